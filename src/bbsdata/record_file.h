@@ -1,0 +1,54 @@
+// A file of fixed-length records, numbered from 1. Reads past the end give zero bytes, writes
+// extend the file, and a trailing partial record is not counted. Every failure is a false answer
+// with a short description for the caller's log line; nothing throws.
+#ifndef TOVAK_BBSDATA_RECORD_FILE_H_
+#define TOVAK_BBSDATA_RECORD_FILE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/file_system.h"
+
+namespace tovak {
+
+class RecordFile {
+ public:
+  explicit RecordFile(size_t record_length) : record_length_(record_length) {}
+
+  // The file must exist.
+  bool OpenForReading(const std::string& path);
+  // A missing file is created empty; an existing one is neither truncated nor read.
+  bool OpenForWriting(const std::string& path);
+  // A missing file is created empty; an existing one keeps its content.
+  bool OpenForReadingAndWriting(const std::string& path);
+
+  // Fills `record_length` bytes at `out` from record `number`; what the file does not hold reads
+  // as zero. Record numbers below 1 fail.
+  bool Read(int32_t number, uint8_t* out);
+  // Writes exactly `record_length` bytes as record `number`, extending the file when shorter.
+  bool Write(int32_t number, const uint8_t* in);
+  // The file's length in bytes; false when it cannot be taken.
+  bool Length(int64_t* length);
+  // Whole records in the file.
+  bool RecordCount(int32_t* count);
+  bool Close();
+  bool IsOpen() const { return file_.IsOpen(); }
+
+  // What went wrong last, for the error log.
+  const std::string& error() const { return error_; }
+
+ private:
+  bool Open(const std::string& path, platform::OpenMode mode);
+  bool Fail(std::string what);
+  bool Position(int32_t number, int64_t* offset);
+
+  size_t record_length_;
+  platform::File file_;
+  std::string path_;
+  std::string error_;
+};
+
+}  // namespace tovak
+
+#endif  // TOVAK_BBSDATA_RECORD_FILE_H_

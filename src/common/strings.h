@@ -1,0 +1,60 @@
+// Small text operations: trimming spaces, 1-based splitting, trailing line ends, padding,
+// replacing, and the number readers. Texts are byte strings, one char per character.
+#ifndef TOVAK_COMMON_STRINGS_H_
+#define TOVAK_COMMON_STRINGS_H_
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tovak {
+
+// Removes spaces (only spaces, never tabs or NULs) at both ends.
+std::string Trim(std::string_view text);
+std::string TrimRight(std::string_view text);
+
+// Splits `text` at every `delimiter` into `*parts`: element 0 empty, pieces from index 1. With
+// `limit` >= 1 at most `limit` pieces are made, the last holding the rest. The upper bound is
+// `min_count` when fewer pieces were made, else the piece count, and never below 1.
+bool SplitToArray(std::string_view delimiter, std::string_view text,
+                  std::vector<std::string>* parts, int32_t limit, int32_t min_count);
+
+// Removes trailing spaces and trailing CR LF pairs, repeatedly; a lone trailing CR or LF stays.
+std::string StripTrailingLineEnds(std::string_view text);
+
+// Cuts `text` to `width` characters, or pads it on the left with the first character of `fill`
+// (a space when `fill` is empty).
+std::string PadText(std::string_view text, int32_t width, std::string_view fill);
+
+// Replaces every occurrence of `find`, left to right, without overlap and without rescanning.
+std::string ReplaceText(std::string_view text, std::string_view find,
+                        std::string_view replacement);
+
+// The leading number of the text (blanks skipped, sign, digits, fraction, exponent), clamped to
+// -2147483647..2147483647 and rounded half to even. A text without a leading number gives 0.
+int32_t TextToInt32(std::string_view text);
+
+// The numeric value at the start of a text, as the board's configuration tools read it: spaces,
+// tabs and line feeds are ignored wherever they stand; "&H" and "&O" introduce hexadecimal and
+// octal numbers; reading stops at the first character that does not fit; no number gives 0.
+// Nullopt when the value cannot be held (an overflow).
+std::optional<double> LeadingValue(std::string_view text);
+
+// The decimal text of a value: no leading zeros, no zero before a decimal point (0.5 gives ".5",
+// 7.5 gives "7.5", 0 gives "0").
+std::string DecimalText(double value);
+
+// Reads a whole text as a number: optional spaces, sign, digits with an optional point and
+// fraction (digits may start after the point), an optional exponent, optional spaces. A comma
+// among the digits before the point ends the value there ("1,000" gives 1). Nullopt when the text
+// is not such a number.
+std::optional<double> ReadNumber(std::string_view text);
+
+// Rounds to the nearest integer, halves to the even neighbour.
+double RoundHalfEven(double value);
+
+}  // namespace tovak
+
+#endif  // TOVAK_COMMON_STRINGS_H_

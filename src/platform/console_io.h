@@ -1,0 +1,27 @@
+// The console handles: save and restore their modes, write bytes to standard output, discard
+// typed-ahead input, and keep interrupt keys from ending a run. Every call ignores failures, as a
+// redirected handle makes the console calls fail harmlessly.
+#ifndef TOVAK_PLATFORM_CONSOLE_IO_H_
+#define TOVAK_PLATFORM_CONSOLE_IO_H_
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tovak::platform {
+
+// Takes the standard handles, saves their modes and colours, sets the run's modes (input: processed,
+// line, echo; output: processed, wrap) and installs the handler that swallows interrupt events.
+void ConsoleOpen();
+
+// Writes all `n` bytes to standard output; returns the count the platform reports written.
+int32_t ConsoleWriteBytes(const char* bytes, size_t n);
+
+// Discards pending console input. True when the platform accepted the flush.
+bool ConsoleFlushInput();
+
+// Restores colours and modes saved by ConsoleOpen and closes the standard handles.
+void ConsoleRestore();
+
+}  // namespace tovak::platform
+
+#endif  // TOVAK_PLATFORM_CONSOLE_IO_H_

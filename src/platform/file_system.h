@@ -1,0 +1,74 @@
+// The file services the program needs, behind one seam: attribute queries, the attribute search by
+// pattern, lengths, copies, the current directory, and open files read and written at positions.
+// Paths use "\" as the directory separator on every platform; each implementation maps them.
+#ifndef TOVAK_PLATFORM_FILE_SYSTEM_H_
+#define TOVAK_PLATFORM_FILE_SYSTEM_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace tovak::platform {
+
+// Attribute bits as the board's platform numbers them.
+inline constexpr uint32_t kAttrReadOnly = 1;
+inline constexpr uint32_t kAttrHidden = 2;
+inline constexpr uint32_t kAttrSystem = 4;
+inline constexpr uint32_t kAttrDirectory = 16;
+inline constexpr uint32_t kAttrArchive = 32;
+
+// The attribute bits of `path`, or nullopt when it cannot be queried (no such path).
+std::optional<uint32_t> FileAttributes(const std::string& path);
+
+// Name of the first entry matching `pattern` ("?" and "*" in its last component) that `mask`
+// admits: an entry with the hidden, system or directory bit qualifies only when that bit is in
+// `mask`. Empty when nothing matches or the search fails.
+std::string FindFirstFile(const std::string& pattern, uint32_t mask);
+
+// Length in bytes of the file named `path`; nullopt when it cannot be queried.
+std::optional<int64_t> FileSizeByName(const std::string& path);
+
+// Copies `source` over `destination`, replacing an existing file. True on success.
+bool CopyFileReplacing(const std::string& source, const std::string& destination);
+
+// Selects the drive named by `letter` (a no-op where there are no drives). True on success.
+bool ChangeDrive(char letter);
+// Makes `path` the current directory. True on success.
+bool ChangeDirectory(const std::string& path);
+
+enum class OpenMode {
+  kRead,       // the file must exist
+  kReadWrite,  // a missing file is created empty; an existing one keeps its content
+};
+
+// An open file, read and written at explicit byte offsets. Closed by Close() or the destructor.
+// Every call answers false (or nullopt) on failure and never throws.
+class File {
+ public:
+  File() = default;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  ~File();
+
+  bool Open(const std::string& path, OpenMode mode);
+  bool IsOpen() const;
+  std::optional<int64_t> Size() const;
+  // Reads up to `n` bytes at `offset` into `buffer`; `*got` receives the count, short at the end of
+  // the file. False on an I/O error.
+  bool ReadAt(int64_t offset, void* buffer, size_t n, size_t* got) const;
+  // Writes all `n` bytes at `offset`, extending the file as needed. False unless all were written.
+  bool WriteAt(int64_t offset, const void* buffer, size_t n);
+  // Cuts or extends the file to `size` bytes.
+  bool Truncate(int64_t size);
+  bool Close();
+
+ private:
+  intptr_t handle_ = -1;
+};
+
+}  // namespace tovak::platform
+
+#endif  // TOVAK_PLATFORM_FILE_SYSTEM_H_
