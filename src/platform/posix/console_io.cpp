@@ -1,0 +1,68 @@
+// The console on POSIX: the terminal's settings are saved at the start and put back at the end,
+// typed-ahead input is discarded with tcflush, and the signals a terminal or a closed pipe would
+// send are ignored so that every run reaches its normal end with exit code 0.
+#include "platform/console_io.h"
+
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <initializer_list>
+
+namespace tovak::platform {
+namespace {
+
+struct TerminalState {
+  bool saved = false;
+  struct termios settings = {};
+};
+
+TerminalState& Terminal() {
+  static TerminalState state;
+  return state;
+}
+
+}  // namespace
+
+void ConsoleOpen() {
+  // Interrupt and quit keys, a hang-up and a reader that went away must not end a run. SIGTTOU is
+  // ignored too: a run started in the background would otherwise stop at tcsetattr or tcflush.
+  for (int signal_number : {SIGINT, SIGQUIT, SIGHUP, SIGPIPE, SIGTTOU}) {
+    signal(signal_number, SIG_IGN);
+  }
+  TerminalState& terminal = Terminal();
+  if (tcgetattr(STDIN_FILENO, &terminal.settings) != 0) return;  // not a terminal
+  terminal.saved = true;
+  // The run's modes: canonical line input with echo, processed output.
+  struct termios run = terminal.settings;
+  run.c_lflag |= ICANON | ECHO;
+  run.c_oflag |= OPOST;
+  if (run.c_lflag != terminal.settings.c_lflag || run.c_oflag != terminal.settings.c_oflag) {
+    tcsetattr(STDIN_FILENO, TCSANOW, &run);
+  }
+}
+
+int32_t ConsoleWriteBytes(const char* bytes, size_t n) {
+  size_t done = 0;
+  while (done < n) {
+    const ssize_t w = write(STDOUT_FILENO, bytes + done, n - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) break;
+    done += static_cast<size_t>(w);
+  }
+  return done > INT32_MAX ? INT32_MAX : static_cast<int32_t>(done);
+}
+
+bool ConsoleFlushInput() { return tcflush(STDIN_FILENO, TCIFLUSH) == 0; }
+
+void ConsoleRestore() {
+  TerminalState& terminal = Terminal();
+  if (terminal.saved) tcsetattr(STDIN_FILENO, TCSANOW, &terminal.settings);
+  close(STDERR_FILENO);
+  close(STDIN_FILENO);
+  close(STDOUT_FILENO);
+}
+
+}  // namespace tovak::platform

@@ -1,0 +1,210 @@
+// The file services on POSIX: "\" in the board's paths is the directory separator, there are no
+// drive letters, and the attribute bits are derived from the file type and permission bits.
+#include "platform/file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+namespace tovak::platform {
+namespace {
+
+static_assert(sizeof(off_t) == 8, "64-bit file offsets required (_FILE_OFFSET_BITS=64)");
+
+// The board's records join directories with "\"; both separators work here.
+std::string NativePath(const std::string& path) {
+  std::string native = path;
+  for (char& c : native) {
+    if (c == '\\') c = '/';
+  }
+  return native;
+}
+
+uint32_t AttributesOf(const struct stat& st) {
+  uint32_t attributes = S_ISDIR(st.st_mode) ? kAttrDirectory : kAttrArchive;
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) attributes |= kAttrReadOnly;
+  return attributes;
+}
+
+// "*" matches any run of characters, "?" exactly one; every other character stands for itself,
+// letter case included (POSIX file names are case-sensitive, and so is opening them).
+bool WildcardMatch(const char* pattern, const char* name) {
+  const char* star = nullptr;
+  const char* resume = nullptr;
+  while (*name != '\0') {
+    if (*pattern == '*') {
+      star = pattern++;
+      resume = name;
+    } else if (*pattern == '?' || *pattern == *name) {
+      ++pattern;
+      ++name;
+    } else if (star != nullptr) {
+      pattern = star + 1;
+      name = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (*pattern == '*') ++pattern;
+  return *pattern == '\0';
+}
+
+}  // namespace
+
+std::optional<uint32_t> FileAttributes(const std::string& path) {
+  struct stat st;
+  if (path.empty() || stat(NativePath(path).c_str(), &st) != 0) return std::nullopt;
+  return AttributesOf(st);
+}
+
+std::string FindFirstFile(const std::string& pattern, uint32_t mask) {
+  const std::string native = NativePath(pattern);
+  const size_t slash = native.rfind('/');
+  std::string directory = slash == std::string::npos ? "." : native.substr(0, slash + 1);
+  std::string name_pattern = slash == std::string::npos ? native : native.substr(slash + 1);
+  if (name_pattern.empty()) return "";
+  // As on the board's platform, "*.*" stands for every name, with or without a dot.
+  if (name_pattern == "*.*") name_pattern = "*";
+
+  DIR* dir = opendir(directory.c_str());
+  if (dir == nullptr) return "";
+  // Directory order is arbitrary here; answering the smallest matching name keeps runs repeatable.
+  std::string first;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (!WildcardMatch(name_pattern.c_str(), name.c_str())) continue;
+    if (!first.empty() && name >= first) continue;
+    struct stat st;
+    if (stat((directory + name).c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      if ((mask & kAttrDirectory) == 0) continue;
+    } else if (!S_ISREG(st.st_mode)) {
+      continue;  // devices, pipes and sockets are not files of the board
+    }
+    first = name;
+  }
+  closedir(dir);
+  return first;
+}
+
+std::optional<int64_t> FileSizeByName(const std::string& path) {
+  struct stat st;
+  if (path.empty() || stat(NativePath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    return std::nullopt;
+  }
+  return static_cast<int64_t>(st.st_size);
+}
+
+// Replaces the destination's content in place, as the board's platform copy does. Copying a file
+// onto itself fails instead of truncating it; a missing source leaves the destination untouched.
+bool CopyFileReplacing(const std::string& source, const std::string& destination) {
+  File in;
+  if (!in.Open(source, OpenMode::kRead)) return false;
+  File out;
+  struct stat in_st;
+  struct stat out_st;
+  if (stat(NativePath(source).c_str(), &in_st) != 0 ||
+      !out.Open(destination, OpenMode::kReadWrite) ||
+      stat(NativePath(destination).c_str(), &out_st) != 0 ||
+      (in_st.st_dev == out_st.st_dev && in_st.st_ino == out_st.st_ino) || !out.Truncate(0)) {
+    return false;
+  }
+  char buffer[65536];
+  int64_t offset = 0;
+  for (;;) {
+    size_t got = 0;
+    if (!in.ReadAt(offset, buffer, sizeof buffer, &got)) return false;
+    if (got == 0) break;
+    if (!out.WriteAt(offset, buffer, got)) return false;
+    offset += static_cast<int64_t>(got);
+  }
+  return out.Close();
+}
+
+bool ChangeDrive(char /*letter*/) { return true; }
+
+bool ChangeDirectory(const std::string& path) {
+  return !path.empty() && chdir(NativePath(path).c_str()) == 0;
+}
+
+File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    Close();
+    handle_ = std::exchange(other.handle_, -1);
+  }
+  return *this;
+}
+
+File::~File() { Close(); }
+
+bool File::Open(const std::string& path, OpenMode mode) {
+  Close();
+  if (path.empty()) return false;
+  const int flags = mode == OpenMode::kRead ? O_RDONLY : O_RDWR | O_CREAT;
+  const int fd = open(NativePath(path).c_str(), flags | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  // Only regular files open, as on the board's platform: a directory is not a file.
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return false;
+  }
+  handle_ = fd;
+  return true;
+}
+
+bool File::IsOpen() const { return handle_ >= 0; }
+
+std::optional<int64_t> File::Size() const {
+  struct stat st;
+  if (!IsOpen() || fstat(static_cast<int>(handle_), &st) != 0) return std::nullopt;
+  return static_cast<int64_t>(st.st_size);
+}
+
+bool File::ReadAt(int64_t offset, void* buffer, size_t n, size_t* got) const {
+  *got = 0;
+  if (!IsOpen() || offset < 0) return false;
+  char* out = static_cast<char*>(buffer);
+  while (*got < n) {
+    const ssize_t r = pread(static_cast<int>(handle_), out + *got, n - *got,
+                            static_cast<off_t>(offset + static_cast<int64_t>(*got)));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return false;
+    if (r == 0) break;  // end of file
+    *got += static_cast<size_t>(r);
+  }
+  return true;
+}
+
+bool File::WriteAt(int64_t offset, const void* buffer, size_t n) {
+  if (!IsOpen() || offset < 0) return false;
+  const char* in = static_cast<const char*>(buffer);
+  size_t done = 0;
+  while (done < n) {
+    const ssize_t w = pwrite(static_cast<int>(handle_), in + done, n - done,
+                             static_cast<off_t>(offset + static_cast<int64_t>(done)));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    done += static_cast<size_t>(w);
+  }
+  return true;
+}
+
+bool File::Truncate(int64_t size) {
+  return IsOpen() && size >= 0 && ftruncate(static_cast<int>(handle_), static_cast<off_t>(size)) == 0;
+}
+
+bool File::Close() {
+  if (!IsOpen()) return false;
+  const int fd = static_cast<int>(std::exchange(handle_, -1));
+  return close(fd) == 0;
+}
+
+}  // namespace tovak::platform
