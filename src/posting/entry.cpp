@@ -1,0 +1,65 @@
+// Main: banner, /? and /VER, the posting run, the single error path and the end path.
+#include "posting/entry.h"
+
+#include <exception>
+#include <string>
+
+#include "common/error_log.h"
+#include "common/program_version.h"
+#include "console/console.h"
+#include "posting/get_param.h"
+#include "posting/posting_run.h"
+
+namespace tovak {
+namespace {
+
+// The end path shared by every outcome.
+[[noreturn]] void EndRun(const std::string& closing_line) {
+  ConsoleWrite(closing_line);
+  FlushConsoleInput();
+  ConsoleTerminate();
+}
+
+}  // namespace
+
+std::string BannerText() {
+  return std::string("Tovak v") + kProgramVersion +
+         "\r\n"
+         "Command-line message posting utility for NELB\r\n" +
+         std::string(45, '=') + "\r\n";
+}
+
+std::string HelpText() {
+  return "/ALTHANDLE=x - Alternate handle to use for the post\r\n"
+         "/DB=x - Database name to write to (no extension)\r\n"
+         "/FILE=x - The file you want to post\r\n"
+         "/FROM=x - The user number or handle for the post to be from\r\n"
+         "/SUBJECT=x - Optional subject to use for the post\r\n"
+         "/VERSION or /VER - Version information\r\n"
+         "/? - Help";
+}
+
+void Main() {
+  std::string closing_line;
+  try {
+    ConsoleInit();
+    ConsoleWrite("");
+    ConsoleWrite(BannerText());
+    if (!GetParam("/?").empty()) EndRun(HelpText());
+    // Both lookups are always made.
+    const bool ver = !GetParam("/VER").empty();
+    const bool version = !GetParam("/VERSION").empty();
+    if (ver || version) EndRun(kProgramVersion);
+    closing_line = PostingRun();
+  } catch (const std::exception& failure) {
+    // Whatever file the failing step held was closed as the failure left it.
+    LogError("Main", kProgramVersion, "modStartup", failure.what(), kErrorLogFile);
+    closing_line = "An error has occurred.";
+  } catch (...) {
+    LogError("Main", kProgramVersion, "modStartup", "Unexpected failure", kErrorLogFile);
+    closing_line = "An error has occurred.";
+  }
+  EndRun(closing_line);
+}
+
+}  // namespace tovak

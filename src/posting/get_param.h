@@ -1,0 +1,20 @@
+// Option lookup on the command line: /NAME=value pieces separated by a space and a slash.
+#ifndef TOVAK_POSTING_GET_PARAM_H_
+#define TOVAK_POSTING_GET_PARAM_H_
+
+#include <string>
+#include <string_view>
+
+namespace tovak {
+
+// The value of option `name` ("/FILE" and "FILE" ask for the same option) in `argument_text`:
+// "" when absent, "1" when given without a value. Names match whole, without regard to case; the
+// first occurrence wins; a value that begins with a double quote loses it and ends before the next.
+std::string GetParam(std::string_view argument_text, std::string_view name);
+
+// GetParam on the process's own argument text.
+std::string GetParam(std::string_view name);
+
+}  // namespace tovak
+
+#endif  // TOVAK_POSTING_GET_PARAM_H_

@@ -1,0 +1,50 @@
+#include "posting/message_header.h"
+
+#include <gtest/gtest.h>
+
+namespace tovak {
+namespace {
+
+TEST(MessageHeaderTest, LaysEveryFieldAtItsOffset) {
+  MessageHeader h;
+  h.user_number = 0x01020304;
+  h.poster_name = std::string(45, 'P');  // cut to 40
+  h.system_id = "1234";
+  h.timestamp = 1372442709;
+  h.sequence_number = -4;
+  h.subject = std::string(70, 'S');  // cut to 64
+  h.date_text = "Fri Jun 28, 2013 14:05:09 -0500";
+  h.database_name = std::string("GEN\0\xE9  X", 8);
+  h.text_offset = 1001;
+  h.text_length = 30000;
+  const auto r = EncodeMessageHeader(h);
+  const auto& b = r.bytes;
+
+  EXPECT_EQ(b[0], 0x04);
+  EXPECT_EQ(b[3], 0x01);
+  EXPECT_EQ(r.Text(message_header::kPosterName), std::string(40, 'P'));
+  EXPECT_EQ(r.Text(message_header::kSystemId), "1234" + std::string(76, ' '));
+  EXPECT_EQ(r.Int32(message_header::kTimestamp), 1372442709);
+  EXPECT_EQ(b[256], 0xFC);
+  EXPECT_EQ(b[259], 0xFF);
+  EXPECT_EQ(r.Text(message_header::kSubject), std::string(64, 'S'));
+  EXPECT_EQ(r.Text(message_header::kDateText),
+            "Fri Jun 28, 2013 14:05:09 -0500" + std::string(9, ' '));
+  EXPECT_EQ(r.Text(message_header::kDatabaseName), h.database_name);
+  EXPECT_EQ(r.Int32(message_header::kTextOffset), 1001);
+  EXPECT_EQ(r.Int32(message_header::kTextLength), 30000);
+
+  // The constants: 1 at 248, spaces in the empty text fields, zeros elsewhere, NULs at the end.
+  EXPECT_EQ(b[248], 1);
+  EXPECT_EQ(b[249], 0);
+  for (auto [from, to] : {std::pair{48, 88}, {168, 248}, {382, 458}}) {
+    for (int i = from; i < to; ++i) ASSERT_EQ(b[i], ' ') << "offset " << i;
+  }
+  for (auto [from, to] : {std::pair{4, 8}, {250, 252}, {260, 268}, {332, 334}, {374, 382},
+                          {458, 470}, {486, 582}}) {
+    for (int i = from; i < to; ++i) ASSERT_EQ(b[i], 0) << "offset " << i;
+  }
+}
+
+}  // namespace
+}  // namespace tovak

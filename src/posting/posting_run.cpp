@@ -1,0 +1,193 @@
+// The posting run, step by step in the order the board's own posting code takes them.
+#include "posting/posting_run.h"
+
+#include <cmath>
+#include <limits>
+
+#include "bbsdata/counters.h"
+#include "bbsdata/databases.h"
+#include "bbsdata/sys_paths.h"
+#include "bbsdata/users.h"
+#include "common/path_tests.h"
+#include "common/program_version.h"
+#include "common/strings.h"
+#include "common/text_file.h"
+#include "common/time_stamps.h"
+#include "platform/clock.h"
+#include "posting/entry.h"
+#include "posting/get_param.h"
+#include "posting/message_base.h"
+#include "posting/posting_failure.h"
+
+namespace tovak {
+namespace {
+
+constexpr size_t kMaxBodyLength = 30000;
+constexpr char kCrLf[] = "\r\n";
+
+struct RunOptions {
+  std::string file;
+  std::string db;
+  std::string subject;
+  std::string from;
+  std::string alt_handle;
+  int32_t user_number = 1;
+};
+
+std::string SubjectFor(const std::string& given) {
+  if (given.empty()) return "No Subject [Tovak]";
+  // The clock is read once for each marker.
+  std::string subject = ReplaceText(given, "$date", SubjectDateText(platform::LocalClock()));
+  return ReplaceText(subject, "$time", SubjectTimeText(platform::LocalClock()));
+}
+
+// The text of a file as the body takes it: trailing spaces and CR LF pairs removed.
+std::string PostedText(const std::string& path) {
+  std::string text;
+  if (!ReadWholeFile(path, &text)) throw PostingFailure("Cannot read " + Trim(path));
+  return StripTrailingLineEnds(text);
+}
+
+std::string ComposeBody(const std::string& file, const SysPathsRecord& paths,
+                        const DatabaseRecord& database) {
+  std::string body = PostedText(file);
+  body += kCrLf;
+  body += kCrLf;
+  body += kCrLf;
+  body += std::string("Posted by Tovak v") + kProgramVersion + kCrLf;
+
+  const int16_t tagline = database.Int16(databases::kTaglineNumber);
+  if (tagline > 0) {
+    const std::string path =
+        DirPath(paths, sys_paths::kTaglineDir, "TAGLINE." + std::to_string(tagline));
+    if (FileExists(path)) {
+      body += kCrLf;
+      body += kCrLf;
+      body += StripTrailingLineEnds(ReadTextFile(path));
+      body += kCrLf;
+    }
+  }
+  if (body.size() > kMaxBodyLength) body.resize(kMaxBodyLength);
+  return body;
+}
+
+std::string PosterName(const RunOptions& options, const DatabaseRecord& database,
+                       const UserRecord& poster) {
+  if (!options.alt_handle.empty()) return options.alt_handle;
+  switch (database.Int16(databases::kPosterNameMode)) {
+    case 1:
+      return Trim(poster.Text(users::kRealName));
+    case 2:
+      return "Anonymous";
+    default:
+      return Trim(poster.Text(users::kHandle));
+  }
+}
+
+}  // namespace
+
+std::string PostingRun() {
+  RunOptions options;
+  SysPathsRecord paths;
+  MainConfigRecord main_config;
+  if (auto fatal = LoadCfg(&paths, &main_config)) return *fatal;
+  UpdateKQZDat(paths);
+
+  options.file = Trim(GetParam("/FILE"));
+  options.db = Trim(GetParam("/DB"));
+  options.subject = Trim(GetParam("/SUBJECT"));
+  options.from = Trim(GetParam("/FROM"));
+  options.alt_handle = Trim(GetParam("/ALTHANDLE"));
+
+  if (options.db.empty() || options.file.empty()) return HelpText();
+  // Existence first: a wildcard name that matches nothing is reported as not found.
+  if (!FileExists(options.file)) return "File was not found.";
+  if (HasWildcards(options.file)) return "Wildcards are not permitted.";
+
+  const std::string subject = SubjectFor(options.subject);
+
+  ErrorFlag flag = 0;
+  if (!options.from.empty()) {
+    if (const auto number = ReadNumber(options.from)) {
+      const double rounded = RoundHalfEven(*number);
+      if (!(rounded >= std::numeric_limits<int32_t>::min() &&
+            rounded <= std::numeric_limits<int32_t>::max())) {
+        throw PostingFailure("Overflow in the /FROM user number");
+      }
+      options.user_number = static_cast<int32_t>(rounded);
+    } else {
+      flag = 0;
+      options.user_number = FindHandle(paths, options.from, &flag);
+      if (options.user_number == 0) return "User was not found.";
+    }
+  }
+  if (options.user_number > GetUserCount(paths) || options.user_number < 1) {
+    return "User number is not valid.";
+  }
+
+  // A record that could not be read would come back zeroed and, written back at the end, wipe
+  // the poster's stored record: stop before anything is written instead.
+  flag = 0;
+  UserRecord poster = GetUser(paths, options.user_number, &flag);
+  if (flag != 0) throw PostingFailure("Cannot read user record " + std::to_string(options.user_number));
+
+  flag = 0;
+  const int32_t database_number = FindDatabaseNo(paths, options.db, &flag);
+  if (database_number == 0) return "Database was not found.";
+  flag = 0;
+  const DatabaseRecord database = GetDatabaseCfg(paths, database_number, &flag);
+
+  const std::string body = ComposeBody(options.file, paths, database);
+  const auto text_length = static_cast<int32_t>(body.size());
+
+  flag = 0;
+  std::string system_id = GetNetEntry(paths, 1, "systemid", &flag);
+  if (system_id.empty()) system_id = "0";
+
+  const std::string poster_name = PosterName(options, database, poster);
+
+  const MessagePaths files =
+      MessageBasePaths(paths, options.db, database.Int16(databases::kValidateFlag));
+  const int32_t text_offset = TextPosition(files, text_length);
+
+  const std::string offset_text = TimeZoneOffset();
+  if (offset_text.empty()) throw PostingFailure("The time zone offset is not available");
+
+  MessageHeader header;
+  header.user_number = options.user_number;
+  header.poster_name = poster_name;
+  header.system_id = system_id;
+  header.timestamp = UnixTimestamp(TextToInt32(offset_text));
+  flag = 0;
+  header.sequence_number = GetSeqNum(paths, &flag);
+  header.subject = subject;
+  header.date_text = HeaderDateText(platform::LocalClock()) + " " + offset_text;
+  header.database_name = database.Text(databases::kDatabaseName);
+  header.text_offset = text_offset;
+  header.text_length = text_length;
+
+  AppendMessage(files, EncodeMessageHeader(header), body);
+
+  // A statistics file that exists but could not be read is left as it is; a missing one is
+  // created from the zeroed record.
+  const bool stats_existed = FileExists(DirPath(paths, sys_paths::kDataDir, "STATKORB.DAT"));
+  flag = 0;
+  StatisticsRecord stats = GetStatKorbDat(paths, &flag);
+  if (flag == 0 || !stats_existed) {
+    stats.SetInt32(counters::kPostCounterA,
+                   CheckedAdd(stats.Int32(counters::kPostCounterA), 1, "PostCounterA"));
+    stats.SetInt32(counters::kPostCounterB,
+                   CheckedAdd(stats.Int32(counters::kPostCounterB), 1, "PostCounterB"));
+    PutStatKorbDat(paths, stats);
+  }
+
+  poster.SetInt32(users::kPostCount, CheckedAdd(poster.Int32(users::kPostCount), 1, "PostCount"));
+  poster.SetInt32(users::kPostValueTotal,
+                  CheckedAdd(poster.Int32(users::kPostValueTotal),
+                             main_config.Int16(sys_paths::kPostValue), "PostValueTotal"));
+  PutUser(paths, options.user_number, poster);
+
+  return "Message successfully posted.";
+}
+
+}  // namespace tovak

@@ -1,0 +1,17 @@
+// The posting run: configuration, options, poster and database, body, header, the three files,
+// the counters, and the closing line.
+#ifndef TOVAK_POSTING_POSTING_RUN_H_
+#define TOVAK_POSTING_POSTING_RUN_H_
+
+#include <string>
+
+namespace tovak {
+
+// Runs everything after the version check and returns the run's closing line: the help, a
+// configuration or validation message, or "Message successfully posted.". A failure of the run's
+// own steps throws PostingFailure, which Main turns into "An error has occurred.".
+std::string PostingRun();
+
+}  // namespace tovak
+
+#endif  // TOVAK_POSTING_POSTING_RUN_H_
