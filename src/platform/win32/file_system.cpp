@@ -1,0 +1,153 @@
+// The file services on Windows, straight onto kernel32's ANSI calls: paths are passed as they are,
+// in the system code page, with "\" as the separator.
+#include "platform/file_system.h"
+
+#include <windows.h>
+
+#include <utility>
+
+// <windows.h> maps FindFirstFile to FindFirstFileA; our own function of that name is declared above
+// the include and must keep its name here.
+#undef FindFirstFile
+
+namespace tovak::platform {
+namespace {
+
+HANDLE AsHandle(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+// Fills `overlapped` with a 64-bit file position for a synchronous ReadFile or WriteFile.
+OVERLAPPED At(int64_t offset) {
+  OVERLAPPED overlapped = {};
+  overlapped.Offset = static_cast<DWORD>(static_cast<uint64_t>(offset) & 0xFFFFFFFFu);
+  overlapped.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32);
+  return overlapped;
+}
+
+// ReadFile and WriteFile take at most a DWORD of bytes per call.
+constexpr size_t kMaxChunk = 1u << 30;
+
+}  // namespace
+
+std::optional<uint32_t> FileAttributes(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+  return static_cast<uint32_t>(attributes);
+}
+
+std::string FindFirstFile(const std::string& pattern, uint32_t mask) {
+  WIN32_FIND_DATAA data = {};
+  const HANDLE search = FindFirstFileA(pattern.c_str(), &data);
+  if (search == INVALID_HANDLE_VALUE) return "";
+  // The hidden, system and directory bits exclude an entry unless the mask admits them.
+  constexpr DWORD kExcluding = kAttrHidden | kAttrSystem | kAttrDirectory;
+  std::string found;
+  do {
+    const std::string name = data.cFileName;
+    if (name == "." || name == "..") continue;
+    if ((data.dwFileAttributes & kExcluding & ~static_cast<DWORD>(mask)) != 0) continue;
+    found = name;
+    break;
+  } while (FindNextFileA(search, &data));
+  FindClose(search);
+  return found;
+}
+
+std::optional<int64_t> FileSizeByName(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data = {};
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+  return static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) |
+                              data.nFileSizeLow);
+}
+
+bool CopyFileReplacing(const std::string& source, const std::string& destination) {
+  return CopyFileA(source.c_str(), destination.c_str(), FALSE) != 0;
+}
+
+bool ChangeDrive(char letter) {
+  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  if (letter < 'A' || letter > 'Z') return false;
+  const char drive[] = {letter, ':', '\0'};
+  return SetCurrentDirectoryA(drive) != 0;
+}
+
+bool ChangeDirectory(const std::string& path) { return SetCurrentDirectoryA(path.c_str()) != 0; }
+
+File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    Close();
+    handle_ = std::exchange(other.handle_, -1);
+  }
+  return *this;
+}
+
+File::~File() { Close(); }
+
+bool File::Open(const std::string& path, OpenMode mode) {
+  Close();
+  const bool write = mode == OpenMode::kReadWrite;
+  const HANDLE h = CreateFileA(path.c_str(), write ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               write ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  handle_ = reinterpret_cast<intptr_t>(h);
+  return true;
+}
+
+bool File::IsOpen() const { return AsHandle(handle_) != INVALID_HANDLE_VALUE; }
+
+std::optional<int64_t> File::Size() const {
+  LARGE_INTEGER size = {};
+  if (!IsOpen() || !GetFileSizeEx(AsHandle(handle_), &size)) return std::nullopt;
+  return static_cast<int64_t>(size.QuadPart);
+}
+
+bool File::ReadAt(int64_t offset, void* buffer, size_t n, size_t* got) const {
+  *got = 0;
+  if (!IsOpen() || offset < 0) return false;
+  char* out = static_cast<char*>(buffer);
+  while (*got < n) {
+    const DWORD chunk = static_cast<DWORD>(n - *got < kMaxChunk ? n - *got : kMaxChunk);
+    OVERLAPPED position = At(offset + static_cast<int64_t>(*got));
+    DWORD read = 0;
+    if (!ReadFile(AsHandle(handle_), out + *got, chunk, &read, &position)) {
+      // A positioned read that starts at or past the end reports the end as an error.
+      return GetLastError() == ERROR_HANDLE_EOF;
+    }
+    if (read == 0) break;
+    *got += read;
+  }
+  return true;
+}
+
+bool File::WriteAt(int64_t offset, const void* buffer, size_t n) {
+  if (!IsOpen() || offset < 0) return false;
+  const char* in = static_cast<const char*>(buffer);
+  size_t done = 0;
+  while (done < n) {
+    const DWORD chunk = static_cast<DWORD>(n - done < kMaxChunk ? n - done : kMaxChunk);
+    OVERLAPPED position = At(offset + static_cast<int64_t>(done));
+    DWORD written = 0;
+    if (!WriteFile(AsHandle(handle_), in + done, chunk, &written, &position) || written == 0) {
+      return false;
+    }
+    done += written;
+  }
+  return true;
+}
+
+bool File::Truncate(int64_t size) {
+  if (!IsOpen() || size < 0) return false;
+  LARGE_INTEGER position = {};
+  position.QuadPart = size;
+  return SetFilePointerEx(AsHandle(handle_), position, nullptr, FILE_BEGIN) &&
+         SetEndOfFile(AsHandle(handle_));
+}
+
+bool File::Close() {
+  if (!IsOpen()) return false;
+  return CloseHandle(AsHandle(std::exchange(handle_, -1))) != 0;
+}
+
+}  // namespace tovak::platform

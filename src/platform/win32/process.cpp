@@ -1,0 +1,41 @@
+// The process on Windows: the command line as the launching program passed it, the executable's
+// module name, and ExitProcess.
+#include "platform/process.h"
+
+#include <windows.h>
+
+namespace tovak::platform {
+
+// Windows keeps the raw command line itself; argv is not needed.
+void SetProcessArguments(int /*argc*/, char** /*argv*/) {}
+
+// The text after the program's own name: a name in quotes ends at the closing quote, a bare name at
+// the first blank; the blanks that separate it from the arguments are skipped.
+std::string ArgumentText() {
+  const char* p = GetCommandLineA();
+  if (p == nullptr) return "";
+  if (*p == '"') {
+    ++p;
+    while (*p != '\0' && *p != '"') ++p;
+    if (*p == '"') ++p;
+  } else {
+    while (*p != '\0' && *p != ' ' && *p != '\t') ++p;
+  }
+  while (*p == ' ' || *p == '\t') ++p;
+  return p;
+}
+
+std::string ProgramName() {
+  char buffer[MAX_PATH + 1] = {};
+  const DWORD n = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
+  std::string path(buffer, n > MAX_PATH ? MAX_PATH : n);
+  const size_t slash = path.find_last_of("\\/:");
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.erase(dot);
+  return name;
+}
+
+void ExitProcessZero() { ExitProcess(0); }
+
+}  // namespace tovak::platform
