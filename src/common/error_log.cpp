@@ -1,0 +1,28 @@
+// The error log line: time stamp, program, version, module, procedure and description.
+#include "common/error_log.h"
+
+#include <exception>
+
+#include "common/strings.h"
+#include "common/text_file.h"
+#include "common/time_stamps.h"
+#include "platform/clock.h"
+#include "platform/process.h"
+
+namespace tovak {
+
+bool LogError(const std::string& procedure_name, const std::string& version,
+              const std::string& module_name, const std::string& description,
+              const std::string& log_file) {
+  try {
+    // The version goes in as passed; every other piece loses its surrounding spaces.
+    const std::string line =
+        LogTimeText(platform::LocalClock()) + " " + Trim(platform::ProgramName()) + " v" + version +
+        "  " + Trim(module_name) + " " + Trim(procedure_name) + " - " + Trim(description);
+    return WriteTextFile(Trim(log_file), line, /*no_line_end=*/false);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace tovak
