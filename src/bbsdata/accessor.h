@@ -3,8 +3,12 @@
 #ifndef TOVAK_BBSDATA_ACCESSOR_H_
 #define TOVAK_BBSDATA_ACCESSOR_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "bbsdata/record.h"
+#include "bbsdata/record_file.h"
 
 namespace tovak {
 
@@ -16,6 +20,59 @@ inline constexpr char kModuleNelb[] = "modNELB";
 // Writes the accessor's log line and sets `*flag` (when given) to -1.
 void AccessorFailed(const char* procedure, const char* module, const std::string& description,
                     ErrorFlag* flag);
+
+// Opens `path` for reading, reads record `number` into `*record` and closes the file. On any
+// failure the file is closed, the failure path runs under `procedure` and `module`, `*record` is
+// left as it was, and the answer is false.
+template <size_t N>
+bool ReadRecordOrFail(const std::string& path, int32_t number, Record<N>* record,
+                      const char* procedure, const char* module, ErrorFlag* flag) {
+  RecordFile file(N);
+  if (file.OpenForReading(path) && file.Read(number, record->bytes.data()) && file.Close()) {
+    return true;
+  }
+  const std::string error = file.error();
+  file.Close();
+  AccessorFailed(procedure, module, error, flag);
+  return false;
+}
+
+// Opens `path` for writing (created when missing, never truncated), writes `record` as record
+// `number` and closes the file. On any failure the file is closed, the failure path runs, and the
+// answer is false.
+template <size_t N>
+bool WriteRecordOrFail(const std::string& path, int32_t number, const Record<N>& record,
+                       const char* procedure, const char* module, ErrorFlag* flag) {
+  RecordFile file(N);
+  if (file.OpenForWriting(path) && file.Write(number, record.bytes.data()) && file.Close()) {
+    return true;
+  }
+  const std::string error = file.error();
+  file.Close();
+  AccessorFailed(procedure, module, error, flag);
+  return false;
+}
+
+// Opens `path` for reading and reads its whole records from 1 up, in order, handing each to
+// `visit(number, record)` until it answers true; then closes the file. A trailing partial record
+// is not read. On any failure the file is closed, the failure path runs, and the answer is false.
+template <size_t N, typename Visit>
+bool ScanRecordsOrFail(const std::string& path, Visit visit, const char* procedure,
+                       const char* module, ErrorFlag* flag) {
+  RecordFile file(N);
+  int32_t count = 0;
+  Record<N> record;
+  bool ok = file.OpenForReading(path) && file.RecordCount(&count);
+  for (int32_t number = 1; ok && number <= count; ++number) {
+    ok = file.Read(number, record.bytes.data());
+    if (ok && visit(number, record)) break;
+  }
+  if (ok && file.Close()) return true;
+  const std::string error = file.error();
+  file.Close();
+  AccessorFailed(procedure, module, error, flag);
+  return false;
+}
 
 }  // namespace tovak
 

@@ -37,6 +37,15 @@ constexpr bool IsPackedLayout(const std::array<Field, N>& rows, size_t size) {
   return next == size;
 }
 
+// The row named `name`, found at compile time: a name missing from the table does not compile.
+template <size_t N>
+consteval Field FieldNamed(const std::array<Field, N>& rows, std::string_view name) {
+  for (const Field& f : rows) {
+    if (std::string_view(f.name) == name) return f;
+  }
+  throw "no field of that name in the layout";
+}
+
 template <size_t Size>
 struct Record {
   static constexpr size_t kSize = Size;

@@ -24,7 +24,7 @@ class RecordFile {
   bool OpenForReadingAndWriting(const std::string& path);
 
   // Fills `record_length` bytes at `out` from record `number`; what the file does not hold reads
-  // as zero. Record numbers below 1 fail.
+  // as zero. Record numbers below 1 fail. A failed read leaves `out` unchanged.
   bool Read(int32_t number, uint8_t* out);
   // Writes exactly `record_length` bytes as record `number`, extending the file when shorter.
   bool Write(int32_t number, const uint8_t* in);

@@ -1,0 +1,40 @@
+// The database table: finding a database by name and reading its record.
+#include "bbsdata/databases.h"
+
+#include <string>
+
+#include "common/strings.h"
+#include "platform/text_case.h"
+
+namespace tovak {
+namespace {
+
+constexpr char kDatabaseFile[] = "DATABASE.CFG";
+
+}  // namespace
+
+int32_t FindDatabaseNo(const SysPathsRecord& paths, std::string_view name, ErrorFlag* flag) {
+  if (flag != nullptr) *flag = 0;
+  int32_t found = 0;
+  const std::string key = platform::UpperCase(Trim(name));
+  ScanRecordsOrFail<DatabaseRecord::kSize>(
+      DirPath(paths, sys_paths::kMainDir, kDatabaseFile),
+      [&](int32_t number, const DatabaseRecord& database) {
+        // All 8 characters take part: a NUL inside the name is not padding.
+        if (platform::UpperCase(Trim(database.Text(databases::kDatabaseName))) != key) return false;
+        found = number;
+        return true;
+      },
+      "FindDatabaseNo", kModuleNelb, flag);
+  return found;
+}
+
+DatabaseRecord GetDatabaseCfg(const SysPathsRecord& paths, int32_t number, ErrorFlag* flag) {
+  if (flag != nullptr) *flag = 0;
+  DatabaseRecord database;
+  ReadRecordOrFail(DirPath(paths, sys_paths::kMainDir, kDatabaseFile), number, &database,
+                   "GetDatabaseCfg", kModuleNelb, flag);
+  return database;
+}
+
+}  // namespace tovak

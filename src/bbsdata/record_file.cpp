@@ -1,0 +1,92 @@
+// Fixed-length record files on the platform's positioned file I/O.
+#include "bbsdata/record_file.h"
+
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace tovak {
+
+bool RecordFile::OpenForReading(const std::string& path) {
+  return Open(path, platform::OpenMode::kRead);
+}
+
+// The platform has no write-only mode that keeps content: writing opens read-write, which creates
+// a missing file and neither truncates nor reads an existing one.
+bool RecordFile::OpenForWriting(const std::string& path) {
+  return Open(path, platform::OpenMode::kReadWrite);
+}
+
+bool RecordFile::OpenForReadingAndWriting(const std::string& path) {
+  return Open(path, platform::OpenMode::kReadWrite);
+}
+
+bool RecordFile::Open(const std::string& path, platform::OpenMode mode) {
+  if (file_.IsOpen()) file_.Close();
+  path_ = path;
+  error_.clear();
+  if (record_length_ == 0) return Fail("Bad record length");
+  if (!file_.Open(path, mode)) {
+    return Fail(mode == platform::OpenMode::kRead ? "File not found" : "Path/File access error");
+  }
+  return true;
+}
+
+bool RecordFile::Read(int32_t number, uint8_t* out) {
+  int64_t offset = 0;
+  if (!Position(number, &offset)) return false;
+  // Read into a buffer first, so that a failed read leaves the caller's record as it was.
+  std::vector<uint8_t> buffer(record_length_, 0);
+  size_t got = 0;
+  if (!file_.ReadAt(offset, buffer.data(), buffer.size(), &got)) return Fail("Device I/O error");
+  // Bytes past the end of the file stay zero: a short record is not a failure.
+  std::memcpy(out, buffer.data(), buffer.size());
+  return true;
+}
+
+bool RecordFile::Write(int32_t number, const uint8_t* in) {
+  int64_t offset = 0;
+  if (!Position(number, &offset)) return false;
+  if (!file_.WriteAt(offset, in, record_length_)) return Fail("Disk write error");
+  return true;
+}
+
+bool RecordFile::Length(int64_t* length) {
+  if (!file_.IsOpen()) return Fail("Bad file name or number");
+  const std::optional<int64_t> size = file_.Size();
+  if (!size) return Fail("Device I/O error");
+  *length = *size;
+  return true;
+}
+
+bool RecordFile::RecordCount(int32_t* count) {
+  int64_t length = 0;
+  if (!Length(&length)) return false;
+  const int64_t records = length / static_cast<int64_t>(record_length_);
+  if (records > std::numeric_limits<int32_t>::max()) return Fail("Overflow");
+  *count = static_cast<int32_t>(records);
+  return true;
+}
+
+bool RecordFile::Close() {
+  if (!file_.IsOpen()) return true;
+  if (!file_.Close()) return Fail("Device I/O error");
+  return true;
+}
+
+bool RecordFile::Fail(std::string what) {
+  error_ = std::move(what);
+  return false;
+}
+
+// Record n lies at (n - 1) * L. The product is taken in 64 bits: for large n it passes 2^31.
+bool RecordFile::Position(int32_t number, int64_t* offset) {
+  if (!file_.IsOpen()) return Fail("Bad file name or number");
+  if (number < 1) return Fail("Bad record number");
+  *offset = (static_cast<int64_t>(number) - 1) * static_cast<int64_t>(record_length_);
+  return true;
+}
+
+}  // namespace tovak
