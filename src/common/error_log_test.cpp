@@ -1,0 +1,76 @@
+// Tests of the error log line: its pieces, their trimming, and appending to the log.
+#include "common/error_log.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "common/strings.h"
+#include "common/time_stamps.h"
+#include "platform/clock.h"
+#include "platform/process.h"
+#include "tests/scoped_temp_dir.h"
+
+namespace tovak {
+namespace {
+
+class ErrorLogTest : public testing::Test {
+ protected:
+  std::string LogPath() const { return dir_.path() + "\\" + kErrorLogFile; }
+  std::string LogBytes() const {
+    std::ifstream in(dir_.File(kErrorLogFile), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  // The stamp without its weekday ("2013-06-28 14:05:09") sorts like the time it shows.
+  static std::string SortableNow() { return LogTimeText(platform::LocalClock()).substr(4); }
+
+  ScopedTempDir dir_;
+};
+
+TEST_F(ErrorLogTest, AppendsOneStampedLine) {
+  const std::string before = SortableNow();
+  EXPECT_TRUE(LogError("GetSysPathsCfg", "1.9.130628", "modNELB",
+                       "SYSPATHS.CFG Error; No backup was available to restore.", LogPath()));
+  const std::string after = SortableNow();
+
+  const std::string log = LogBytes();
+  const std::string rest = " " + Trim(platform::ProgramName()) +
+                           " v1.9.130628  modNELB GetSysPathsCfg - SYSPATHS.CFG Error; No backup "
+                           "was available to restore.\r\n";
+  ASSERT_EQ(log.size(), 23 + rest.size()) << log;
+  EXPECT_EQ(log.substr(23), rest);
+  // The stamp is the clock at the call, its weekday agreeing with its date.
+  const std::string stamp = log.substr(0, 23);
+  EXPECT_GE(stamp.substr(4), before);
+  EXPECT_LE(stamp.substr(4), after);
+  EXPECT_EQ(stamp.substr(0, 3), LogTimeText(platform::LocalClock()).substr(0, 3));
+}
+
+TEST_F(ErrorLogTest, TrimsEveryPieceButTheVersion) {
+  EXPECT_TRUE(LogError("  Main ", " 1.9 ", " modStartup  ", "  Overflow  ", "  " + LogPath()));
+  const std::string log = LogBytes();
+  EXPECT_EQ(log.substr(23),
+            " " + Trim(platform::ProgramName()) + " v 1.9   modStartup Main - Overflow\r\n");
+}
+
+TEST_F(ErrorLogTest, KeepsEarlierLinesAndOddDescriptions) {
+  EXPECT_TRUE(LogError("GetUser", "1.9.130628", "modNELB", "", LogPath()));
+  EXPECT_TRUE(LogError("PutUser", "1.9.130628", "modNELB", "two\r\nlines\t", LogPath()));
+  const std::string log = LogBytes();
+  const size_t first_end = log.find("\r\n");
+  ASSERT_NE(first_end, std::string::npos);
+  EXPECT_TRUE(log.substr(0, first_end + 2).ends_with("modNELB GetUser - \r\n")) << log;
+  EXPECT_TRUE(log.ends_with("modNELB PutUser - two\r\nlines\t\r\n")) << log;
+}
+
+TEST_F(ErrorLogTest, AnUnwritableLogIsFalseAndHarmless) {
+  EXPECT_FALSE(LogError("Main", "1.9.130628", "modStartup", "x",
+                        dir_.path() + "\\MISSING\\" + kErrorLogFile));
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("MISSING")));
+  EXPECT_FALSE(LogError("Main", "1.9.130628", "modStartup", "x", "   "));
+}
+
+}  // namespace
+}  // namespace tovak
