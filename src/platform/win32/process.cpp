@@ -4,15 +4,15 @@
 
 #include <windows.h>
 
+#include "platform/win32/command_line.h"
+
 namespace tovak::platform {
 
 // Windows keeps the raw command line itself; argv is not needed.
 void SetProcessArguments(int /*argc*/, char** /*argv*/) {}
 
-// The text after the program's own name: a name in quotes ends at the closing quote, a bare name at
-// the first blank; the blanks that separate it from the arguments are skipped.
-std::string ArgumentText() {
-  const char* p = GetCommandLineA();
+std::string TextAfterProgramName(const char* command_line) {
+  const char* p = command_line;
   if (p == nullptr) return "";
   if (*p == '"') {
     ++p;
@@ -24,6 +24,8 @@ std::string ArgumentText() {
   while (*p == ' ' || *p == '\t') ++p;
   return p;
 }
+
+std::string ArgumentText() { return TextAfterProgramName(GetCommandLineA()); }
 
 std::string ProgramName() {
   char buffer[MAX_PATH + 1] = {};

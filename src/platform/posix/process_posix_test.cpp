@@ -1,0 +1,41 @@
+// The argument text and program name rebuilt from argv.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/process.h"
+
+namespace tovak::platform {
+namespace {
+
+struct ArgvCase {
+  std::vector<std::string> argv;
+  std::string text;
+  std::string name;
+};
+
+TEST(PosixProcessTest, ArgumentTextJoinsArgvWithSingleSpaces) {
+  const ArgvCase cases[] = {
+      {{"/usr/local/bin/tovak"}, "", "tovak"},
+      {{"./tovak", "/FILE=news.txt"}, "/FILE=news.txt", "tovak"},
+      {{"tovak", "/FILE=a b.txt", "/DB=GENERAL"}, "/FILE=a b.txt /DB=GENERAL", "tovak"},
+      {{"bin/Tovak.exe", "/SUBJECT=\"Hi\"", "", "x"}, "/SUBJECT=\"Hi\"  x", "Tovak"},
+      {{"/opt/board/post.v2.bin", "  lead"}, "  lead", "post.v2"},
+      {{".tovak"}, "", ".tovak"},
+  };
+  for (const ArgvCase& c : cases) {
+    std::vector<char*> argv;
+    std::vector<std::string> storage = c.argv;
+    for (std::string& a : storage) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    SetProcessArguments(static_cast<int>(storage.size()), argv.data());
+    EXPECT_EQ(ArgumentText(), c.text) << c.argv[0];
+    EXPECT_EQ(ProgramName(), c.name) << c.argv[0];
+  }
+  SetProcessArguments(0, nullptr);
+  EXPECT_EQ(ArgumentText(), "");
+}
+
+}  // namespace
+}  // namespace tovak::platform
