@@ -1,0 +1,245 @@
+// The board tree builder. Records are packed here from the file formats' own offsets, not from the
+// program's layout tables, so a wrong table shows up as a failing test instead of agreeing with
+// itself.
+#include "tests/fixture_board.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <system_error>
+
+#include "common/program_version.h"
+
+namespace tovak {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t kDirWidth = 40;
+
+// One record's bytes, filled with random bytes before the known fields are set.
+class RecordBytes {
+ public:
+  RecordBytes(size_t size, std::mt19937* random) : bytes_(size, '\0') {
+    for (char& c : bytes_) c = static_cast<char>((*random)() & 0xFF);
+  }
+  // A text field as the board assigns it: cut to the width or padded with spaces.
+  void Text(size_t offset, size_t width, std::string_view text) {
+    for (size_t i = 0; i < width; ++i) bytes_[offset + i] = i < text.size() ? text[i] : ' ';
+  }
+  void Int16(size_t offset, int16_t value) { Int(offset, 2, static_cast<uint16_t>(value)); }
+  void Int32(size_t offset, int32_t value) { Int(offset, 4, static_cast<uint32_t>(value)); }
+  const std::string& bytes() const { return bytes_; }
+
+ private:
+  void Int(size_t offset, size_t width, uint32_t value) {
+    for (size_t i = 0; i < width; ++i) bytes_[offset + i] = static_cast<char>(value >> (8 * i));
+  }
+  std::string bytes_;
+};
+
+class Builder {
+ public:
+  Builder(const BoardSpec& spec, BuiltBoard* board) : spec_(spec), board_(board) {
+    random_.seed(spec.seed);
+  }
+
+  void Run(const std::string& root) {
+    board_->main_dir = root;
+    board_->data_dir = Join(root, spec_.data_subdir);
+    board_->tagline_dir = Join(root, spec_.tagline_subdir);
+    board_->message_base_dir = Join(root, spec_.message_base_subdir);
+    for (const std::string* dir : {&board_->data_dir, &board_->tagline_dir,
+                                   &board_->message_base_dir}) {
+      std::error_code ec;
+      fs::create_directories(*dir, ec);
+      if (ec) return Fail("cannot create " + *dir + ": " + ec.message());
+    }
+    SysPaths(root);
+    MainCfg();
+    KqzData();
+    Databases();
+    Users();
+    Counters();
+    for (const auto& [n, text] : spec_.net_files) {
+      Write(board_->data_dir, "NET." + std::to_string(n), text);
+    }
+    for (const auto& [n, text] : spec_.taglines) {
+      Write(board_->tagline_dir, "TAGLINE." + std::to_string(n), text);
+    }
+  }
+
+ private:
+  static std::string Join(const std::string& dir, std::string_view name) {
+    return (fs::path(dir) / fs::path(name)).string();
+  }
+
+  void Fail(const std::string& what) {
+    if (board_->error.empty()) board_->error = what;
+  }
+
+  void Write(const std::string& dir, const std::string& name, std::string_view bytes) {
+    if (spec_.omit.count(name) != 0) return;
+    if (!WriteFileBytes(Join(dir, name), bytes)) Fail("cannot write " + Join(dir, name));
+  }
+
+  // The directory table, with the board's "\" separators.
+  void SysPaths(const std::string& root) {
+    std::string root_text = spec_.root_text.empty() ? root : spec_.root_text;
+    for (char& c : root_text) {
+      if (c == '/') c = '\\';
+    }
+    const std::string main_dir = spec_.main_dir_text.value_or(root_text);
+    const std::pair<size_t, std::string> dirs[] = {
+        {0, main_dir},
+        {80, root_text + "\\" + spec_.data_subdir},
+        {160, root_text + "\\" + spec_.tagline_subdir},
+        {280, root_text + "\\" + spec_.message_base_subdir},
+    };
+    RecordBytes record(400, &random_);
+    for (const auto& [offset, text] : dirs) {
+      if (text.size() > kDirWidth) {
+        return Fail("directory text longer than 40 characters: " + text +
+                    " (use a shorter root, e.g. a shorter TMPDIR or TEMP)");
+      }
+      record.Text(offset, kDirWidth, text);
+    }
+    board_->sys_paths.bytes.fill(0);
+    for (size_t i = 0; i < 400; ++i) {
+      board_->sys_paths.bytes[i] = static_cast<uint8_t>(record.bytes()[i]);
+    }
+    Write(board_->main_dir, "SYSPATHS.CFG", record.bytes());
+    Write(board_->main_dir, "SYSPATHS.BAK", record.bytes());
+  }
+
+  void MainCfg() {
+    RecordBytes record(372, &random_);
+    record.Text(212, 5, spec_.time1);
+    record.Text(217, 5, spec_.time2);
+    record.Int16(350, spec_.post_value);
+    Write(board_->main_dir, "MAIN.CFG", record.bytes());
+  }
+
+  void KqzData() {
+    RecordBytes record(261, &random_);
+    record.Text(201, 15, spec_.kqz_version);
+    Write(board_->main_dir, "KQZDATA.DAT", record.bytes());
+  }
+
+  void Databases() {
+    std::string file;
+    for (const FixtureDatabase& db : spec_.databases) {
+      RecordBytes record(131, &random_);
+      record.Text(0, 8, db.name);
+      record.Int16(87, db.tagline_number);
+      record.Int16(89, db.poster_name_mode);
+      record.Int16(97, db.validate_flag);
+      file += record.bytes();
+    }
+    Write(board_->main_dir, "DATABASE.CFG", file);
+  }
+
+  void Users() {
+    std::string users;
+    std::string index;
+    const auto add_index = [&](std::string_view handle, int16_t number) {
+      RecordBytes entry(82, &random_);
+      entry.Text(40, 40, handle);
+      entry.Int16(80, number);
+      index += entry.bytes();
+    };
+    int16_t number = 0;
+    for (const FixtureUser& user : spec_.users) {
+      RecordBytes record(1048, &random_);
+      record.Text(0, 40, user.handle);
+      record.Text(40, 40, user.real_name);
+      record.Int32(838, user.post_count);
+      record.Int32(852, user.post_value_total);
+      users += record.bytes();
+      add_index(user.handle, ++number);
+    }
+    for (const FixtureIndexEntry& entry : spec_.extra_index_entries) {
+      add_index(entry.handle, entry.user_number);
+    }
+    Write(board_->data_dir, "USERFILE.DAT", users);
+    Write(board_->data_dir, "USERFILE.IDX", index);
+  }
+
+  void Counters() {
+    RecordBytes sequence(4, &random_);
+    sequence.Int32(0, spec_.sequence_number);
+    Write(board_->data_dir, "DBSEQ.DAT", sequence.bytes());
+    RecordBytes stats(88, &random_);
+    stats.Int32(60, spec_.post_counter_a);
+    stats.Int32(64, spec_.post_counter_b);
+    Write(board_->data_dir, "STATKORB.DAT", stats.bytes());
+  }
+
+  const BoardSpec& spec_;
+  BuiltBoard* board_;
+  std::mt19937 random_;  // fully specified by the standard: the same bytes on every platform
+};
+
+std::string Under(const std::string& dir, std::string_view name) {
+  return (fs::path(dir) / fs::path(name)).string();
+}
+
+}  // namespace
+
+std::string BuiltBoard::MainFile(std::string_view name) const { return Under(main_dir, name); }
+std::string BuiltBoard::DataFile(std::string_view name) const { return Under(data_dir, name); }
+std::string BuiltBoard::TaglineFile(std::string_view name) const {
+  return Under(tagline_dir, name);
+}
+std::string BuiltBoard::MessageBaseFile(std::string_view name) const {
+  return Under(message_base_dir, name);
+}
+
+BuiltBoard BuildBoard(const std::string& root, const BoardSpec& spec) {
+  BuiltBoard board;
+  Builder(spec, &board).Run(root);
+  return board;
+}
+
+std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool WriteFileBytes(const std::string& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  return static_cast<bool>(out);
+}
+
+std::vector<std::string> ErrorLogEntries(const std::string& path) {
+  const std::string text = ReadFileBytes(path);
+  const std::string version_piece = std::string(" v") + kProgramVersion + "  ";
+  std::vector<std::string> entries;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    const size_t cut = line.find(version_piece);
+    if (cut != std::string::npos) line.erase(0, cut + version_piece.size());
+    entries.push_back(line);
+    start = end + 2;
+  }
+  return entries;
+}
+
+ScopedCurrentDir::ScopedCurrentDir(const std::string& path) {
+  std::error_code ec;
+  saved_ = fs::current_path(ec).string();
+  fs::current_path(path, ec);
+}
+
+ScopedCurrentDir::~ScopedCurrentDir() {
+  std::error_code ec;
+  fs::current_path(saved_, ec);
+}
+
+}  // namespace tovak
