@@ -3,8 +3,11 @@
 # already present are skipped, so a second run costs one dpkg query.
 set -euo pipefail
 
-need=(cmake ninja-build g++ googletest libgtest-dev faketime
-      g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386)
+# wine64 and the x86-64 mingw build the Windows program as 64-bit too: the stand-in that wine runs
+# on machines whose kernel cannot start 32-bit processes. tzdata gives the zone tests real zones.
+need=(cmake ninja-build g++ googletest libgtest-dev faketime tzdata
+      g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386
+      g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64)
 missing=()
 for p in "${need[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# Tovak's test command: installs what it needs, builds every configuration warning-clean, checks
+# what the shipped programs link against, runs the unit tests natively (debug and sanitizers) and
+# the Windows unit tests under wine, then the end-to-end suite against both programs.
+#
+# Usage: bash scripts/test.sh        (from anywhere; exits non-zero when any step fails)
+#
+# The end-to-end suite, tests/e2e/run.sh when it exists, runs twice and gets its program through
+# the environment:
+#   TOVAK_BIN    absolute path of the program under test: build/release/tovak, then the Windows
+#                Tovak.exe (build/windows, or build/windows64 where 32-bit processes cannot run)
+#   TOVAK_DUMP   absolute path of the native dump tool build/release/tovak-dump (both runs; empty
+#                when that tool is not built)
+#   TOVAK_WINE   empty for the native program; for the .exe, the wine loader to start it with
+#                (/usr/lib/wine/wine or /usr/lib/wine/wine64), with WINEPREFIX and WINEDEBUG
+#                exported for that run.
+set -euo pipefail
+
+cd "$(dirname "$0")/.."
+root=$PWD
+logs=$root/build/test-logs
+mkdir -p "$logs"
+
+results=()
+failed=0
+
+# Runs one named step with its output in build/test-logs/<name>.log; shows the log on failure.
+step() {
+  local name=$1
+  shift
+  local log=$logs/$name.log
+  local start=$SECONDS
+  printf '== %-28s ' "$name"
+  if "$@" >"$log" 2>&1; then
+    printf 'ok (%ds)\n' $((SECONDS - start))
+    # The test runners' closing lines.
+    grep -E 'tests passed|^\[  PASSED  \]|^\[  SKIPPED \]|[0-9]+ passed, [0-9]+ failed' "$log" |
+      sed 's/^/   | /' || true
+    results+=("ok      $name")
+  else
+    printf 'FAILED (%ds), log: %s\n' $((SECONDS - start)) "${log#"$root"/}"
+    tail -n 60 "$log" | sed 's/^/   | /'
+    results+=("FAILED  $name")
+    failed=$((failed + 1))
+  fi
+}
+
+# Configures and builds a preset; a compiler warning anywhere fails the build.
+build() {
+  local preset=$1
+  cmake --preset "$preset" &&
+    cmake --build --preset "$preset" -j2 | tee "$logs/$preset.build-output" &&
+    ! grep -E 'warning:' "$logs/$preset.build-output"
+}
+
+# The Windows program is a static 32-bit PE whose imports are Windows system DLLs only.
+check_windows_exe() {
+  local exe=build/windows/Tovak.exe dump
+  dump=$(i686-w64-mingw32-objdump -p "$exe") || return 1
+  grep -q 'file format pei-i386' <<<"$dump" || { echo "$exe: not a 32-bit PE"; return 1; }
+  local dlls bad
+  dlls=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$dump")
+  echo "$exe imports:" $dlls
+  bad=$(grep -viE '^(kernel32|msvcrt|user32|advapi32|api-ms-win-crt-[a-z0-9-]+)\.dll$' <<<"$dlls" || true)
+  [ -z "$bad" ] || { echo "$exe needs DLLs beside it:" $bad; return 1; }
+}
+
+# The native release links libstdc++ and libgcc statically and the C library dynamically.
+check_native_release() {
+  local needed
+  needed=$(readelf -d build/release/tovak | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p') || return 1
+  echo "build/release/tovak needs:" $needed
+  ! grep -qE 'libstdc\+\+|libgcc_s' <<<"$needed" || { echo "libstdc++/libgcc linked dynamically"; return 1; }
+  grep -q '^libc\.so' <<<"$needed" || { echo "the C library is not linked dynamically"; return 1; }
+}
+
+unit_tests() {
+  ctest --test-dir "build/$1" --output-on-failure
+}
+
+step install-deps bash scripts/install-deps.sh
+
+for preset in debug release asan windows; do
+  step "build-$preset" build "$preset"
+done
+step check-windows-exe check_windows_exe
+step check-native-release check_native_release
+
+step unit-debug unit_tests debug
+step unit-asan unit_tests asan
+
+# The Windows tests run where wine can start 32-bit processes; this machine's kernel may not run
+# 32-bit Linux programs at all, and wine32's loader is one. Then the same sources built as a 64-bit
+# program run under wine64 instead: every Windows code path is still tested, only the word size
+# differs.
+export WINEDEBUG=-all
+if [ -x /usr/lib/wine/wine ] && /usr/lib/wine/wine --version >/dev/null 2>&1; then
+  windows_build=windows
+  export WINEARCH=win32 WINEPREFIX=$root/build/wineprefix32
+  wine_loader=/usr/lib/wine/wine
+else
+  echo "32-bit processes cannot start on this machine ($(uname -r)): the 64-bit Windows build" \
+    "(preset windows64) stands in for the 32-bit Tovak.exe under wine64."
+  windows_build=windows64
+  export WINEARCH=win64 WINEPREFIX=$root/build/wineprefix64
+  wine_loader=/usr/lib/wine/wine64
+  step build-windows64 build windows64
+fi
+# One process for every case (each start under wine is slow); the prefix is made on first use.
+step "unit-$windows_build" "$wine_loader" "build/$windows_build/tovak_tests.exe"
+
+if [ -f tests/e2e/run.sh ]; then
+  dump_tool=""
+  [ -x build/release/tovak-dump ] && dump_tool=$root/build/release/tovak-dump
+  step e2e-native env TOVAK_BIN="$root/build/release/tovak" TOVAK_DUMP="$dump_tool" TOVAK_WINE= \
+    bash tests/e2e/run.sh
+  step "e2e-$windows_build" env TOVAK_BIN="$root/build/$windows_build/Tovak.exe" \
+    TOVAK_DUMP="$dump_tool" TOVAK_WINE="$wine_loader" bash tests/e2e/run.sh
+else
+  echo "tests/e2e/run.sh not present: no end-to-end run"
+fi
+
+# Leave no wine server of this run behind.
+/usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
+
+echo
+echo "Summary:"
+printf '  %s\n' "${results[@]}"
+if [ "$failed" -ne 0 ]; then
+  echo "test.sh: $failed of ${#results[@]} steps FAILED"
+  exit 1
+fi
+echo "test.sh: all ${#results[@]} steps succeeded"
