@@ -50,8 +50,8 @@ class Builder {
     board_->data_dir = Join(root, spec_.data_subdir);
     board_->tagline_dir = Join(root, spec_.tagline_subdir);
     board_->message_base_dir = Join(root, spec_.message_base_subdir);
-    for (const std::string* dir : {&board_->data_dir, &board_->tagline_dir,
-                                   &board_->message_base_dir}) {
+    for (const std::string* dir :
+         {&board_->data_dir, &board_->tagline_dir, &board_->message_base_dir}) {
       std::error_code ec;
       fs::create_directories(*dir, ec);
       if (ec) return Fail("cannot create " + *dir + ": " + ec.message());

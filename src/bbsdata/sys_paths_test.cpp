@@ -41,18 +41,18 @@ TEST(NormalizeTimeTest, FitsHoursAndMinutesToTwoCharacters) {
       {"8:5", "08:05"},
       {"23:59", "23:59"},
       {"00:00", "00:00"},
-      {"24:00", "00:00"},   // hours above 23
-      {"12:60", "12:00"},   // minutes above 59
-      {"-1:30", "00:30"},   // below 0
-      {"7", "07:00"},       // no ":": the minutes part is empty
-      {"ab:cd", "00:00"},   // no number reads as 0
-      {"     ", "00:00"},   // trimmed to nothing
+      {"24:00", "00:00"},               // hours above 23
+      {"12:60", "12:00"},               // minutes above 59
+      {"-1:30", "00:30"},               // below 0
+      {"7", "07:00"},                   // no ":": the minutes part is empty
+      {"ab:cd", "00:00"},               // no number reads as 0
+      {"     ", "00:00"},               // trimmed to nothing
       {std::string(5, '\0'), "00:00"},  // NULs are not trimmed but hold no number
-      {"1:2:3", "01:02"},   // split at the first ":" only
-      {"7.5:30", "7.:30"},  // the decimal text is cut to two characters
+      {"1:2:3", "01:02"},               // split at the first ":" only
+      {"7.5:30", "7.:30"},              // the decimal text is cut to two characters
       {" 9:07", "09:07"},
-      {"0.5:1", ".5:01"},   // no zero before the point
-      {"9e999", ""},        // a number too large to hold
+      {"0.5:1", ".5:01"},  // no zero before the point
+      {"9e999", ""},       // a number too large to hold
   };
   for (const Case& c : cases) {
     EXPECT_EQ(NormalizeTime(c.text), c.expected) << "\"" << c.text << "\"";
@@ -95,8 +95,12 @@ TEST_F(SysPathsTest, DirectoryTableIsRepairedFromItsBackupAndTheBackupRefreshed)
       {"complete, no backup", table, std::nullopt, table, table, {}},
       {"longer than a record", table + "xyz", other, table, table + "xyz", {}},
       {"short, backup restored", table.substr(0, 200), other, other, other, {}},
-      {"short, no backup", table.substr(0, 200), std::nullopt,
-       table.substr(0, 200) + std::string(200, '\0'), table.substr(0, 200), {no_backup_log}},
+      {"short, no backup",
+       table.substr(0, 200),
+       std::nullopt,
+       table.substr(0, 200) + std::string(200, '\0'),
+       table.substr(0, 200),
+       {no_backup_log}},
       {"empty, no backup", "", std::nullopt, std::string(400, '\0'), "", {no_backup_log}},
   };
   for (const Case& c : cases) {
@@ -173,8 +177,9 @@ TEST_F(SysPathsTest, BackupIsUsedEvenWhenItCannotBeCopiedBack) {
   EXPECT_EQ(flag, 0);
   EXPECT_EQ(ReadFileBytes(dir_.File("SYSPATHS.CFG")), short_cfg);
   EXPECT_EQ(ReadFileBytes(dir_.File("SYSPATHS.BAK")), table);
-  EXPECT_EQ(Log(), std::vector<std::string>{
-                       "modNELB GetSysPathsCfg - SYSPATHS.CFG Error; Backup could not be restored."});
+  EXPECT_EQ(Log(),
+            std::vector<std::string>{
+                "modNELB GetSysPathsCfg - SYSPATHS.CFG Error; Backup could not be restored."});
 }
 
 TEST_F(SysPathsTest, LoadCfgEndsTheRunWhenTheConfigurationCannotBeFound) {
@@ -186,13 +191,21 @@ TEST_F(SysPathsTest, LoadCfgEndsTheRunWhenTheConfigurationCannotBeFound) {
     std::string expected;
   };
   const Case cases[] = {
-      {"no SYSPATHS.CFG", {.omit = {"SYSPATHS.CFG", "SYSPATHS.BAK"}}, false,
+      {"no SYSPATHS.CFG",
+       {.omit = {"SYSPATHS.CFG", "SYSPATHS.BAK"}},
+       false,
        "Cannot find SYSPATHS.CFG! Make sure Tovak is in your NELB main directory."},
-      {"empty SYSPATHS.CFG", {.omit = {"SYSPATHS.BAK"}}, true,
+      {"empty SYSPATHS.CFG",
+       {.omit = {"SYSPATHS.BAK"}},
+       true,
        "Cannot find SYSPATHS.CFG! Make sure Tovak is in your NELB main directory."},
-      {"main directory missing", {.main_dir_text = " " + root + "\\NOPE "}, false,
+      {"main directory missing",
+       {.main_dir_text = " " + root + "\\NOPE "},
+       false,
        root + "\\NOPE is an invalid directory! Check your path settings in Setwise."},
-      {"no MAIN.CFG", {.omit = {"MAIN.CFG"}}, false,
+      {"no MAIN.CFG",
+       {.omit = {"MAIN.CFG"}},
+       false,
        "Cannot find " + root + "\\MAIN.CFG! Check your path settings in Setwise."},
   };
   for (const Case& c : cases) {
@@ -219,8 +232,8 @@ TEST_F(SysPathsTest, LoadCfgEndsTheRunWhenTheConfigurationCannotBeFound) {
 TEST_F(SysPathsTest, LoadCfgMakesTheMainDirectoryCurrentAndLoadsMainCfg) {
   const std::string root = BoardText(dir_.path());
   // Spaces around the directory text do not count.
-  ASSERT_NO_FATAL_FAILURE(Build({.main_dir_text = "  " + root + " ", .time1 = "7:5",
-                                 .time2 = "24:00", .post_value = -3}));
+  ASSERT_NO_FATAL_FAILURE(Build(
+      {.main_dir_text = "  " + root + " ", .time1 = "7:5", .time2 = "24:00", .post_value = -3}));
   // Started elsewhere, with a copy of the directory table.
   const std::string start = dir_.File("START");
   fs::create_directory(start);

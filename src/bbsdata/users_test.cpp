@@ -1,0 +1,197 @@
+// The user file and the handle index on board trees laid by the fixture builder.
+#include "bbsdata/users.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/fixture_board.h"
+#include "tests/scoped_temp_dir.h"
+
+namespace tovak {
+namespace {
+
+namespace fs = std::filesystem;
+
+template <typename R>
+std::string Bytes(const R& r) {
+  return std::string(reinterpret_cast<const char*>(r.bytes.data()), r.bytes.size());
+}
+
+class UsersTest : public ::testing::Test {
+ protected:
+  void Build(const BoardSpec& spec = {}) {
+    board_ = BuildBoard(dir_.path(), spec);
+    ASSERT_TRUE(board_.ok()) << board_.error;
+  }
+  std::string UserFile() const { return ReadFileBytes(board_.DataFile("USERFILE.DAT")); }
+  std::vector<std::string> Log() const { return ErrorLogEntries(dir_.File("KQZERROR.LOG")); }
+
+  ScopedTempDir dir_;
+  ScopedCurrentDir cwd_{dir_.path()};  // the error log lands here
+  BuiltBoard board_;
+};
+
+TEST_F(UsersTest, UserCountIsTheNumberOfWholeRecords) {
+  ASSERT_NO_FATAL_FAILURE(Build());
+  EXPECT_EQ(GetUserCount(board_.sys_paths), 4);
+  struct Case {
+    size_t length;
+    int32_t count;
+  };
+  for (const Case& c : {Case{0, 0}, Case{1047, 0}, Case{1048, 1}, Case{10 * 1048 + 500, 10}}) {
+    ASSERT_TRUE(WriteFileBytes(board_.DataFile("USERFILE.DAT"), std::string(c.length, 'u')));
+    EXPECT_EQ(GetUserCount(board_.sys_paths), c.count) << "length " << c.length;
+  }
+  fs::remove(board_.DataFile("USERFILE.DAT"));
+  EXPECT_EQ(GetUserCount(board_.sys_paths), 0);
+  EXPECT_TRUE(Log().empty());
+}
+
+TEST_F(UsersTest, UserRecordsReadAndWrittenBackAreByteIdentical) {
+  ASSERT_NO_FATAL_FAILURE(Build());
+  const std::string before = UserFile();
+  const BoardSpec spec;
+  for (int32_t n = 1; n <= 4; ++n) {
+    SCOPED_TRACE(n);
+    const FixtureUser& expected = spec.users[n - 1];
+    ErrorFlag flag = -1;
+    const UserRecord user = GetUser(board_.sys_paths, n, &flag);
+    EXPECT_EQ(flag, 0);
+    EXPECT_EQ(Bytes(user), before.substr((n - 1) * 1048, 1048));
+    EXPECT_EQ(user.Text(users::kHandle),
+              expected.handle + std::string(40 - expected.handle.size(), ' '));
+    EXPECT_EQ(user.Text(users::kRealName),
+              expected.real_name + std::string(40 - expected.real_name.size(), ' '));
+    EXPECT_EQ(user.Int32(users::kPostCount), expected.post_count);
+    EXPECT_EQ(user.Int32(users::kPostValueTotal), expected.post_value_total);
+    ASSERT_TRUE(PutUser(board_.sys_paths, n, user));
+    EXPECT_EQ(UserFile(), before);
+  }
+}
+
+TEST_F(UsersTest, PutUserChangesOnlyTheCountersOfItsRecord) {
+  ASSERT_NO_FATAL_FAILURE(Build());
+  const std::string before = UserFile();
+  ErrorFlag flag = 0;
+  UserRecord user = GetUser(board_.sys_paths, 2, &flag);
+  user.SetInt32(users::kPostCount, 89);
+  user.SetInt32(users::kPostValueTotal, -70000);
+  ASSERT_TRUE(PutUser(board_.sys_paths, 2, user));
+
+  std::string expected = before;
+  expected.replace(1048 + 838, 4, std::string("\x59\x00\x00\x00", 4));
+  expected.replace(1048 + 852, 4, std::string("\x90\xEE\xFE\xFF", 4));
+  EXPECT_EQ(UserFile(), expected);
+}
+
+TEST_F(UsersTest, UserPastTheEndReadsAsZeroBytesAndWritingThereExtendsTheFile) {
+  ASSERT_NO_FATAL_FAILURE(Build());
+  const std::string tail(500, 't');
+  ASSERT_TRUE(WriteFileBytes(board_.DataFile("USERFILE.DAT"), UserFile() + tail));
+  ErrorFlag flag = -1;
+  EXPECT_EQ(Bytes(GetUser(board_.sys_paths, 5, &flag)), tail + std::string(548, '\0'));
+  EXPECT_EQ(flag, 0);
+  EXPECT_EQ(GetUser(board_.sys_paths, 100, &flag), UserRecord{});
+  EXPECT_EQ(flag, 0);
+
+  // A missing user file is created; the records before the one written are zero bytes.
+  fs::remove(board_.DataFile("USERFILE.DAT"));
+  UserRecord user;
+  user.SetText(users::kHandle, "Newcomer");
+  ASSERT_TRUE(PutUser(board_.sys_paths, 2, user));
+  EXPECT_EQ(UserFile(), std::string(1048, '\0') + Bytes(user));
+  EXPECT_TRUE(Log().empty());
+}
+
+TEST_F(UsersTest, UserAccessFailuresAreLoggedAndLeaveTheFileAlone) {
+  ASSERT_NO_FATAL_FAILURE(Build());
+  const std::string before = UserFile();
+  UserRecord user;
+  user.SetText(users::kHandle, "Intruder");
+  struct Case {
+    const char* name;
+    bool remove_file;
+    int32_t number;
+  };
+  for (const Case& c : {Case{"record 0", false, 0}, Case{"negative record", false, -3},
+                        Case{"missing file", true, 1}}) {
+    SCOPED_TRACE(c.name);
+    fs::remove(dir_.File("KQZERROR.LOG"));
+    if (c.remove_file) fs::remove(board_.DataFile("USERFILE.DAT"));
+    ErrorFlag flag = 0;
+    EXPECT_EQ(GetUser(board_.sys_paths, c.number, &flag), UserRecord{});
+    EXPECT_EQ(flag, -1);
+    if (!c.remove_file) {
+      EXPECT_FALSE(PutUser(board_.sys_paths, c.number, user));
+      EXPECT_EQ(UserFile(), before);
+    }
+    const std::vector<std::string> log = Log();
+    ASSERT_EQ(log.size(), c.remove_file ? 1u : 2u);
+    EXPECT_EQ(log[0].rfind("modNELB GetUser - ", 0), 0u) << log[0];
+    if (log.size() > 1) {
+      EXPECT_EQ(log[1].rfind("modNELB PutUser - ", 0), 0u) << log[1];
+    }
+  }
+
+  // Without its directory the user file cannot even be created.
+  fs::remove(dir_.File("KQZERROR.LOG"));
+  fs::remove_all(board_.data_dir);
+  EXPECT_FALSE(PutUser(board_.sys_paths, 1, user));
+  EXPECT_EQ(Log().size(), 1u);
+}
+
+TEST_F(UsersTest, FindHandleMatchesTrimmedHandlesWithoutRegardToCase) {
+  BoardSpec spec;
+  spec.extra_index_entries = {
+      {"Night Owl", 9},                        // a later duplicate: the first entry wins
+      {"  Inner  Space ", 12},                 // inner spaces count
+      {"Zero Man", 0},         {"Minus", -7},  // numbers come back as stored, sign included
+      {"Wide", -32768},        {"", 14},       // a blank handle matches the empty key
+  };
+  ASSERT_NO_FATAL_FAILURE(Build(spec));
+  // A trailing partial record is not an index entry.
+  std::string ghost(81, ' ');
+  ghost.replace(40, 5, "Ghost");
+  const std::string index = ReadFileBytes(board_.DataFile("USERFILE.IDX"));
+  ASSERT_TRUE(WriteFileBytes(board_.DataFile("USERFILE.IDX"), index + ghost));
+
+  struct Case {
+    std::string handle;
+    int32_t expected;
+  };
+  const Case cases[] =
+      {
+          {"Sysop", 1},       {"  sYSOP   ", 1},
+          {"night owl", 2},   {"\xE9LODIE", 3},  // é and É are a case pair of the board's code page
+          {"\xC9lodie", 3},   {"elodie", 0},     // but e is not é
+          {"gray fox", 4},    {"inner  space", 12},
+          {"inner space", 0}, {"nightowl", 0},
+          {"zero man", 0},    {"MINUS", -7},
+          {"wide", -32768},   {"", 14},
+          {"   ", 14},        {"Ghost", 0},
+          {"Nobody", 0},
+      };
+  for (const Case& c : cases) {
+    ErrorFlag flag = -1;
+    EXPECT_EQ(FindHandle(board_.sys_paths, c.handle, &flag), c.expected)
+        << "\"" << c.handle << "\"";
+    EXPECT_EQ(flag, 0);
+  }
+  EXPECT_TRUE(Log().empty());
+}
+
+TEST_F(UsersTest, FindHandleWithoutAnIndexFails) {
+  ASSERT_NO_FATAL_FAILURE(Build({.omit = {"USERFILE.IDX"}}));
+  ErrorFlag flag = 0;
+  EXPECT_EQ(FindHandle(board_.sys_paths, "Sysop", &flag), 0);
+  EXPECT_EQ(flag, -1);
+  const std::vector<std::string> log = Log();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].rfind("modNELB FindHandle - ", 0), 0u) << log[0];
+}
+
+}  // namespace
+}  // namespace tovak
