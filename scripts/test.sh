@@ -61,7 +61,7 @@ check_windows_exe() {
   local dlls bad
   dlls=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$dump")
   echo "$exe imports:" $dlls
-  bad=$(grep -viE '^(kernel32|msvcrt|user32|advapi32|api-ms-win-crt-[a-z0-9-]+)\.dll$' <<<"$dlls" || true)
+  bad=$(grep -viE '^(kernel32|msvcrt|user32|advapi32)\.dll$' <<<"$dlls" || true)
   [ -z "$bad" ] || { echo "$exe needs DLLs beside it:" $bad; return 1; }
 }
 
@@ -70,7 +70,10 @@ check_native_release() {
   local needed
   needed=$(readelf -d build/release/tovak | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p') || return 1
   echo "build/release/tovak needs:" $needed
-  ! grep -qE 'libstdc\+\+|libgcc_s' <<<"$needed" || { echo "libstdc++/libgcc linked dynamically"; return 1; }
+  if grep -qE 'libstdc\+\+|libgcc_s' <<<"$needed"; then
+    echo "libstdc++ or libgcc is linked dynamically"
+    return 1
+  fi
   grep -q '^libc\.so' <<<"$needed" || { echo "the C library is not linked dynamically"; return 1; }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace tovak::platform {
 namespace {
@@ -16,14 +17,17 @@ struct Pair {
 
 std::vector<Pair> LetterPairs() {
   std::vector<Pair> pairs;
-  for (int c = 'A'; c <= 'Z'; ++c) pairs.push_back({static_cast<unsigned char>(c), static_cast<unsigned char>(c + 32)});
+  auto add = [&pairs](int capital, int small) {
+    pairs.push_back({static_cast<unsigned char>(capital), static_cast<unsigned char>(small)});
+  };
+  for (int c = 'A'; c <= 'Z'; ++c) add(c, c + 32);
   for (int c = 0xC0; c <= 0xDE; ++c) {
-    if (c != 0xD7) pairs.push_back({static_cast<unsigned char>(c), static_cast<unsigned char>(c + 32)});
+    if (c != 0xD7) add(c, c + 32);  // 0xD7/0xF7: multiplication and division signs
   }
-  pairs.push_back({0x8A, 0x9A});  // S/s with caron
-  pairs.push_back({0x8C, 0x9C});  // OE/oe
-  pairs.push_back({0x8E, 0x9E});  // Z/z with caron
-  pairs.push_back({0x9F, 0xFF});  // Y/y with diaeresis
+  add(0x8A, 0x9A);  // S/s with caron
+  add(0x8C, 0x9C);  // OE/oe
+  add(0x8E, 0x9E);  // Z/z with caron
+  add(0x9F, 0xFF);  // Y/y with diaeresis
   return pairs;
 }
 
@@ -41,14 +45,19 @@ TEST(TextCaseTest, EveryLetterPairConvertsBothWays) {
 TEST(TextCaseTest, NonLettersAndUnpairedLettersStay) {
   // Digits, punctuation, controls, the multiplication and division signs, sharp s, and signs
   // of the upper half without a case partner in the code page.
-  const char kOthers[] = "0129 !\"#@[\\]^_`{|}~\t\r\n\0\x01" "\xD7\xF7\xDF\x80\x85\x99\xA3\xA9\xB0\xBF";
+  const char kOthers[] =
+      "0129 !\"#@[\\]^_`{|}~\t\r\n\0\x01"
+      "\xD7\xF7\xDF\x80\x85\x99\xA3\xA9\xB0\xBF";
   const std::string others(kOthers, sizeof kOthers - 1);
   EXPECT_EQ(UpperCase(others), others);
   EXPECT_EQ(LowerCase(others), others);
 }
 
 TEST(TextCaseTest, WholeTextsKeepLengthAndEmbeddedNul) {
-  EXPECT_EQ(UpperCase(std::string("Gr\xFC\xDF" "e\0zo\xEB", 8)), std::string("GR\xDC\xDF" "E\0ZO\xCB", 8));
+  const char kMixed[] = "Gr\xFC\xDF" "e\0zo\xEB";
+  const char kUpper[] = "GR\xDC\xDF" "E\0ZO\xCB";
+  EXPECT_EQ(UpperCase(std::string(kMixed, sizeof kMixed - 1)),
+            std::string(kUpper, sizeof kUpper - 1));
   EXPECT_EQ(LowerCase("SYSOP \xC9t\xC9"), "sysop \xE9t\xE9");
   EXPECT_EQ(UpperCase(""), "");
   EXPECT_EQ(LowerCase(""), "");

@@ -198,7 +198,8 @@ bool File::WriteAt(int64_t offset, const void* buffer, size_t n) {
 }
 
 bool File::Truncate(int64_t size) {
-  return IsOpen() && size >= 0 && ftruncate(static_cast<int>(handle_), static_cast<off_t>(size)) == 0;
+  return IsOpen() && size >= 0 &&
+         ftruncate(static_cast<int>(handle_), static_cast<off_t>(size)) == 0;
 }
 
 bool File::Close() {
