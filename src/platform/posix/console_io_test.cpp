@@ -105,11 +105,13 @@ TEST(PosixConsoleTest, InterruptsHangUpsAndLostReadersDoNotEndARun) {
 
 TEST(PosixConsoleTest, TerminalSettingsComeBackAndTypedAheadInputIsDropped) {
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+  const int terminal = master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0
+                           ? open(ptsname(master), O_RDWR | O_NOCTTY)
+                           : -1;
+  if (terminal < 0) {
+    if (master >= 0) close(master);
     GTEST_SKIP() << "no pseudo-terminals here";
   }
-  const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
-  ASSERT_GE(terminal, 0);
 
   // The terminal as a full-screen program might leave it: no line editing, no echo.
   struct termios raw;
