@@ -54,7 +54,8 @@ bool TakeBack(const Undo& undo) {
 
 Undo AppendHeader(const std::string& path, const MessageHeaderRecord& header) {
   platform::File file;
-  Undo undo{path};
+  Undo undo;
+  undo.path = path;
   OpenForAppend(&file, path, &undo.length);
   // A trailing partial record is overwritten: the new header starts at the last whole boundary.
   const int64_t offset = undo.length / kHeaderSize * kHeaderSize;
@@ -79,7 +80,8 @@ Undo AppendHeader(const std::string& path, const MessageHeaderRecord& header) {
 // Appends `bytes` at the end of the file; on failure the file is cut back to its former length.
 void AppendBytes(const std::string& path, const std::string& bytes) {
   platform::File file;
-  Undo undo{path};
+  Undo undo;
+  undo.path = path;
   OpenForAppend(&file, path, &undo.length);
   RequireWithinLimit(undo.length + static_cast<int64_t>(bytes.size()), path);
   const bool written = file.WriteAt(undo.length, bytes.data(), bytes.size());

@@ -13,7 +13,7 @@ MessageHeaderRecord EncodeMessageHeader(const MessageHeader& header) {
   record.SetInt32(mh::kUserNumber, header.user_number);
   record.SetText(mh::kPosterName, header.poster_name);
   record.SetText(mh::kSystemId, header.system_id);
-  record.SetInt16(mh::kLayout[6], 1);
+  record.SetInt16(mh::kMarker, 1);
   record.SetInt32(mh::kTimestamp, header.timestamp);
   record.SetInt32(mh::kSequenceNumber, header.sequence_number);
   record.SetText(mh::kSubject, header.subject);

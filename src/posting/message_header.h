@@ -26,15 +26,18 @@ inline constexpr Field kDatabaseName{470, 8, FieldKind::kText, "DatabaseName"};
 inline constexpr Field kTextOffset{478, 4, FieldKind::kInt32, "TextOffset"};
 inline constexpr Field kTextLength{482, 4, FieldKind::kInt32, "TextLength"};
 
+// Always 1 in what this program writes.
+inline constexpr Field kMarker{248, 2, FieldKind::kInt16, ""};
+
 // Every field in disk order. Note the widths at the end: int16, int16, then one int32 at 490.
-inline constexpr std::array<Field, 31> kLayout{{
+inline constexpr auto kLayout = std::to_array<Field>({
     kUserNumber,
     {4, 4, FieldKind::kInt32, ""},
     kPosterName,
     {48, 40, FieldKind::kText, ""},
     kSystemId,
     {168, 80, FieldKind::kText, ""},
-    {248, 2, FieldKind::kInt16, ""},
+    kMarker,
     {250, 2, FieldKind::kInt16, ""},
     kTimestamp,
     kSequenceNumber,
@@ -58,7 +61,7 @@ inline constexpr std::array<Field, 31> kLayout{{
     {490, 4, FieldKind::kInt32, ""},
     {494, 24, FieldKind::kRaw, ""},  // never assigned: NUL bytes
     {518, 64, FieldKind::kRaw, ""},  // never assigned: NUL bytes
-}};
+});
 static_assert(IsPackedLayout(kLayout, MessageHeaderRecord::kSize));
 }  // namespace message_header
 
