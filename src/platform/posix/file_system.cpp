@@ -64,7 +64,7 @@ std::optional<uint32_t> FileAttributes(const std::string& path) {
 std::string FindFirstFile(const std::string& pattern, uint32_t mask) {
   const std::string native = NativePath(pattern);
   const size_t slash = native.rfind('/');
-  std::string directory = slash == std::string::npos ? "." : native.substr(0, slash + 1);
+  std::string directory = slash == std::string::npos ? "./" : native.substr(0, slash + 1);
   std::string name_pattern = slash == std::string::npos ? native : native.substr(slash + 1);
   if (name_pattern.empty()) return "";
   // As on the board's platform, "*.*" stands for every name, with or without a dot.
