@@ -32,6 +32,9 @@ std::optional<int64_t> FileSizeByName(const std::string& path);
 // Copies `source` over `destination`, replacing an existing file. True on success.
 bool CopyFileReplacing(const std::string& source, const std::string& destination);
 
+// Removes the file `path`. True on success.
+bool RemoveFile(const std::string& path);
+
 // Selects the drive named by `letter` (a no-op where there are no drives). True on success.
 bool ChangeDrive(char letter);
 // Makes `path` the current directory. True on success.

@@ -27,22 +27,25 @@ void RequireWithinLimit(int64_t end, const std::string& path) {
 // The file as it was before we appended to it, so the append can be taken back.
 struct Undo {
   std::string path;
+  bool existed = true;  // a file the append created is removed again
   int64_t length = 0;
   int64_t overwritten_at = 0;
   std::vector<uint8_t> overwritten;  // a partial record the append wrote over
 };
 
-void OpenForAppend(platform::File* file, const std::string& path, int64_t* length) {
-  if (!file->Open(path, platform::OpenMode::kReadWrite)) {
-    throw PostingFailure("Cannot open " + path);
+void OpenForAppend(platform::File* file, Undo* undo) {
+  undo->existed = platform::FileAttributes(undo->path).has_value();
+  if (!file->Open(undo->path, platform::OpenMode::kReadWrite)) {
+    throw PostingFailure("Cannot open " + undo->path);
   }
   const auto size = file->Size();
-  if (!size) throw PostingFailure("Cannot measure " + path);
-  *length = *size;
+  if (!size) throw PostingFailure("Cannot measure " + undo->path);
+  undo->length = *size;
 }
 
 // Puts the file back as `undo` recorded it. Best effort: the caller is already failing.
 bool TakeBack(const Undo& undo) {
+  if (!undo.existed) return platform::RemoveFile(undo.path);
   platform::File file;
   if (!file.Open(undo.path, platform::OpenMode::kReadWrite)) return false;
   bool ok = file.Truncate(undo.length);
@@ -56,7 +59,7 @@ Undo AppendHeader(const std::string& path, const MessageHeaderRecord& header) {
   platform::File file;
   Undo undo;
   undo.path = path;
-  OpenForAppend(&file, path, &undo.length);
+  OpenForAppend(&file, &undo);
   // A trailing partial record is overwritten: the new header starts at the last whole boundary.
   const int64_t offset = undo.length / kHeaderSize * kHeaderSize;
   RequireWithinLimit(offset + kHeaderSize, path);
@@ -82,7 +85,7 @@ void AppendBytes(const std::string& path, const std::string& bytes) {
   platform::File file;
   Undo undo;
   undo.path = path;
-  OpenForAppend(&file, path, &undo.length);
+  OpenForAppend(&file, &undo);
   RequireWithinLimit(undo.length + static_cast<int64_t>(bytes.size()), path);
   const bool written = file.WriteAt(undo.length, bytes.data(), bytes.size());
   const bool closed = file.Close();

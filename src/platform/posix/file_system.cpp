@@ -100,6 +100,8 @@ std::optional<int64_t> FileSizeByName(const std::string& path) {
   return static_cast<int64_t>(st.st_size);
 }
 
+bool RemoveFile(const std::string& path) { return unlink(NativePath(path).c_str()) == 0; }
+
 // Replaces the destination's content in place, as the board's platform copy does. Copying a file
 // onto itself fails instead of truncating it; a missing source leaves the destination untouched.
 bool CopyFileReplacing(const std::string& source, const std::string& destination) {

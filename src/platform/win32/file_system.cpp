@@ -59,6 +59,8 @@ std::optional<int64_t> FileSizeByName(const std::string& path) {
                               data.nFileSizeLow);
 }
 
+bool RemoveFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+
 bool CopyFileReplacing(const std::string& source, const std::string& destination) {
   return CopyFileA(source.c_str(), destination.c_str(), FALSE) != 0;
 }

@@ -1,0 +1,488 @@
+// End-to-end: the real program as a process on fixture boards, checking the console bytes, the
+// exit code and every file of the board byte for byte.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+
+#include "common/program_version.h"
+#include "tests/e2e/program_runner.h"
+#include "tests/fixture_board.h"
+#include "tests/scoped_temp_dir.h"
+
+namespace tovak {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kBanner = std::string("\r\nTovak v") + kProgramVersion +
+                            "\r\nCommand-line message posting utility for NELB\r\n" +
+                            std::string(45, '=') + "\r\n\r\n";
+const std::string kHelp =
+    "/ALTHANDLE=x - Alternate handle to use for the post\r\n"
+    "/DB=x - Database name to write to (no extension)\r\n"
+    "/FILE=x - The file you want to post\r\n"
+    "/FROM=x - The user number or handle for the post to be from\r\n"
+    "/SUBJECT=x - Optional subject to use for the post\r\n"
+    "/VERSION or /VER - Version information\r\n"
+    "/? - Help";
+const std::string kPosted = "Message successfully posted.";
+const std::string kSignature = std::string("Posted by Tovak v") + kProgramVersion + "\r\n";
+const std::string kNews = "Weekly news.\r\n\r\nThe door games are back.  \r\n\r\n  \r\n";
+const std::string kNewsBody = "Weekly news.\r\n\r\nThe door games are back.\r\n\r\n\r\n" + kSignature;
+const std::string kTagline1 = "... A board without taglines is like a day without coffee.";
+
+using Snapshot = std::map<std::string, std::string>;
+
+Snapshot TakeSnapshot(const std::string& root) {
+  Snapshot files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file() && entry.file_size() < (1u << 26)) {
+      files[fs::relative(entry.path(), root).generic_string()] =
+          ReadFileBytes(entry.path().string());
+    }
+  }
+  return files;
+}
+
+// The names of files that differ between two snapshots (added, removed or changed).
+std::set<std::string> Changed(const Snapshot& before, const Snapshot& after) {
+  std::set<std::string> names;
+  for (const auto& [name, bytes] : before) {
+    auto it = after.find(name);
+    if (it == after.end() || it->second != bytes) names.insert(name);
+  }
+  for (const auto& [name, bytes] : after) {
+    if (!before.count(name)) names.insert(name);
+  }
+  return names;
+}
+
+int32_t Int32At(const std::string& bytes, size_t offset) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(bytes.at(offset + i));
+  return static_cast<int32_t>(v);
+}
+
+std::string WithInt32At(std::string bytes, size_t offset, int32_t value) {
+  for (size_t i = 0; i < 4; ++i) {
+    bytes.at(offset + i) = static_cast<char>(static_cast<uint32_t>(value) >> (8 * i));
+  }
+  return bytes;
+}
+
+// The /DB value of a command line.
+std::string DbOf(const std::string& arguments) {
+  const size_t at = arguments.find("/DB=") + 4;
+  return arguments.substr(at, arguments.find(' ', at) - at);
+}
+
+std::string Padded(std::string text, size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
+
+// What a header written by the program must hold, packed here from the board's offsets.
+struct ExpectedHeader {
+  int32_t user_number = 1;
+  std::string poster_name = "Sysop";
+  std::string system_id = "1234";
+  int32_t timestamp = 1372442709;
+  int32_t sequence_number = 42;
+  std::string subject = "No Subject [Tovak]";
+  std::string date_text = "Fri Jun 28, 2013 14:05:09 -0400";
+  std::string database_name = "GENERAL ";
+  int32_t text_offset = 1;
+  int32_t text_length = 0;
+
+  std::string Bytes() const {
+    std::string h(582, '\0');
+    auto text = [&](size_t at, size_t width, const std::string& s) {
+      h.replace(at, width, Padded(s.substr(0, std::min(s.size(), width)), width));
+    };
+    h = WithInt32At(h, 0, user_number);
+    text(8, 40, poster_name);
+    text(48, 40, "");
+    text(88, 80, system_id);
+    text(168, 80, "");
+    h[248] = 1;
+    h = WithInt32At(h, 252, timestamp);
+    h = WithInt32At(h, 256, sequence_number);
+    text(268, 64, subject);
+    text(334, 40, date_text);
+    text(382, 12, "");
+    text(394, 64, "");
+    text(470, 8, database_name);
+    h = WithInt32At(h, 478, text_offset);
+    h = WithInt32At(h, 482, text_length);
+    return h;
+  }
+};
+
+class PostingTest : public ::testing::Test {
+ protected:
+  PostingTest() : runner_(ProgramRunner::FromEnvironment()) {}
+
+  // A board in its own subfolder of the test's folder, with NEWS.TXT in its main directory.
+  BuiltBoard Board(const std::string& name, BoardSpec spec = {}) {
+    const std::string root = dir_.File(name);
+    fs::create_directories(root);
+    spec.root_text = runner_.PathAsSeen(root);
+    BuiltBoard board = BuildBoard(root, spec);
+    EXPECT_TRUE(board.ok()) << board.error;
+    WriteFileBytes(board.MainFile("NEWS.TXT"), kNews);
+    return board;
+  }
+
+  RunResult Run(const BuiltBoard& board, const std::string& arguments) {
+    RunResult result = runner_.Run(board.main_dir, arguments);
+    EXPECT_EQ(result.exit_code, 0) << arguments;
+    return result;
+  }
+
+  // Checks what a native run writes with the frozen clock, and under wine that the time fields
+  // agree with each other.
+  void ExpectTimeFields(const std::string& header, const ExpectedHeader& expected) {
+    const std::string date_text = header.substr(334, 40);
+    if (!runner_.under_wine()) {
+      EXPECT_EQ(Int32At(header, 252), expected.timestamp);
+      EXPECT_EQ(date_text, Padded(expected.date_text, 40));
+      return;
+    }
+    // "Fri Jun 28, 2013 14:05:09 -0400": the local time less the offset is the timestamp.
+    std::tm tm{};
+    ASSERT_NE(strptime(date_text.c_str(), "%a %b %d, %Y %H:%M:%S", &tm), nullptr) << date_text;
+    const int offset = std::stoi(date_text.substr(26, 5));
+    const int64_t local = static_cast<int64_t>(timegm(&tm));
+    const int64_t utc = local - (offset / 100 * 3600 + offset % 100 * 60);
+    EXPECT_LE(std::llabs(Int32At(header, 252) - utc), 1) << date_text;
+    EXPECT_LE(std::llabs(utc - static_cast<int64_t>(std::time(nullptr))), 300) << date_text;
+  }
+
+  // The header and text of one message, checked field by field with the time fields apart.
+  void ExpectHeader(const std::string& actual, ExpectedHeader expected) {
+    ASSERT_EQ(actual.size(), 582u);
+    ExpectTimeFields(actual, expected);
+    if (runner_.under_wine()) {
+      expected.timestamp = Int32At(actual, 252);
+      expected.date_text = actual.substr(334, 40);
+      expected.subject = actual.substr(268, 64);  // $date and $time follow the run's clock
+    }
+    EXPECT_EQ(actual, expected.Bytes());
+  }
+
+  std::string LogLine(const std::string& rest) const {
+    return std::string(runner_.program_name()) + " v" + kProgramVersion + "  " + rest;
+  }
+
+  ProgramRunner runner_;
+  ScopedTempDir dir_;
+};
+
+TEST_F(PostingTest, HelpAndVersionAnswerAnywhereWithoutTouchingFiles) {
+  const struct {
+    const char* arguments;
+    std::string closing;
+  } cases[] = {
+      {"/?", kHelp},
+      {"/? /VER /FILE=NEWS.TXT /DB=GENERAL", kHelp},
+      {"/VER", kProgramVersion},
+      {"/ver", kProgramVersion},
+      {"/Ver", kProgramVersion},
+      {"/VERSION=x", kProgramVersion},
+      {"/VERS", "Cannot find SYSPATHS.CFG! Make sure Tovak is in your NELB main directory."},
+      {"", "Cannot find SYSPATHS.CFG! Make sure Tovak is in your NELB main directory."},
+  };
+  const std::string empty = dir_.File("empty");
+  fs::create_directories(empty);
+  for (const auto& c : cases) {
+    const RunResult result = runner_.Run(empty, c.arguments);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.output, kBanner + c.closing + "\r\n") << c.arguments;
+    EXPECT_TRUE(fs::is_empty(empty)) << c.arguments;
+  }
+}
+
+TEST_F(PostingTest, ConfigurationMessages) {
+  {
+    BoardSpec spec;
+    spec.main_dir_text = runner_.PathAsSeen(dir_.File("gone"));
+    const BuiltBoard board = Board("a", spec);
+    EXPECT_EQ(Run(board, "/FILE=NEWS.TXT /DB=GENERAL").output,
+              kBanner + runner_.PathAsSeen(dir_.File("gone")) +
+                  " is an invalid directory! Check your path settings in Setwise.\r\n");
+  }
+  {
+    BoardSpec spec;
+    spec.omit = {"MAIN.CFG"};
+    const BuiltBoard board = Board("b", spec);
+    EXPECT_EQ(Run(board, "/FILE=NEWS.TXT /DB=GENERAL").output,
+              kBanner + "Cannot find " + runner_.PathAsSeen(board.main_dir) +
+                  "\\MAIN.CFG! Check your path settings in Setwise.\r\n");
+    EXPECT_FALSE(fs::exists(board.MainFile("KQZERROR.LOG")));
+  }
+}
+
+TEST_F(PostingTest, EveryRefusalEndsWithItsLineAndWritesNoMessage) {
+  const struct {
+    const char* arguments;
+    const char* closing;
+  } cases[] = {
+      {"", nullptr},  // the option help
+      {"/FILE=NEWS.TXT", nullptr},
+      {"/DB=GENERAL", nullptr},
+      {"/FILE=MISSING.TXT /DB=GENERAL", "File was not found."},
+      {"/FILE=DATA /DB=GENERAL", "File was not found."},
+      {"/FILE=*.NOPE /DB=GENERAL", "File was not found."},
+      {"/FILE=*.TXT /DB=GENERAL", "Wildcards are not permitted."},
+      {"/FILE=NEWS.TXT /DB=GENERAL /FROM=Nobody", "User was not found."},
+      {"/FILE=NEWS.TXT /DB=GENERAL /FROM=.5", "User number is not valid."},
+      {"/FILE=NEWS.TXT /DB=GENERAL /FROM=-3", "User number is not valid."},
+      {"/FILE=NEWS.TXT /DB=GENERAL /FROM=5", "User number is not valid."},
+      {"/FILE=NEWS.TXT /DB=NOPE", "Database was not found."},
+      {"/FILE=NEWS.TXT /DB=GENERAL12", "Database was not found."},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const BuiltBoard board = Board("c" + std::to_string(n++));
+    const Snapshot before = TakeSnapshot(board.main_dir);
+    const RunResult result = Run(board, c.arguments);
+    EXPECT_EQ(result.output, kBanner + (c.closing ? c.closing : kHelp) + "\r\n") << c.arguments;
+    // Only the version stamp changes; the backup of the directory table is rewritten as it was.
+    EXPECT_EQ(Changed(before, TakeSnapshot(board.main_dir)),
+              std::set<std::string>{"KQZDATA.DAT"})
+        << c.arguments;
+  }
+}
+
+TEST_F(PostingTest, CompletePostWritesEveryFile) {
+  const BuiltBoard board = Board("p");
+  const Snapshot before = TakeSnapshot(board.main_dir);
+  const RunResult result =
+      Run(board, "/FILE=NEWS.TXT /DB=general /FROM= sysop  /SUBJECT=News for $date at $time");
+  EXPECT_EQ(result.output, kBanner + kPosted + "\r\n");
+  const Snapshot after = TakeSnapshot(board.main_dir);
+
+  EXPECT_EQ(Changed(before, after),
+            (std::set<std::string>{"KQZDATA.DAT", "DATA/DBSEQ.DAT",
+                                   "DATA/STATKORB.DAT", "DATA/USERFILE.DAT", "DATA/SPOOL.NET",
+                                   "MSGS/general.BIN", "MSGS/general.DAT"}));
+
+  const std::string body = kNewsBody + "\r\n\r\n" + kTagline1 + "\r\n";
+  EXPECT_EQ(after.at("MSGS/general.BIN"), body);
+  ExpectedHeader expected;
+  expected.subject = "News for 06/28/2013 at 14:05:09";
+  expected.text_length = static_cast<int32_t>(body.size());
+  const std::string& header = after.at("MSGS/general.DAT");
+  ExpectHeader(header, expected);
+  EXPECT_EQ(after.at("DATA/SPOOL.NET"), header + body);
+
+  EXPECT_EQ(after.at("DATA/DBSEQ.DAT"), WithInt32At(std::string(4, '\0'), 0, 42));
+  const std::string& stats = before.at("DATA/STATKORB.DAT");
+  EXPECT_EQ(after.at("DATA/STATKORB.DAT"),
+            WithInt32At(WithInt32At(stats, 60, 5121), 64, 735));
+  // Only the poster's two counters change: PostCount +1, PostValueTotal + PostValue (5).
+  const std::string& users = before.at("DATA/USERFILE.DAT");
+  EXPECT_EQ(after.at("DATA/USERFILE.DAT"),
+            WithInt32At(WithInt32At(users, 838, 1521), 852, 7605));
+  std::string kqz = before.at("KQZDATA.DAT");
+  kqz.replace(201, 15, Padded(kProgramVersion, 15));
+  EXPECT_EQ(after.at("KQZDATA.DAT"), kqz);
+  EXPECT_EQ(after.at("SYSPATHS.BAK"), after.at("SYSPATHS.CFG"));
+
+  // A second post continues both files.
+  EXPECT_EQ(Run(board, "/FILE=NEWS.TXT /DB=general").output, kBanner + kPosted + "\r\n");
+  const Snapshot second = TakeSnapshot(board.main_dir);
+  const std::string& dat = second.at("MSGS/general.DAT");
+  ASSERT_EQ(dat.size(), 2 * 582u);
+  EXPECT_EQ(dat.substr(0, 582), header);
+  EXPECT_EQ(second.at("MSGS/general.BIN"), body + body);
+  expected.subject = "No Subject [Tovak]";
+  expected.sequence_number = 43;
+  expected.text_offset = static_cast<int32_t>(body.size()) + 1;
+  ExpectHeader(dat.substr(582), expected);
+}
+
+TEST_F(PostingTest, SecondPostContinuesTheBaseAndRepairsAPartialRecord) {
+  const BuiltBoard board = Board("q");
+  const std::string old_dat = std::string(582, 'D') + std::string(418, 'x');  // 1000 bytes
+  const std::string old_bin(1000, 'B');
+  WriteFileBytes(board.MessageBaseFile("GENERAL.DAT"), old_dat);
+  WriteFileBytes(board.MessageBaseFile("GENERAL.BIN"), old_bin);
+  EXPECT_EQ(Run(board, "/FILE=NEWS.TXT /DB=GENERAL").output, kBanner + kPosted + "\r\n");
+
+  const std::string dat = ReadFileBytes(board.MessageBaseFile("GENERAL.DAT"));
+  ASSERT_EQ(dat.size(), 1164u);
+  EXPECT_EQ(dat.substr(0, 582), old_dat.substr(0, 582));
+  const std::string body = kNewsBody + "\r\n\r\n" + kTagline1 + "\r\n";
+  ExpectedHeader expected;
+  expected.text_offset = 1001;
+  expected.text_length = static_cast<int32_t>(body.size());
+  ExpectHeader(dat.substr(582), expected);
+  EXPECT_EQ(ReadFileBytes(board.MessageBaseFile("GENERAL.BIN")), old_bin + body);
+}
+
+TEST_F(PostingTest, PosterNameAndQueueFollowTheDatabaseAndOptions) {
+  const struct {
+    const char* arguments;
+    const char* poster_name;
+    int32_t user_number;
+    const char* queue;
+    const char* database_name;
+  } cases[] = {
+      {"/DB=SYSOP", "Mara Lindqvist", 1, "SPOOL.NET", "SYSOP   "},
+      {"/DB=ANON", "Anonymous", 1, "VALIDATE.0", "ANON    "},
+      {"/DB=ANON /ALTHANDLE=Guest Star", "Guest Star", 1, "VALIDATE.0", "ANON    "},
+      {"/DB=GENERAL /ALTHANDLE", "1", 1, "SPOOL.NET", "GENERAL "},
+      {"/DB=GENERAL /FROM=2", "Night Owl", 2, "SPOOL.NET", "GENERAL "},
+      {"/DB=GENERAL /FROM=2.5", "Night Owl", 2, "SPOOL.NET", "GENERAL "},
+      {"/DB=GENERAL /FROM=3.5", "Gray Fox", 4, "SPOOL.NET", "GENERAL "},
+      {"/DB=GENERAL /FROM=007", "", 0, nullptr, nullptr},  // user 7 of 4
+      {"/DB=GENERAL /FROM=\xE9LODIE", "\xC9lodie", 3, "SPOOL.NET", "GENERAL "},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const BuiltBoard board = Board("n" + std::to_string(n++));
+    const std::string users_before = ReadFileBytes(board.DataFile("USERFILE.DAT"));
+    const RunResult result = Run(board, std::string("/FILE=NEWS.TXT ") + c.arguments);
+    if (c.queue == nullptr) {
+      EXPECT_EQ(result.output, kBanner + "User number is not valid.\r\n") << c.arguments;
+      continue;
+    }
+    EXPECT_EQ(result.output, kBanner + kPosted + "\r\n") << c.arguments;
+    const std::string db = DbOf(c.arguments);
+    const std::string header = ReadFileBytes(board.MessageBaseFile(db + ".DAT"));
+    ASSERT_EQ(header.size(), 582u) << c.arguments;
+    EXPECT_EQ(header.substr(8, 40), Padded(c.poster_name, 40)) << c.arguments;
+    EXPECT_EQ(Int32At(header, 0), c.user_number) << c.arguments;
+    EXPECT_EQ(header.substr(470, 8), c.database_name) << c.arguments;
+    const std::string queue = ReadFileBytes(board.DataFile(c.queue));
+    EXPECT_EQ(queue.substr(0, 582), header) << c.arguments;
+    const std::string other = std::string(c.queue) == "SPOOL.NET" ? "VALIDATE.0" : "SPOOL.NET";
+    EXPECT_FALSE(fs::exists(board.DataFile(other))) << c.arguments;
+    // The counters of the real poster rise, whatever name the post carries.
+    const std::string users = ReadFileBytes(board.DataFile("USERFILE.DAT"));
+    const size_t record = (c.user_number - 1) * 1048u;
+    EXPECT_EQ(Int32At(users, record + 838), Int32At(users_before, record + 838) + 1);
+    EXPECT_EQ(Int32At(users, record + 852), Int32At(users_before, record + 852) + 5);
+  }
+}
+
+TEST_F(PostingTest, BodyTaglineAndLengthLimit) {
+  const std::string big(40000, 'x');
+  const struct {
+    const char* name;
+    std::string text;
+    std::set<std::string> omit;
+    const char* db;
+    std::string body;
+  } cases[] = {
+      {"empty", "", {}, "SYSOP", "\r\n\r\n\r\n" + kSignature},
+      {"notagfile", kNews, {"TAGLINE.1"}, "GENERAL", kNewsBody},
+      {"negtag", kNews, {}, "NEWS", kNewsBody},
+      {"tag2", "a \r\n", {}, "ANON",
+       "a\r\n\r\n\r\n" + kSignature + "\r\n\r\n--- Sent from the back room of the NELB test board\r\n"},
+      {"lonecr", "line\r\n\r", {}, "SYSOP", "line\r\n\r\r\n\r\n\r\n" + kSignature},
+      {"long", big, {}, "SYSOP", big.substr(0, 30000)},
+  };
+  for (const auto& c : cases) {
+    BoardSpec spec;
+    spec.omit = c.omit;
+    const BuiltBoard board = Board(c.name, spec);
+    WriteFileBytes(board.MainFile("NEWS.TXT"), c.text);
+    EXPECT_EQ(Run(board, std::string("/FILE=NEWS.TXT /DB=") + c.db).output,
+              kBanner + kPosted + "\r\n")
+        << c.name;
+    const std::string bin = ReadFileBytes(board.MessageBaseFile(std::string(c.db) + ".BIN"));
+    EXPECT_EQ(bin, c.body) << c.name;
+    const std::string dat = ReadFileBytes(board.MessageBaseFile(std::string(c.db) + ".DAT"));
+    ASSERT_EQ(dat.size(), 582u) << c.name;
+    EXPECT_EQ(Int32At(dat, 482), static_cast<int32_t>(c.body.size())) << c.name;
+  }
+}
+
+TEST_F(PostingTest, MissingCountersAndNetworkFileAreCreatedOrDefaulted) {
+  BoardSpec spec;
+  spec.omit = {"STATKORB.DAT", "DBSEQ.DAT", "NET.1"};
+  const BuiltBoard board = Board("m", spec);
+  EXPECT_EQ(Run(board, "/FILE=NEWS.TXT /DB=SYSOP").output, kBanner + kPosted + "\r\n");
+  std::string stats(88, '\0');
+  EXPECT_EQ(ReadFileBytes(board.DataFile("STATKORB.DAT")),
+            WithInt32At(WithInt32At(stats, 60, 1), 64, 1));
+  EXPECT_EQ(ReadFileBytes(board.DataFile("DBSEQ.DAT")), WithInt32At(std::string(4, '\0'), 0, 2));
+  const std::string header = ReadFileBytes(board.MessageBaseFile("SYSOP.DAT"));
+  ASSERT_EQ(header.size(), 582u);
+  EXPECT_EQ(header.substr(88, 80), Padded("0", 80));
+  EXPECT_EQ(Int32At(header, 256), 2);
+  // The missing statistics file is logged by its reader; the post still succeeds.
+  const auto log = ErrorLogEntries(board.MainFile("KQZERROR.LOG"));
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].rfind("modNELB GetStatKorbDat - ", 0), 0u) << log[0];
+}
+
+// Failures of the run's own steps end in "An error has occurred." and one log line; a message
+// is never half-stored and no header points at text that is not there.
+TEST_F(PostingTest, FailuresEndInTheErrorPathWithoutTornFiles) {
+  const struct {
+    const char* name;
+    const char* arguments;
+    std::function<void(const BuiltBoard&)> damage;
+    std::set<std::string> changed;  // besides KQZDATA.DAT and SYSPATHS.BAK
+  } cases[] = {
+      {"overflow", "/FROM=99999999999", [](const BuiltBoard&) {}, {}},
+      {"nomsgdir", "",
+       [](const BuiltBoard& b) { fs::remove_all(b.message_base_dir); },
+       {"DATA/DBSEQ.DAT"}},
+      {"bindir", "",
+       [](const BuiltBoard& b) { fs::create_directory(b.MessageBaseFile("GENERAL.BIN")); },
+       {"DATA/DBSEQ.DAT"}},
+      {"spooldir", "",
+       [](const BuiltBoard& b) { fs::create_directory(b.DataFile("SPOOL.NET")); },
+       {"DATA/DBSEQ.DAT", "MSGS/GENERAL.DAT", "MSGS/GENERAL.BIN"}},
+      {"bigbin", "",
+       [](const BuiltBoard& b) {
+         WriteFileBytes(b.MessageBaseFile("GENERAL.BIN"), "");
+         fs::resize_file(b.MessageBaseFile("GENERAL.BIN"), int64_t{1} << 31);
+       },
+       {}},
+      {"nearbin", "",
+       [](const BuiltBoard& b) {
+         WriteFileBytes(b.MessageBaseFile("GENERAL.BIN"), "");
+         fs::resize_file(b.MessageBaseFile("GENERAL.BIN"), (int64_t{1} << 31) - 100);
+       },
+       {}},
+      {"bigtext", "",
+       [](const BuiltBoard& b) { fs::resize_file(b.MainFile("NEWS.TXT"), int64_t{1} << 31); },
+       {}},
+  };
+  for (const auto& c : cases) {
+    const BuiltBoard board = Board(c.name);
+    c.damage(board);
+    const Snapshot before = TakeSnapshot(board.main_dir);
+    const RunResult result = Run(board, std::string("/FILE=NEWS.TXT /DB=GENERAL ") + c.arguments);
+    EXPECT_EQ(result.output, kBanner + "An error has occurred.\r\n") << c.name;
+    std::set<std::string> changed = c.changed;
+    changed.insert({"KQZDATA.DAT", "KQZERROR.LOG"});
+    EXPECT_EQ(Changed(before, TakeSnapshot(board.main_dir)), changed) << c.name;
+    const auto log = ErrorLogEntries(board.MainFile("KQZERROR.LOG"));
+    ASSERT_EQ(log.size(), 1u) << c.name;
+    EXPECT_EQ(log[0].rfind("modStartup Main - ", 0), 0u) << log[0];
+    if (c.changed.count("MSGS/GENERAL.DAT")) {
+      // The message stays in the base, whole: the header points at its text.
+      const std::string dat = ReadFileBytes(board.MessageBaseFile("GENERAL.DAT"));
+      const std::string bin = ReadFileBytes(board.MessageBaseFile("GENERAL.BIN"));
+      ASSERT_EQ(dat.size(), 582u);
+      EXPECT_EQ(Int32At(dat, 478), 1);
+      EXPECT_EQ(static_cast<size_t>(Int32At(dat, 482)), bin.size());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tovak

@@ -1,0 +1,128 @@
+// Process start and output capture for the end-to-end suite (POSIX host only).
+#include "tests/e2e/program_runner.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace tovak {
+namespace {
+
+std::string Env(const char* name, const char* fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? value : fallback;
+}
+
+// Runs argv in `folder` with `env_overrides` (NAME=VALUE) added; returns its standard output.
+RunResult Spawn(const std::string& folder, const std::vector<std::string>& argv,
+                const std::vector<std::string>& env_overrides) {
+  RunResult result;
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return result;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(pipe_fds[1], 1);
+    close(pipe_fds[0]);
+    close(pipe_fds[1]);
+    const int null_in = open("/dev/null", O_RDONLY);
+    dup2(null_in, 0);
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    for (const std::string& e : env_overrides) putenv(const_cast<char*>(e.c_str()));
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  close(pipe_fds[1]);
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(pipe_fds[0], buffer, sizeof buffer)) > 0) {
+    result.output.append(buffer, static_cast<size_t>(n));
+  }
+  close(pipe_fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+// A command line as cmd.exe must read it to pass `text` through unchanged: "%" doubled, and
+// the characters cmd would act on escaped with "^" outside quotes.
+std::string BatchEscaped(const std::string& text) {
+  std::string out;
+  bool quoted = false;
+  for (char c : text) {
+    if (c == '"') quoted = !quoted;
+    if (c == '%') {
+      out += "%%";
+      continue;
+    }
+    if (!quoted && (c == '&' || c == '|' || c == '<' || c == '>' || c == '^')) out += '^';
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+ProgramRunner ProgramRunner::FromEnvironment() {
+  ProgramRunner runner;
+  runner.program_ = std::filesystem::absolute(Env("TOVAK_BIN", "build/debug/tovak")).string();
+  const std::string ext = runner.program_.size() > 4
+                              ? runner.program_.substr(runner.program_.size() - 4)
+                              : std::string();
+  if (ext == ".exe" || ext == ".EXE") runner.wine_ = Env("TOVAK_WINE", "/usr/lib/wine/wine64");
+  return runner;
+}
+
+std::string ProgramRunner::program_name() const {
+  return std::filesystem::path(program_).stem().string();
+}
+
+std::string ProgramRunner::PathAsSeen(const std::string& path) const {
+  // The board's records name folders with "\" separators; wine shows the root as drive Z:.
+  std::string seen = under_wine() ? "Z:" + path : path;
+  for (char& c : seen) {
+    if (c == '/') c = '\\';
+  }
+  return seen;
+}
+
+RunResult ProgramRunner::Run(const std::string& folder, const std::string& arguments) const {
+  return under_wine() ? RunWine(folder, arguments) : RunNative(folder, arguments);
+}
+
+RunResult ProgramRunner::RunNative(const std::string& folder, const std::string& arguments) const {
+  // The shell splits at runs of blanks; quotes are not used by the native cases.
+  std::vector<std::string> argv = {"faketime", "-f", kFrozenClock, program_};
+  size_t i = 0;
+  while (i < arguments.size()) {
+    while (i < arguments.size() && arguments[i] == ' ') ++i;
+    const size_t start = i;
+    while (i < arguments.size() && arguments[i] != ' ') ++i;
+    if (i > start) argv.push_back(arguments.substr(start, i - start));
+  }
+  return Spawn(folder, argv, {std::string("TZ=") + kFrozenZone});
+}
+
+RunResult ProgramRunner::RunWine(const std::string& folder, const std::string& arguments) const {
+  // The batch file lies beside the board, not in it, so it never shows among the board's files.
+  const std::string batch = folder + ".run.bat";
+  {
+    std::ofstream out(batch, std::ios::binary);
+    out << "@\"" << PathAsSeen(program_) << "\"" << (arguments.empty() ? "" : " ")
+        << BatchEscaped(arguments) << "\r\n";
+  }
+  RunResult result = Spawn(folder, {wine_, "cmd", "/c", PathAsSeen(batch)},
+                           {"WINEDEBUG=-all", std::string("TZ=") + kFrozenZone});
+  std::filesystem::remove(batch);
+  return result;
+}
+
+}  // namespace tovak

@@ -1,0 +1,46 @@
+// Runs the program under test as a process, the way an operator starts it: in a folder, with a
+// command line as typed. Natively through fork and exec (the shell's word splitting done here),
+// with the clock frozen by faketime; the Windows program through a batch file under wine.
+#ifndef TOVAK_TESTS_E2E_PROGRAM_RUNNER_H_
+#define TOVAK_TESTS_E2E_PROGRAM_RUNNER_H_
+
+#include <string>
+
+namespace tovak {
+
+// The moment and zone of every native run: Friday 28 June 2013, 14:05:09 US Eastern daylight
+// time (-0400), 1372442709 seconds after the epoch.
+inline constexpr char kFrozenClock[] = "2013-06-28 14:05:09";
+inline constexpr char kFrozenZone[] = "EST5EDT,M3.2.0,M11.1.0";
+
+struct RunResult {
+  std::string output;  // every byte written to standard output
+  int exit_code = -1;
+};
+
+class ProgramRunner {
+ public:
+  // From the environment: TOVAK_BIN, the program (a .exe runs under wine); TOVAK_WINE, the wine
+  // loader for it (default /usr/lib/wine/wine64).
+  static ProgramRunner FromEnvironment();
+
+  bool under_wine() const { return !wine_.empty(); }
+  // The program's own name as it writes it into the error log.
+  std::string program_name() const;
+  // How the program sees the folder `path`: itself natively, Z:\... under wine.
+  std::string PathAsSeen(const std::string& path) const;
+
+  // Runs the program in `folder` with `arguments` as typed after its name.
+  RunResult Run(const std::string& folder, const std::string& arguments) const;
+
+ private:
+  RunResult RunNative(const std::string& folder, const std::string& arguments) const;
+  RunResult RunWine(const std::string& folder, const std::string& arguments) const;
+
+  std::string program_;
+  std::string wine_;
+};
+
+}  // namespace tovak
+
+#endif  // TOVAK_TESTS_E2E_PROGRAM_RUNNER_H_
