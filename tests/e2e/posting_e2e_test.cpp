@@ -348,6 +348,9 @@ TEST_F(PostingTest, PosterNameAndQueueFollowTheDatabaseAndOptions) {
   };
   int n = 0;
   for (const auto& c : cases) {
+    // cmd.exe reads a batch file in the console's code page, so an accented handle typed there
+    // reaches the program as another letter; the native run covers the letter case of handles.
+    if (runner_.under_wine() && c.user_number == 3) continue;
     const BuiltBoard board = Board("n" + std::to_string(n++));
     const std::string users_before = ReadFileBytes(board.DataFile("USERFILE.DAT"));
     const RunResult result = Run(board, std::string("/FILE=NEWS.TXT ") + c.arguments);
@@ -391,10 +394,11 @@ TEST_F(PostingTest, BodyTaglineAndLengthLimit) {
       {"lonecr", "line\r\n\r", {}, "SYSOP", "line\r\n\r\r\n\r\n\r\n" + kSignature},
       {"long", big, {}, "SYSOP", big.substr(0, 30000)},
   };
+  int n = 0;
   for (const auto& c : cases) {
     BoardSpec spec;
     spec.omit = c.omit;
-    const BuiltBoard board = Board(c.name, spec);
+    const BuiltBoard board = Board("b" + std::to_string(n++), spec);
     WriteFileBytes(board.MainFile("NEWS.TXT"), c.text);
     EXPECT_EQ(Run(board, std::string("/FILE=NEWS.TXT /DB=") + c.db).output,
               kBanner + kPosted + "\r\n")
@@ -461,8 +465,9 @@ TEST_F(PostingTest, FailuresEndInTheErrorPathWithoutTornFiles) {
        [](const BuiltBoard& b) { fs::resize_file(b.MainFile("NEWS.TXT"), int64_t{1} << 31); },
        {}},
   };
+  int n = 0;
   for (const auto& c : cases) {
-    const BuiltBoard board = Board(c.name);
+    const BuiltBoard board = Board("f" + std::to_string(n++));
     c.damage(board);
     const Snapshot before = TakeSnapshot(board.main_dir);
     const RunResult result = Run(board, std::string("/FILE=NEWS.TXT /DB=GENERAL ") + c.arguments);
