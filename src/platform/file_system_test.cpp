@@ -84,6 +84,21 @@ TEST(FindFirstFileTest, MatchesWildcardsAgainstWholeNames) {
   }
 }
 
+TEST(FindFirstFileTest, PatternWithoutDirectorySearchesTheCurrentOne) {
+  ScopedTempDir dir;
+  WriteBytes(dir.File("TAGLINE.1"), "x");
+  MakeDir(dir.File("TAGDIR.2"));
+  const std::filesystem::path before = std::filesystem::current_path();
+  ASSERT_TRUE(ChangeDirectory(dir.path()));
+  const std::string file = FindFirstFile("TAGLINE.?", kFileMask);
+  const std::string none = FindFirstFile("TAGDIR.*", kFileMask);
+  const std::string directory = FindFirstFile("TAGDIR.*", kFileMask | kAttrDirectory);
+  std::filesystem::current_path(before);
+  EXPECT_EQ(file, "TAGLINE.1");
+  EXPECT_EQ(none, "");
+  EXPECT_EQ(directory, "TAGDIR.2");
+}
+
 TEST(FindFirstFileTest, MissingDirectoryFindsNothing) {
   ScopedTempDir dir;
   EXPECT_EQ(FindFirstFile(dir.File("missing") + kSep + "*", kFileMask | kAttrDirectory), "");
@@ -122,6 +137,17 @@ TEST(CopyFileReplacingTest, MissingSourceFailsAndLeavesTheDestination) {
   EXPECT_EQ(ReadBytes(dir.File("dst")), "kept");
   EXPECT_FALSE(CopyFileReplacing(dir.File("missing"), dir.File("new")));
   EXPECT_FALSE(FileAttributes(dir.File("new")).has_value());
+}
+
+TEST(RemoveFileTest, RemovesFilesOnly) {
+  ScopedTempDir dir;
+  WriteBytes(dir.File("VALIDATE.0"), "x");
+  MakeDir(dir.File("sub"));
+  EXPECT_TRUE(RemoveFile(dir.File("VALIDATE.0")));
+  EXPECT_FALSE(FileAttributes(dir.File("VALIDATE.0")).has_value());
+  EXPECT_FALSE(RemoveFile(dir.File("VALIDATE.0")));
+  EXPECT_FALSE(RemoveFile(dir.File("sub")));
+  EXPECT_TRUE(FileAttributes(dir.File("sub")).has_value());
 }
 
 TEST(ChangeDirectoryTest, RelativePathsFollowTheCurrentDirectory) {
