@@ -152,6 +152,7 @@ TEST_F(SysPathsTest, BackupThatCannotBeWrittenFailsButReturnsTheTableRead) {
 class Immutable {
  public:
   explicit Immutable(std::string path) : path_(std::move(path)) {
+    if (!fs::exists("/usr/bin/chattr") && !fs::exists("/bin/chattr")) return;
     set_ = std::system(("chattr +i '" + path_ + "' 2>/dev/null").c_str()) == 0;
   }
   ~Immutable() {
