@@ -61,7 +61,12 @@ std::string UtcText(int32_t seconds) {
 }
 
 void PrintMessage(int number, const MessageHeaderRecord& h, const std::string* text) {
-  auto quoted = [&](const tovak::Field& f) { return "\"" + Printable(h.Text(f)) + "\""; };
+  // Text fields without their space padding; NULs and other control bytes stay visible.
+  auto quoted = [&](const tovak::Field& f) {
+    std::string text = h.Text(f);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return "\"" + Printable(text) + "\"";
+  };
   std::printf("Message %d\n", number);
   std::printf("  UserNumber      %d\n", h.Int32(mh::kUserNumber));
   std::printf("  PosterName      %s\n", quoted(mh::kPosterName).c_str());
