@@ -23,6 +23,13 @@ class ErrorLogTest : public testing::Test {
     std::ifstream in(dir_.File(kErrorLogFile), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
+  // What follows the time stamp: a space, the program's name, then the given pieces.
+  static std::string AfterStamp(const std::string& pieces) {
+    std::string text = " ";
+    text += Trim(platform::ProgramName());
+    text += pieces;
+    return text;
+  }
   // The stamp without its weekday ("2013-06-28 14:05:09") sorts like the time it shows.
   static std::string SortableNow() { return LogTimeText(platform::LocalClock()).substr(4); }
 
@@ -36,9 +43,9 @@ TEST_F(ErrorLogTest, AppendsOneStampedLine) {
   const std::string after = SortableNow();
 
   const std::string log = LogBytes();
-  const std::string rest = " " + Trim(platform::ProgramName()) +
-                           " v1.9.130628  modNELB GetSysPathsCfg - SYSPATHS.CFG Error; No backup "
-                           "was available to restore.\r\n";
+  const std::string rest = AfterStamp(
+      " v1.9.130628  modNELB GetSysPathsCfg - SYSPATHS.CFG Error; No backup was available to "
+      "restore.\r\n");
   ASSERT_EQ(log.size(), 23 + rest.size()) << log;
   EXPECT_EQ(log.substr(23), rest);
   // The stamp is the clock at the call, its weekday agreeing with its date.
@@ -49,10 +56,10 @@ TEST_F(ErrorLogTest, AppendsOneStampedLine) {
 }
 
 TEST_F(ErrorLogTest, TrimsEveryPieceButTheVersion) {
-  EXPECT_TRUE(LogError("  Main ", " 1.9 ", " modStartup  ", "  Overflow  ", "  " + LogPath()));
+  EXPECT_TRUE(LogError("  Main ", " 1.9 ", " modStartup  ", "  Overflow  ",
+                       std::string("  ").append(LogPath())));
   const std::string log = LogBytes();
-  EXPECT_EQ(log.substr(23),
-            " " + Trim(platform::ProgramName()) + " v 1.9   modStartup Main - Overflow\r\n");
+  EXPECT_EQ(log.substr(23), AfterStamp(" v 1.9   modStartup Main - Overflow\r\n"));
 }
 
 TEST_F(ErrorLogTest, KeepsEarlierLinesAndOddDescriptions) {

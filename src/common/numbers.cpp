@@ -44,8 +44,7 @@ double DecimalValue(const DecimalParts& parts) {
   while (!fraction.empty() && fraction.back() == '0') fraction.remove_suffix(1);
   if (integer.empty() && fraction.empty()) return parts.negative ? -0.0 : 0.0;
 
-  std::string text(integer);
-  if (text.empty()) text = "0";
+  std::string text = integer.empty() ? std::string("0") : std::string(integer);
   if (!fraction.empty()) {
     text += '.';
     text += fraction;

@@ -58,9 +58,9 @@ TEST(TextToInt32Test, ExtremeTextsClampWithoutFailing) {
   EXPECT_EQ(TextToInt32("1e-400"), 0);
   EXPECT_EQ(TextToInt32("0e99999999999"), 0);
   EXPECT_EQ(TextToInt32(std::string(5000, '9')), 2147483647);
-  EXPECT_EQ(TextToInt32("-" + std::string(5000, '9')), -2147483647);
-  EXPECT_EQ(TextToInt32("1" + std::string(400, '0') + "e-400"), 1);
-  EXPECT_EQ(TextToInt32("0." + std::string(5000, '0') + "15e5001"), 2);
+  EXPECT_EQ(TextToInt32(std::string("-").append(5000, '9')), -2147483647);
+  EXPECT_EQ(TextToInt32(std::string("1").append(400, '0').append("e-400")), 1);
+  EXPECT_EQ(TextToInt32(std::string("0.").append(5000, '0').append("15e5001")), 2);
   EXPECT_EQ(TextToInt32("&H123456789"), 2147483647);
 }
 

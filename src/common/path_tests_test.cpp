@@ -18,6 +18,9 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// The path with spaces around it, which every operation trims away.
+std::string Spaced(const std::string& path) { return std::string("  ").append(path).append(" "); }
+
 std::string ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -42,10 +45,10 @@ TEST_F(PathTestsTest, FileAndDirectoryExistence) {
   } cases[] = {
       {Board("MSG.TXT"), true, false},
       {Board("EMPTY.TXT"), true, false},
-      {"  " + Board("MSG.TXT") + "  ", true, false},
+      {Spaced(Board("MSG.TXT")), true, false},
       {Board("SUB\\INNER.DAT"), true, false},
       {Board("SUB"), false, true},
-      {" " + Board("SUB") + " ", false, true},
+      {Spaced(Board("SUB")), false, true},
       {dir_.path(), false, true},
       {Board("MISSING.TXT"), false, false},
       {Board("MISSING\\MSG.TXT"), false, false},
@@ -68,7 +71,7 @@ TEST_F(PathTestsTest, WildcardsMatchFilesOnly) {
     bool file;
   } cases[] = {
       {Board("*.TXT"), true},  // a dotfile counts as a file
-      {Board("?hidden.*"), true},   {" " + Board("*.TXT") + " ", true},
+      {Board("?hidden.*"), true},   {Spaced(Board("*.TXT")), true},
       {Board("*.LOG"), false},  // only a directory matches
       {Board("DIR?"), false},       {Board("*.DAT"), false},
       {Board("MISSING\\*"), false},
@@ -94,7 +97,7 @@ TEST_F(PathTestsTest, FileLength) {
   WriteBytes(dir_.File("EMPTY.TXT"), "");
   fs::create_directory(dir_.File("SUB"));
   EXPECT_EQ(FileLength(Board("FIVE.TXT")), 5);
-  EXPECT_EQ(FileLength("  " + Board("FIVE.TXT") + " "), 5);
+  EXPECT_EQ(FileLength(Spaced(Board("FIVE.TXT"))), 5);
   EXPECT_EQ(FileLength(Board("EMPTY.TXT")), 0);
   EXPECT_EQ(FileLength(Board("MISSING.TXT")), 0);
   EXPECT_EQ(FileLength(Board("SUB")), 0);
@@ -116,7 +119,7 @@ TEST_F(PathTestsTest, FileLengthOfTwoGibibytesIsTooLarge) {
 TEST_F(PathTestsTest, CopyFileOverReplacesTheDestination) {
   WriteBytes(dir_.File("SYSPATHS.BAK"), std::string("new\0bytes", 9));
   WriteBytes(dir_.File("SYSPATHS.CFG"), "an older and longer content");
-  EXPECT_TRUE(CopyFileOver(" " + Board("SYSPATHS.BAK") + " ", "  " + Board("SYSPATHS.CFG")));
+  EXPECT_TRUE(CopyFileOver(Spaced(Board("SYSPATHS.BAK")), Spaced(Board("SYSPATHS.CFG"))));
   EXPECT_EQ(ReadBytes(dir_.File("SYSPATHS.CFG")), std::string("new\0bytes", 9));
   EXPECT_EQ(ReadBytes(dir_.File("SYSPATHS.BAK")), std::string("new\0bytes", 9));
 

@@ -16,6 +16,9 @@ namespace {
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
+// The path with spaces around it, which every operation trims away.
+std::string Spaced(const std::string& path) { return std::string("  ").append(path).append(" "); }
+
 class TextFileTest : public testing::Test {
  protected:
   // Board paths join directories with "\" on every platform.
@@ -37,7 +40,7 @@ TEST_F(TextFileTest, ReadTextFileGivesEveryByteUnchanged) {
   Write("EMPTY.TXT", "");
   fs::create_directory(dir_.File("SUB"));
   EXPECT_EQ(ReadTextFile(Board("MSG.TXT")), bytes);
-  EXPECT_EQ(ReadTextFile("  " + Board("MSG.TXT") + "  "), bytes);
+  EXPECT_EQ(ReadTextFile(Spaced(Board("MSG.TXT"))), bytes);
   EXPECT_EQ(ReadTextFile(Board("EMPTY.TXT")), "");
   EXPECT_EQ(ReadTextFile(Board("MISSING.TXT")), "");
   EXPECT_EQ(ReadTextFile(Board("SUB")), "");
@@ -78,7 +81,7 @@ TEST_F(TextFileTest, ReadTextLinesSplitsAtCrLfOnly) {
   for (const auto& c : cases) {
     Write("LINES.TXT", c.bytes);
     Lines lines = {"old", "lines"};
-    EXPECT_TRUE(ReadTextLines(" " + Board("LINES.TXT") + " ", &lines)) << c.bytes;
+    EXPECT_TRUE(ReadTextLines(Spaced(Board("LINES.TXT")), &lines)) << c.bytes;
     EXPECT_EQ(lines, c.expected) << c.bytes;
   }
 }
@@ -110,7 +113,7 @@ TEST_F(TextFileTest, GetKeyValue) {
       {"   ", ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(GetKeyValue(c.key, " " + Board("NET.1") + " "), c.expected) << c.key;
+    EXPECT_EQ(GetKeyValue(c.key, Spaced(Board("NET.1"))), c.expected) << c.key;
   }
   EXPECT_EQ(GetKeyValue("SystemID", Board("NET.2")), "");
   EXPECT_EQ(GetKeyValue("SystemID", ""), "");
@@ -119,7 +122,7 @@ TEST_F(TextFileTest, GetKeyValue) {
 TEST_F(TextFileTest, WriteTextFileAppendsAtTheEnd) {
   EXPECT_TRUE(WriteTextFile(Board("OUT.BIN"), "first", /*no_line_end=*/false));
   EXPECT_EQ(Read("OUT.BIN"), "first\r\n");
-  EXPECT_TRUE(WriteTextFile("  " + Board("OUT.BIN") + " ", std::string("a\0b", 3), true));
+  EXPECT_TRUE(WriteTextFile(Spaced(Board("OUT.BIN")), std::string("a\0b", 3), true));
   EXPECT_EQ(Read("OUT.BIN"), std::string("first\r\na\0b", 10));
   EXPECT_TRUE(WriteTextFile(Board("OUT.BIN"), "", false));
   EXPECT_EQ(Read("OUT.BIN"), std::string("first\r\na\0b\r\n", 12));
