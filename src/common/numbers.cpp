@@ -204,41 +204,33 @@ std::optional<double> ReadNumber(std::string_view text) {
     while (i < text.size() && text[i] == ' ') ++i;
     const size_t number_start = i;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    // Digit grouping: a comma may follow any digit before the point. The value then ends at the
-    // first comma, so the grouped digits after it are checked but not counted.
-    size_t first_comma = std::string_view::npos;
-    if (i < text.size() && IsDigit(text[i])) {
-      while (i < text.size() && (IsDigit(text[i]) || text[i] == ',')) {
-        if (text[i] == ',' && first_comma == std::string_view::npos) first_comma = i;
-        ++i;
-      }
+    size_t digits = 0;
+    // Digit grouping: a comma may follow any digit before the point.
+    while (i < text.size() && (IsDigit(text[i]) || (text[i] == ',' && digits > 0))) {
+      if (text[i] != ',') ++digits;
+      ++i;
     }
-    size_t mantissa_digits = 0;
-    for (size_t k = number_start; k < i; ++k) mantissa_digits += IsDigit(text[k]) ? 1 : 0;
     if (i < text.size() && text[i] == '.') {
       ++i;
       while (i < text.size() && IsDigit(text[i])) {
         ++i;
-        ++mantissa_digits;
+        ++digits;
       }
     }
-    if (mantissa_digits == 0) return std::nullopt;
+    if (digits == 0) return std::nullopt;
     if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
       ++i;
       if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-      const size_t digits_start = i;
+      const size_t exponent_start = i;
       while (i < text.size() && IsDigit(text[i])) ++i;
-      if (i == digits_start) return std::nullopt;
+      if (i == exponent_start) return std::nullopt;
     }
-    const size_t number_end = i;
     while (i < text.size() && text[i] == ' ') ++i;
     if (i != text.size()) return std::nullopt;
 
-    const size_t value_end = std::min(first_comma, number_end);
+    // The value is that of the leading plain number, which a grouping comma ends: "1,000" is 1.
     size_t scanned = 0;
-    const DecimalParts parts =
-        ScanDecimal(text.substr(number_start, value_end - number_start), "Ee", &scanned);
-    return DecimalValue(parts);
+    return DecimalValue(ScanDecimal(text.substr(number_start), "Ee", &scanned));
   } catch (const std::exception&) {
     return std::nullopt;
   }

@@ -23,6 +23,7 @@ int32_t TimestampFor(const platform::LocalTime& local, int32_t offset);
 // TimestampFor the current local clock.
 int32_t UnixTimestamp(int32_t offset);
 
+// English names; the weekday is computed from the date, so day_of_week is not read.
 // "Fri 2013-06-28 14:05:09": the error log's stamp.
 std::string LogTimeText(const platform::LocalTime& t);
 // "Fri Jun 28, 2013 14:05:09": the message header's date, before its offset.
