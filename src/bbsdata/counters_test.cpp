@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "tests/fixture_board.h"
-#include "tests/scoped_temp_dir.h"
 
 namespace tovak {
 namespace {
@@ -29,7 +28,7 @@ class CountersTest : public ::testing::Test {
   }
   std::vector<std::string> Log() const { return ErrorLogEntries(dir_.File("KQZERROR.LOG")); }
 
-  ScopedTempDir dir_;
+  ScopedBoardDir dir_;
   ScopedCurrentDir cwd_{dir_.path()};  // the error log lands here
   BuiltBoard board_;
 };

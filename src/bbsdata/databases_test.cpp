@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "tests/fixture_board.h"
-#include "tests/scoped_temp_dir.h"
 
 namespace tovak {
 namespace {
@@ -23,7 +22,7 @@ class DatabasesTest : public ::testing::Test {
   }
   std::vector<std::string> Log() const { return ErrorLogEntries(dir_.File("KQZERROR.LOG")); }
 
-  ScopedTempDir dir_;
+  ScopedBoardDir dir_;
   ScopedCurrentDir cwd_{dir_.path()};  // the error log lands here
   BuiltBoard board_;
 };

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "tests/fixture_board.h"
-#include "tests/scoped_temp_dir.h"
 
 namespace tovak {
 namespace {
@@ -69,7 +68,7 @@ class SysPathsTest : public ::testing::Test {
   }
   std::vector<std::string> Log() const { return ErrorLogEntries(dir_.File("KQZERROR.LOG")); }
 
-  ScopedTempDir dir_;
+  ScopedBoardDir dir_;
   ScopedCurrentDir cwd_{dir_.path()};
   BuiltBoard board_;
 };
