@@ -14,6 +14,7 @@
 #include "common/text_file.h"
 #include "common/time_stamps.h"
 #include "platform/clock.h"
+#include "platform/run_lock.h"
 #include "posting/entry.h"
 #include "posting/get_param.h"
 #include "posting/message_base.h"
@@ -23,6 +24,7 @@ namespace tovak {
 namespace {
 
 constexpr size_t kMaxBodyLength = 30000;
+constexpr int kLockWaitMs = 30000;
 constexpr char kCrLf[] = "\r\n";
 
 struct RunOptions {
@@ -116,13 +118,21 @@ std::string PostingRun() {
       }
       options.user_number = static_cast<int32_t>(rounded);
     } else {
-      flag = 0;
       options.user_number = FindHandle(paths, options.from, &flag);
       if (options.user_number == 0) return "User was not found.";
     }
   }
   if (options.user_number > GetUserCount(paths) || options.user_number < 1) {
     return "User number is not valid.";
+  }
+
+  // Overlapping runs take turns from the poster's read to the poster's write, so each gets its own
+  // text position and sequence number and no counter increment is lost. The lock is held until
+  // this function returns.
+  const std::string lock_path = DirPath(paths, sys_paths::kDataDir, "USERFILE.DAT");
+  platform::RunLock lock;
+  if (!lock.Acquire(lock_path, kLockWaitMs)) {
+    throw PostingFailure("Timed out waiting for the lock on " + lock_path);
   }
 
   // A record that could not be read would come back zeroed and, written back at the end, wipe

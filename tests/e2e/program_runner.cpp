@@ -18,12 +18,12 @@ std::string Env(const char* name, const char* fallback) {
   return value != nullptr && *value != '\0' ? value : fallback;
 }
 
-// Runs argv in `folder` with `env_overrides` (NAME=VALUE) added; returns its standard output.
-RunResult Spawn(const std::string& folder, const std::vector<std::string>& argv,
-                const std::vector<std::string>& env_overrides) {
-  RunResult result;
+// Starts argv in `folder` with `env_overrides` (NAME=VALUE) added, its standard output a pipe.
+Child Start(const std::string& folder, const std::vector<std::string>& argv,
+            const std::vector<std::string>& env_overrides) {
+  Child child;
   int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) return result;
+  if (pipe(pipe_fds) != 0) return child;
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(pipe_fds[1], 1);
@@ -40,14 +40,23 @@ RunResult Spawn(const std::string& folder, const std::vector<std::string>& argv,
     _exit(127);
   }
   close(pipe_fds[1]);
+  child.pid = pid;
+  child.output_fd = pipe_fds[0];
+  return child;
+}
+
+// Collects the child's output and waits for its end.
+RunResult Finish(const Child& child) {
+  RunResult result;
+  if (child.pid <= 0) return result;
   char buffer[4096];
   ssize_t n;
-  while ((n = read(pipe_fds[0], buffer, sizeof buffer)) > 0) {
+  while ((n = read(child.output_fd, buffer, sizeof buffer)) > 0) {
     result.output.append(buffer, static_cast<size_t>(n));
   }
-  close(pipe_fds[0]);
+  close(child.output_fd);
   int status = 0;
-  waitpid(pid, &status, 0);
+  waitpid(child.pid, &status, 0);
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
 }
@@ -95,10 +104,30 @@ std::string ProgramRunner::PathAsSeen(const std::string& path) const {
 }
 
 RunResult ProgramRunner::Run(const std::string& folder, const std::string& arguments) const {
-  return under_wine() ? RunWine(folder, arguments) : RunNative(folder, arguments);
+  return RunTogether(folder, {arguments}).front();
 }
 
-RunResult ProgramRunner::RunNative(const std::string& folder, const std::string& arguments) const {
+std::vector<RunResult> ProgramRunner::RunTogether(const std::string& folder,
+                                                  const std::vector<std::string>& lines) const {
+  std::vector<Child> children;
+  for (size_t i = 0; i < lines.size(); ++i) children.push_back(Start(folder, lines[i], i));
+  std::vector<RunResult> results;
+  for (const Child& child : children) results.push_back(Finish(child));
+  for (size_t i = 0; i < lines.size(); ++i) std::filesystem::remove(BatchPath(folder, i));
+  return results;
+}
+
+std::string ProgramRunner::BatchPath(const std::string& folder, size_t n) const {
+  // Beside the board, not in it, so it never shows among the board's files.
+  return folder + ".run" + std::to_string(n) + ".bat";
+}
+
+Child ProgramRunner::Start(const std::string& folder, const std::string& arguments,
+                           size_t n) const {
+  return under_wine() ? StartWine(folder, arguments, n) : StartNative(folder, arguments);
+}
+
+Child ProgramRunner::StartNative(const std::string& folder, const std::string& arguments) const {
   // The shell splits at runs of blanks; quotes are not used by the native cases.
   std::vector<std::string> argv = {"faketime", "-f", kFrozenClock, program_};
   size_t i = 0;
@@ -108,21 +137,19 @@ RunResult ProgramRunner::RunNative(const std::string& folder, const std::string&
     while (i < arguments.size() && arguments[i] != ' ') ++i;
     if (i > start) argv.push_back(arguments.substr(start, i - start));
   }
-  return Spawn(folder, argv, {std::string("TZ=") + kFrozenZone});
+  return tovak::Start(folder, argv, {std::string("TZ=") + kFrozenZone});
 }
 
-RunResult ProgramRunner::RunWine(const std::string& folder, const std::string& arguments) const {
-  // The batch file lies beside the board, not in it, so it never shows among the board's files.
-  const std::string batch = folder + ".run.bat";
+Child ProgramRunner::StartWine(const std::string& folder, const std::string& arguments,
+                               size_t n) const {
+  const std::string batch = BatchPath(folder, n);
   {
     std::ofstream out(batch, std::ios::binary);
     out << "@\"" << PathAsSeen(program_) << "\"" << (arguments.empty() ? "" : " ")
         << BatchEscaped(arguments) << "\r\n";
   }
-  RunResult result = Spawn(folder, {wine_, "cmd", "/c", PathAsSeen(batch)},
-                           {"WINEDEBUG=-all", std::string("TZ=") + kFrozenZone});
-  std::filesystem::remove(batch);
-  return result;
+  return tovak::Start(folder, {wine_, "cmd", "/c", PathAsSeen(batch)},
+                      {"WINEDEBUG=-all", std::string("TZ=") + kFrozenZone});
 }
 
 }  // namespace tovak

@@ -5,6 +5,7 @@
 #define TOVAK_TESTS_E2E_PROGRAM_RUNNER_H_
 
 #include <string>
+#include <vector>
 
 namespace tovak {
 
@@ -16,6 +17,12 @@ inline constexpr char kFrozenZone[] = "EST5EDT,M3.2.0,M11.1.0";
 struct RunResult {
   std::string output;  // every byte written to standard output
   int exit_code = -1;
+};
+
+// A started process whose output is still to be collected.
+struct Child {
+  int pid = -1;
+  int output_fd = -1;
 };
 
 class ProgramRunner {
@@ -32,10 +39,15 @@ class ProgramRunner {
 
   // Runs the program in `folder` with `arguments` as typed after its name.
   RunResult Run(const std::string& folder, const std::string& arguments) const;
+  // Starts one run per command line at once, then collects them all.
+  std::vector<RunResult> RunTogether(const std::string& folder,
+                                     const std::vector<std::string>& lines) const;
 
  private:
-  RunResult RunNative(const std::string& folder, const std::string& arguments) const;
-  RunResult RunWine(const std::string& folder, const std::string& arguments) const;
+  std::string BatchPath(const std::string& folder, size_t n) const;
+  Child Start(const std::string& folder, const std::string& arguments, size_t n) const;
+  Child StartNative(const std::string& folder, const std::string& arguments) const;
+  Child StartWine(const std::string& folder, const std::string& arguments, size_t n) const;
 
   std::string program_;
   std::string wine_;

@@ -1,0 +1,32 @@
+// The lock by which overlapping Tovak runs take turns. It is a one-byte range at 2 GiB of a board
+// file: no board file reaches that offset, so the board's own reads and writes are never blocked,
+// and only Tovak runs ask for it.
+#ifndef TOVAK_PLATFORM_RUN_LOCK_H_
+#define TOVAK_PLATFORM_RUN_LOCK_H_
+
+#include <cstdint>
+#include <string>
+
+namespace tovak::platform {
+
+inline constexpr int64_t kRunLockOffset = int64_t{1} << 31;
+
+class RunLock {
+ public:
+  RunLock() = default;
+  RunLock(const RunLock&) = delete;
+  RunLock& operator=(const RunLock&) = delete;
+  ~RunLock();
+
+  // Takes the lock on the existing file `path`, waiting up to `timeout_ms` for another run to
+  // release it. False when the file cannot be opened or the wait runs out.
+  bool Acquire(const std::string& path, int timeout_ms);
+  void Release();
+
+ private:
+  intptr_t handle_ = -1;
+};
+
+}  // namespace tovak::platform
+
+#endif  // TOVAK_PLATFORM_RUN_LOCK_H_

@@ -1,0 +1,106 @@
+// Overlapping runs: posters started together must each store an intact message and count it once.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/program_runner.h"
+#include "tests/fixture_board.h"
+#include "tests/scoped_temp_dir.h"
+
+namespace tovak {
+namespace {
+
+int32_t LittleEndian32(const std::string& bytes, size_t offset) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(bytes.at(offset + i));
+  return static_cast<int32_t>(v);
+}
+
+TEST(ConcurrentRunsTest, SimultaneousPostsEachStoreOneIntactMessage) {
+  constexpr int kRuns = 16;
+  const ProgramRunner runner = ProgramRunner::FromEnvironment();
+  ScopedTempDir dir;
+  const std::string root = dir.File("b");
+  std::filesystem::create_directories(root);
+  BoardSpec spec;
+  spec.root_text = runner.PathAsSeen(root);
+  const BuiltBoard board = BuildBoard(root, spec);
+  ASSERT_TRUE(board.ok()) << board.error;
+  const std::string users_before = ReadFileBytes(board.DataFile("USERFILE.DAT"));
+  const std::string stats_before = ReadFileBytes(board.DataFile("STATKORB.DAT"));
+
+  // Each run posts its own text, of its own length, so a header that points at another run's
+  // text shows.
+  std::vector<std::string> lines;
+  std::vector<std::string> texts;
+  for (int i = 0; i < kRuns; ++i) {
+    texts.push_back("Post " + std::to_string(i) + " " + std::string(100 + 37 * i, static_cast<char>('a' + i)));
+    WriteFileBytes(board.MainFile("P" + std::to_string(i) + ".TXT"), texts.back());
+    lines.push_back("/FILE=P" + std::to_string(i) + ".TXT /DB=SYSOP /FROM=" +
+                    std::to_string(1 + i % 2));
+  }
+  const std::vector<RunResult> results = runner.RunTogether(board.main_dir, lines);
+  for (const RunResult& r : results) {
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_NE(r.output.find("Message successfully posted.\r\n"), std::string::npos) << r.output;
+  }
+
+  const std::string dat = ReadFileBytes(board.MessageBaseFile("SYSOP.DAT"));
+  const std::string bin = ReadFileBytes(board.MessageBaseFile("SYSOP.BIN"));
+  const std::string spool = ReadFileBytes(board.DataFile("SPOOL.NET"));
+  ASSERT_EQ(dat.size(), kRuns * 582u);
+  std::set<int32_t> sequence_numbers;
+  std::set<std::string> posted;
+  size_t spool_at = 0;
+  size_t bin_total = 0;
+  for (int n = 0; n < kRuns; ++n) {
+    const std::string header = dat.substr(n * 582u, 582);
+    const int32_t offset = LittleEndian32(header, 478);
+    const int32_t length = LittleEndian32(header, 482);
+    ASSERT_GE(offset, 1);
+    ASSERT_LE(static_cast<size_t>(offset - 1 + length), bin.size());
+    const std::string text = bin.substr(offset - 1, length);
+    bin_total += text.size();
+    // The text a header locates is one run's whole body.
+    const std::string first_line = text.substr(0, text.find("\r\n"));
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), first_line), 1) << first_line.substr(0, 20);
+    posted.insert(first_line);
+    sequence_numbers.insert(LittleEndian32(header, 256));
+    // The spool holds the same entries whole: header, then exactly its text.
+    ASSERT_LE(spool_at + 582 + length, spool.size());
+    const std::string entry_header = spool.substr(spool_at, 582);
+    const int32_t entry_length = LittleEndian32(entry_header, 482);
+    spool_at += 582;
+    const std::string entry_text = spool.substr(spool_at, entry_length);
+    spool_at += entry_length;
+    EXPECT_TRUE(posted.count(entry_text.substr(0, entry_text.find("\r\n"))) ||
+                std::count(texts.begin(), texts.end(), entry_text.substr(0, entry_text.find("\r\n"))))
+        << "spool entry " << n;
+    EXPECT_NE(dat.find(entry_header), std::string::npos) << "spool entry " << n;
+  }
+  EXPECT_EQ(spool_at, spool.size());
+  EXPECT_EQ(bin_total, bin.size());
+  EXPECT_EQ(posted.size(), static_cast<size_t>(kRuns));
+  EXPECT_EQ(sequence_numbers.size(), static_cast<size_t>(kRuns));
+  EXPECT_EQ(*sequence_numbers.begin(), 42);
+  EXPECT_EQ(*sequence_numbers.rbegin(), 42 + kRuns - 1);
+
+  const std::string stats = ReadFileBytes(board.DataFile("STATKORB.DAT"));
+  EXPECT_EQ(LittleEndian32(stats, 60), LittleEndian32(stats_before, 60) + kRuns);
+  EXPECT_EQ(LittleEndian32(stats, 64), LittleEndian32(stats_before, 64) + kRuns);
+  const std::string users = ReadFileBytes(board.DataFile("USERFILE.DAT"));
+  for (size_t user = 0; user < 2; ++user) {
+    const size_t at = user * 1048;
+    EXPECT_EQ(LittleEndian32(users, at + 838), LittleEndian32(users_before, at + 838) + kRuns / 2);
+    EXPECT_EQ(LittleEndian32(users, at + 852),
+              LittleEndian32(users_before, at + 852) + kRuns / 2 * 5);
+  }
+}
+
+}  // namespace
+}  // namespace tovak
