@@ -1,0 +1,198 @@
+#!/usr/bin/env bash
+# Tovak's benchmarks: the cost of one post against the floor of starting a process, the two record
+# scans against cat of the same file, and a post into a nearly full message base against a post
+# into an empty one. Prints a table of ratios and writes build/bench-results/ and the scan plot
+# docs/scan-time.png. Not part of the tests: nothing here fails on a slow figure.
+#
+# Usage: bash bench/run.sh            (from anywhere; installs what it needs with apt-get)
+#        BENCH_QUICK=1 bash bench/run.sh   fewer runs, for trying the script itself
+set -euo pipefail
+
+cd "$(dirname "$0")/.."
+root=$PWD
+bin=$root/build/bench-release
+out=$root/build/bench-results
+# The boards live under a short root: the board's directory fields hold 40 characters.
+work=/tmp/tvb
+mkdir -p "$out"
+
+# --- what the benchmarks need -------------------------------------------------------------------
+need=(cmake ninja-build g++ gcc libc6-dev python3 hyperfine valgrind gnuplot-nox time)
+missing=()
+for p in "${need[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -ne 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# --- the programs: the release build in a directory of its own, and the static no-op ------------
+cmake -S . -B "$bin" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVAK_TESTS=OFF >/dev/null
+cmake --build "$bin" --target tovak tovak-fixture >/dev/null
+gcc -O2 -static -o "$bin/noop" bench/noop.c
+tovak=$bin/tovak
+
+if [ -n "${BENCH_QUICK:-}" ]; then
+  post_runs=(--warmup 5 --runs 30)
+  scan_runs=(--warmup 1 --runs 5)
+  mem_runs=3
+else
+  post_runs=(--warmup 30 --runs 300)
+  scan_runs=(--warmup 3 --min-runs 15)
+  mem_runs=15
+fi
+
+# Lays a fresh fixture board with a 2 KB text to post (NEWS.TXT, CR LF lines) in $1.
+lay_board() {
+  rm -rf "$1"
+  "$bin/tovak-fixture" "$1"
+  python3 - "$1/NEWS.TXT" <<'EOF'
+import sys
+line = b"The board is back after the upgrade; new file areas are open.   "  # 64 characters
+with open(sys.argv[1], "wb") as f:
+    f.write((line[:62] + b"\r\n") * 32)                                   # 2048 bytes
+EOF
+}
+
+# Checks that a command run in board $1 closes with line $2 (the console lines end in CR LF).
+expect_line() {
+  local board=$1 line=$2
+  shift 2
+  local got
+  got=$(cd "$board" && "$@" | tr -d '\r' | tail -n 1)
+  [ "$got" = "$line" ] || { echo "bench: expected \"$line\", got \"$got\" from $*" >&2; exit 1; }
+}
+
+# hyperfine, without a shell in between, from board directory $1; JSON to $out/$2.json.
+bench() {
+  local board=$1 name=$2
+  shift 2
+  (cd "$board" && hyperfine -N --style basic --export-json "$out/$name.json" "$@") \
+    >"$out/$name.log" 2>&1 || { cat "$out/$name.log"; exit 1; }
+}
+
+# Peak resident set in KiB (the largest of several runs), from /usr/bin/time -f %M in board $1.
+# $2 is a command run before each measured run (the board reset), or "".
+peak_kib() {
+  local board=$1 reset=$2 peak=0 kib
+  shift 2
+  for _ in $(seq "$mem_runs"); do
+    [ -z "$reset" ] || bash "$reset"
+    (cd "$board" && /usr/bin/time -f %M -o "$out/time.txt" "$@" >/dev/null)
+    kib=$(tail -n 1 "$out/time.txt")
+    [ "$kib" -le "$peak" ] || peak=$kib
+  done
+  echo "$peak"
+}
+
+# Instructions of the whole process (callgrind's total Ir) for a command run in board $1.
+instructions() {
+  local board=$1
+  shift
+  (cd "$board" && valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null) |
+    sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
+}
+
+post=(/FILE=NEWS.TXT /DB=GENERAL /FROM=Sysop '/SUBJECT=News for $date at $time')
+post_cmd="$tovak ${post[*]@Q}"
+
+# --- 1. a complete post against the floor of starting a process ---------------------------------
+echo "1/4 post against the static no-op"
+lay_board "$work/p0"
+lay_board "$work/p"
+cat >"$work/reset-p.sh" <<EOF
+rm -f $work/p/MSGS/* $work/p/DATA/SPOOL.NET $work/p/KQZERROR.LOG
+cp -a $work/p0/. $work/p/
+EOF
+bash "$work/reset-p.sh"
+expect_line "$work/p" "Message successfully posted." "$tovak" "${post[@]}"
+bench "$work/p" post "${post_runs[@]}" --prepare "bash $work/reset-p.sh" \
+  -n noop "$bin/noop" -n post "$post_cmd"
+bash "$work/reset-p.sh"
+post_ir=$(instructions "$work/p" "$tovak" "${post[@]}")
+noop_ir=$(instructions "$work/p" "$bin/noop")
+post_kib=$(peak_kib "$work/p" "$work/reset-p.sh" "$tovak" "${post[@]}")
+noop_kib=$(peak_kib "$work/p" "" "$bin/noop")
+cat >"$out/post-counts.json" <<EOF
+{"post_ir": $post_ir, "noop_ir": $noop_ir, "post_kib": $post_kib, "noop_kib": $noop_kib}
+EOF
+
+# --- 2. FindHandle over the handle index against cat, 10k to 1M records -------------------------
+echo "2/4 FindHandle scan against cat"
+lay_board "$work/i"
+from_missing=("/FILE=NEWS.TXT" "/DB=GENERAL" "/FROM=Caller 9999999")
+expect_line "$work/i" "User was not found." "$tovak" "${from_missing[@]}"
+python3 bench/make_records.py index "$work/all.idx" 1000000
+: >"$out/scan.dat"
+for n in 10000 30000 100000 300000 1000000; do
+  head -c $((n * 82)) "$work/all.idx" >"$work/i/DATA/USERFILE.IDX"
+  expect_line "$work/i" "User was not found." "$tovak" "${from_missing[@]}"
+  bench "$work/i" "scan-$n" "${scan_runs[@]}" \
+    -n cat "cat DATA/USERFILE.IDX" -n tovak "$tovak ${from_missing[*]@Q}"
+  python3 - "$out/scan-$n.json" "$n" >>"$out/scan.dat" <<'EOF'
+import json, sys
+r = {x["command"]: x["median"] for x in json.load(open(sys.argv[1]))["results"]}
+print(sys.argv[2], "%.3f" % (r["tovak"] * 1000), "%.3f" % (r["cat"] * 1000))
+EOF
+done
+rm -f "$work/all.idx"
+scan_ir=$(instructions "$work/i" "$tovak" "${from_missing[@]}")
+
+# --- 3. FindDatabaseNo over 100,000 database records against cat --------------------------------
+echo "3/4 FindDatabaseNo scan against cat"
+lay_board "$work/d"
+python3 bench/make_records.py database "$work/d/DATABASE.CFG" 100000
+db_missing=(/FILE=NEWS.TXT /DB=D9999999)
+expect_line "$work/d" "Database was not found." "$tovak" "${db_missing[@]}"
+bench "$work/d" dbscan "${scan_runs[@]}" \
+  -n cat "cat DATABASE.CFG" -n tovak "$tovak ${db_missing[*]@Q}"
+
+# --- 4. a post into a message base near 2 GiB against one into an empty base --------------------
+echo "4/4 post into a nearly full message base against an empty one"
+lay_board "$work/e"
+lay_board "$work/f"
+big=$((2147483648 - 1048576))              # 2 GiB - 1 MiB
+big_dat=$((big / 582 * 582))               # whole header records
+cat >"$work/reset-e.sh" <<EOF
+rm -f $work/e/MSGS/* $work/e/DATA/SPOOL.NET
+EOF
+cat >"$work/reset-f.sh" <<EOF
+rm -f $work/f/DATA/SPOOL.NET
+truncate -s $big_dat $work/f/MSGS/GENERAL.DAT
+truncate -s $big $work/f/MSGS/GENERAL.BIN
+EOF
+bash "$work/reset-f.sh"
+expect_line "$work/f" "Message successfully posted." "$tovak" "${post[@]}"
+bench "$work/e" post-empty "${post_runs[@]}" --prepare "bash $work/reset-e.sh" \
+  -n empty "$post_cmd"
+bench "$work/f" post-full "${post_runs[@]}" --prepare "bash $work/reset-f.sh" \
+  -n full "$post_cmd"
+bash "$work/reset-f.sh"
+full_ir=$(instructions "$work/f" "$tovak" "${post[@]}")
+bash "$work/reset-e.sh"
+empty_ir=$(instructions "$work/e" "$tovak" "${post[@]}")
+rm -f "$work/f/MSGS/"*
+cat >"$out/ir.json" <<EOF
+{"scan_ir": $scan_ir, "full_ir": $full_ir, "empty_ir": $empty_ir}
+EOF
+
+# --- the table and the plot ---------------------------------------------------------------------
+python3 bench/table.py "$out" | tee "$out/table.md"
+gnuplot <<EOF
+set terminal pngcairo size 800,500 noenhanced
+set output "$root/docs/scan-time.png"
+set title "FindHandle over USERFILE.IDX (82-byte records): tovak beside cat of the same file"
+set xlabel "records in USERFILE.IDX"
+set ylabel "median wall time (ms)"
+set logscale xy
+set format x "%.0s%c"
+set key top left
+set grid
+plot "$out/scan.dat" using 1:2 with linespoints title "tovak /FROM=<missing handle>", \
+     "$out/scan.dat" using 1:3 with linespoints title "cat USERFILE.IDX"
+EOF
+echo "plot: docs/scan-time.png; raw results: ${out#"$root"/}/"
