@@ -81,6 +81,11 @@ unit_tests() {
   ctest --test-dir "build/$1" --output-on-failure
 }
 
+# The libFuzzer targets, 30 s each on their seed corpus (fuzz/run.sh builds them in build/fuzz).
+fuzz_targets() {
+  bash fuzz/run.sh 30
+}
+
 step install-deps bash scripts/install-deps.sh
 
 for preset in debug release asan windows; do
@@ -91,6 +96,7 @@ step check-native-release check_native_release
 
 step unit-debug unit_tests debug
 step unit-asan unit_tests asan
+step fuzz fuzz_targets
 
 # The Windows tests run where wine can start 32-bit processes; this machine's kernel may not run
 # 32-bit Linux programs at all, and wine32's loader is one. Then the same sources built as a 64-bit
