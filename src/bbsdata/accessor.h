@@ -3,9 +3,12 @@
 #ifndef TOVAK_BBSDATA_ACCESSOR_H_
 #define TOVAK_BBSDATA_ACCESSOR_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "bbsdata/record.h"
 #include "bbsdata/record_file.h"
@@ -56,16 +59,33 @@ bool WriteRecordOrFail(const std::string& path, int32_t number, const Record<N>&
 // Opens `path` for reading and reads its whole records from 1 up, in order, handing each to
 // `visit(number, record)` until it answers true; then closes the file. A trailing partial record
 // is not read. On any failure the file is closed, the failure path runs, and the answer is false.
+//
+// The records are read ahead in blocks of about 64 KiB, one system call each: the handle index
+// may hold a million records. Should a block's read fail, that block is read again one record at
+// a time, so the records before the failing one are still visited, as a record-by-record scan
+// would have visited them.
 template <size_t N, typename Visit>
 bool ScanRecordsOrFail(const std::string& path, Visit visit, const char* procedure,
                        const char* module, ErrorFlag* flag) {
+  constexpr int32_t kBlockRecords = N >= 65536 ? 1 : static_cast<int32_t>(65536 / N);
   RecordFile file(N);
   int32_t count = 0;
   Record<N> record;
   bool ok = file.OpenForReading(path) && file.RecordCount(&count);
-  for (int32_t number = 1; ok && number <= count; ++number) {
-    ok = file.Read(number, record.bytes.data());
-    if (ok && visit(number, record)) break;
+  std::vector<uint8_t> block;
+  if (ok) block.resize(static_cast<size_t>(std::min(count, kBlockRecords)) * N);
+  bool found = false;
+  for (int32_t first = 1; ok && !found && first <= count; first += kBlockRecords) {
+    const int32_t in_block = std::min(kBlockRecords, count - first + 1);
+    const bool block_read = file.ReadMany(first, in_block, block.data());
+    for (int32_t i = 0; ok && !found && i < in_block; ++i) {
+      if (block_read) {
+        std::memcpy(record.bytes.data(), &block[static_cast<size_t>(i) * N], N);
+      } else {
+        ok = file.Read(first + i, record.bytes.data());
+      }
+      found = ok && visit(first + i, record);
+    }
   }
   if (ok && file.Close()) return true;
   const std::string error = file.error();

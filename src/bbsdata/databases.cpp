@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "bbsdata/field_match.h"
 #include "common/strings.h"
 #include "platform/text_case.h"
 
@@ -17,11 +18,14 @@ int32_t FindDatabaseNo(const SysPathsRecord& paths, std::string_view name, Error
   if (flag != nullptr) *flag = 0;
   int32_t found = 0;
   const std::string key = platform::UpperCase(Trim(name));
+  const CaseTable upper = MakeCaseTable(platform::UpperCase);
   ScanRecordsOrFail<DatabaseRecord::kSize>(
       DirPath(paths, sys_paths::kMainDir, kDatabaseFile),
       [&](int32_t number, const DatabaseRecord& database) {
         // All 8 characters take part: a NUL inside the name is not padding.
-        if (platform::UpperCase(Trim(database.Text(databases::kDatabaseName))) != key) return false;
+        if (!EqualsFolded(TrimmedField(database, databases::kDatabaseName), key, upper)) {
+          return false;
+        }
         found = number;
         return true;
       },

@@ -46,6 +46,17 @@ bool RecordFile::Read(int32_t number, uint8_t* out) {
   return true;
 }
 
+bool RecordFile::ReadMany(int32_t first, int32_t count, uint8_t* out) {
+  int64_t offset = 0;
+  if (!Position(first, &offset)) return false;
+  if (count < 0) return Fail("Bad record number");
+  const size_t n = static_cast<size_t>(count) * record_length_;
+  size_t got = 0;
+  if (!file_.ReadAt(offset, out, n, &got)) return Fail("Device I/O error");
+  std::memset(out + got, 0, n - got);
+  return true;
+}
+
 bool RecordFile::Write(int32_t number, const uint8_t* in) {
   int64_t offset = 0;
   if (!Position(number, &offset)) return false;

@@ -26,6 +26,10 @@ class RecordFile {
   // Fills `record_length` bytes at `out` from record `number`; what the file does not hold reads
   // as zero. Record numbers below 1 fail. A failed read leaves `out` unchanged.
   bool Read(int32_t number, uint8_t* out);
+  // Fills `count` records from record `first` on into `out` (count × record_length bytes) with
+  // one positioned read; what the file does not hold reads as zero. Record numbers below 1 and a
+  // negative count fail; after a failed read the content of `out` is unspecified.
+  bool ReadMany(int32_t first, int32_t count, uint8_t* out);
   // Writes exactly `record_length` bytes as record `number`, extending the file when shorter.
   bool Write(int32_t number, const uint8_t* in);
   // The file's length in bytes; false when it cannot be taken.

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "bbsdata/field_match.h"
 #include "common/path_tests.h"
 #include "common/strings.h"
 #include "platform/text_case.h"
@@ -42,11 +43,12 @@ int32_t FindHandle(const SysPathsRecord& paths, std::string_view handle, ErrorFl
   if (flag != nullptr) *flag = 0;
   int32_t user_number = 0;
   const std::string key = platform::LowerCase(Trim(handle));
+  const CaseTable lower = MakeCaseTable(platform::LowerCase);
   ScanRecordsOrFail<HandleIndexRecord::kSize>(
       DirPath(paths, sys_paths::kDataDir, kIndexFile),
       [&](int32_t, const HandleIndexRecord& entry) {
         // The comparison is otherwise exact: inner spaces and NUL characters count.
-        if (platform::LowerCase(Trim(entry.Text(handle_index::kHandle))) != key) return false;
+        if (!EqualsFolded(TrimmedField(entry, handle_index::kHandle), key, lower)) return false;
         user_number = entry.Int16(handle_index::kUserNumber);  // widened with its sign
         return true;
       },
