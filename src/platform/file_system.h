@@ -70,6 +70,7 @@ class File {
 
  private:
   intptr_t handle_ = -1;
+  std::string path_;  // for the fault seam
 };
 
 }  // namespace tovak::platform

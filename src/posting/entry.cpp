@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "posting/get_param.h"
 #include "posting/posting_run.h"
+#include "platform/process.h"
 
 namespace tovak {
 namespace {
@@ -50,7 +51,7 @@ void Main() {
     const bool ver = !GetParam("/VER").empty();
     const bool version = !GetParam("/VERSION").empty();
     if (ver || version) EndRun(kProgramVersion);
-    closing_line = PostingRun();
+    closing_line = PostingRun(platform::ArgumentText());
   } catch (const std::exception& failure) {
     // Whatever file the failing step held was closed as the failure left it.
     LogError("Main", kProgramVersion, "modStartup", failure.what(), kErrorLogFile);

@@ -76,16 +76,25 @@ Undo AppendHeader(const std::string& path, const MessageHeaderRecord& header) {
     TakeBack(undo);
     throw PostingFailure("Cannot write " + path);
   }
-  if (!file.Close()) throw PostingFailure("Cannot close " + path);
+  if (!file.Close()) {
+    TakeBack(undo);
+    throw PostingFailure("Cannot close " + path);
+  }
   return undo;
 }
 
 // Appends `bytes` at the end of the file; on failure the file is cut back to its former length.
-void AppendBytes(const std::string& path, const std::string& bytes) {
+// With `expected_length` >= 0 the file must still be as long as it was measured, or the append is
+// refused: a header already points at that position.
+void AppendBytes(const std::string& path, const std::string& bytes, int64_t expected_length) {
   platform::File file;
   Undo undo;
   undo.path = path;
   OpenForAppend(&file, &undo);
+  if (expected_length >= 0 && undo.length != expected_length) {
+    file.Close();
+    throw PostingFailure(path + " is not as long as when the text position was taken");
+  }
   RequireWithinLimit(undo.length + static_cast<int64_t>(bytes.size()), path);
   const bool written = file.WriteAt(undo.length, bytes.data(), bytes.size());
   const bool closed = file.Close();
@@ -120,7 +129,7 @@ void AppendMessage(const MessagePaths& files, const MessageHeaderRecord& header,
                    const std::string& body) {
   const Undo header_undo = AppendHeader(files.dat, header);
   try {
-    AppendBytes(files.bin, body);
+    AppendBytes(files.bin, body, header.Int32(message_header::kTextOffset) - int64_t{1});
   } catch (const PostingFailure& failure) {
     if (!TakeBack(header_undo)) {
       throw PostingFailure(std::string(failure.what()) + "; the header in " + files.dat +
@@ -130,7 +139,7 @@ void AppendMessage(const MessagePaths& files, const MessageHeaderRecord& header,
   }
   std::string entry(reinterpret_cast<const char*>(header.bytes.data()), header.bytes.size());
   entry += body;
-  AppendBytes(files.spool, entry);
+  AppendBytes(files.spool, entry, -1);
 }
 
 }  // namespace tovak

@@ -88,18 +88,18 @@ std::string PosterName(const RunOptions& options, const DatabaseRecord& database
 
 }  // namespace
 
-std::string PostingRun() {
+std::string PostingRun(const std::string& argument_text) {
   RunOptions options;
   SysPathsRecord paths;
   MainConfigRecord main_config;
   if (auto fatal = LoadCfg(&paths, &main_config)) return *fatal;
   UpdateKQZDat(paths);
 
-  options.file = Trim(GetParam("/FILE"));
-  options.db = Trim(GetParam("/DB"));
-  options.subject = Trim(GetParam("/SUBJECT"));
-  options.from = Trim(GetParam("/FROM"));
-  options.alt_handle = Trim(GetParam("/ALTHANDLE"));
+  options.file = Trim(GetParam(argument_text, "/FILE"));
+  options.db = Trim(GetParam(argument_text, "/DB"));
+  options.subject = Trim(GetParam(argument_text, "/SUBJECT"));
+  options.from = Trim(GetParam(argument_text, "/FROM"));
+  options.alt_handle = Trim(GetParam(argument_text, "/ALTHANDLE"));
 
   if (options.db.empty() || options.file.empty()) return HelpText();
   // Existence first: a wildcard name that matches nothing is reported as not found.

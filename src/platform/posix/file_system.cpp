@@ -2,6 +2,8 @@
 // drive letters, and the attribute bits are derived from the file type and permission bits.
 #include "platform/file_system.h"
 
+#include "platform/fault_injection.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -56,12 +58,14 @@ bool WildcardMatch(const char* pattern, const char* name) {
 }  // namespace
 
 std::optional<uint32_t> FileAttributes(const std::string& path) {
+  if (FaultInjected(FileOp::kAttributes, path)) return std::nullopt;
   struct stat st;
   if (path.empty() || stat(NativePath(path).c_str(), &st) != 0) return std::nullopt;
   return AttributesOf(st);
 }
 
 std::string FindFirstFile(const std::string& pattern, uint32_t mask) {
+  if (FaultInjected(FileOp::kAttributes, pattern)) return "";
   const std::string native = NativePath(pattern);
   const size_t slash = native.rfind('/');
   std::string directory = slash == std::string::npos ? "./" : native.substr(0, slash + 1);
@@ -93,6 +97,7 @@ std::string FindFirstFile(const std::string& pattern, uint32_t mask) {
 }
 
 std::optional<int64_t> FileSizeByName(const std::string& path) {
+  if (FaultInjected(FileOp::kSizeByName, path)) return std::nullopt;
   struct stat st;
   if (path.empty() || stat(NativePath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
     return std::nullopt;
@@ -100,11 +105,15 @@ std::optional<int64_t> FileSizeByName(const std::string& path) {
   return static_cast<int64_t>(st.st_size);
 }
 
-bool RemoveFile(const std::string& path) { return unlink(NativePath(path).c_str()) == 0; }
+bool RemoveFile(const std::string& path) {
+  if (FaultInjected(FileOp::kRemove, path)) return false;
+  return unlink(NativePath(path).c_str()) == 0;
+}
 
 // Replaces the destination's content in place, as the board's platform copy does. Copying a file
 // onto itself fails instead of truncating it; a missing source leaves the destination untouched.
 bool CopyFileReplacing(const std::string& source, const std::string& destination) {
+  if (FaultInjected(FileOp::kCopy, destination)) return false;
   File in;
   if (!in.Open(source, OpenMode::kRead)) return false;
   File out;
@@ -134,12 +143,14 @@ bool ChangeDirectory(const std::string& path) {
   return !path.empty() && chdir(NativePath(path).c_str()) == 0;
 }
 
-File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+File::File(File&& other) noexcept
+    : handle_(std::exchange(other.handle_, -1)), path_(std::move(other.path_)) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     Close();
     handle_ = std::exchange(other.handle_, -1);
+    path_ = std::move(other.path_);
   }
   return *this;
 }
@@ -148,7 +159,7 @@ File::~File() { Close(); }
 
 bool File::Open(const std::string& path, OpenMode mode) {
   Close();
-  if (path.empty()) return false;
+  if (path.empty() || FaultInjected(FileOp::kOpen, path)) return false;
   const int flags = mode == OpenMode::kRead ? O_RDONLY : O_RDWR | O_CREAT;
   const int fd = open(NativePath(path).c_str(), flags | O_CLOEXEC, 0666);
   if (fd < 0) return false;
@@ -159,6 +170,7 @@ bool File::Open(const std::string& path, OpenMode mode) {
     return false;
   }
   handle_ = fd;
+  path_ = path;
   return true;
 }
 
@@ -166,13 +178,16 @@ bool File::IsOpen() const { return handle_ >= 0; }
 
 std::optional<int64_t> File::Size() const {
   struct stat st;
-  if (!IsOpen() || fstat(static_cast<int>(handle_), &st) != 0) return std::nullopt;
+  if (!IsOpen() || FaultInjected(FileOp::kSize, path_) ||
+      fstat(static_cast<int>(handle_), &st) != 0) {
+    return std::nullopt;
+  }
   return static_cast<int64_t>(st.st_size);
 }
 
 bool File::ReadAt(int64_t offset, void* buffer, size_t n, size_t* got) const {
   *got = 0;
-  if (!IsOpen() || offset < 0) return false;
+  if (!IsOpen() || offset < 0 || FaultInjected(FileOp::kRead, path_)) return false;
   char* out = static_cast<char*>(buffer);
   while (*got < n) {
     const ssize_t r = pread(static_cast<int>(handle_), out + *got, n - *got,
@@ -187,6 +202,11 @@ bool File::ReadAt(int64_t offset, void* buffer, size_t n, size_t* got) const {
 
 bool File::WriteAt(int64_t offset, const void* buffer, size_t n) {
   if (!IsOpen() || offset < 0) return false;
+  if (FaultInjected(FileOp::kWrite, path_)) {
+    const ssize_t ignored = pwrite(static_cast<int>(handle_), buffer, n / 2, static_cast<off_t>(offset));
+    (void)ignored;
+    return false;
+  }
   const char* in = static_cast<const char*>(buffer);
   size_t done = 0;
   while (done < n) {
@@ -200,14 +220,15 @@ bool File::WriteAt(int64_t offset, const void* buffer, size_t n) {
 }
 
 bool File::Truncate(int64_t size) {
-  return IsOpen() && size >= 0 &&
+  return IsOpen() && size >= 0 && !FaultInjected(FileOp::kTruncate, path_) &&
          ftruncate(static_cast<int>(handle_), static_cast<off_t>(size)) == 0;
 }
 
 bool File::Close() {
   if (!IsOpen()) return false;
   const int fd = static_cast<int>(std::exchange(handle_, -1));
-  return close(fd) == 0;
+  const bool injected = FaultInjected(FileOp::kClose, path_);
+  return close(fd) == 0 && !injected;
 }
 
 }  // namespace tovak::platform

@@ -2,6 +2,8 @@
 // in the system code page, with "\" as the separator.
 #include "platform/file_system.h"
 
+#include "platform/fault_injection.h"
+
 #include <windows.h>
 
 #include <utility>
@@ -29,12 +31,14 @@ constexpr size_t kMaxChunk = 1u << 30;
 }  // namespace
 
 std::optional<uint32_t> FileAttributes(const std::string& path) {
+  if (FaultInjected(FileOp::kAttributes, path)) return std::nullopt;
   const DWORD attributes = GetFileAttributesA(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
   return static_cast<uint32_t>(attributes);
 }
 
 std::string FindFirstFile(const std::string& pattern, uint32_t mask) {
+  if (FaultInjected(FileOp::kAttributes, pattern)) return "";
   WIN32_FIND_DATAA data = {};
   const HANDLE search = FindFirstFileA(pattern.c_str(), &data);
   if (search == INVALID_HANDLE_VALUE) return "";
@@ -53,15 +57,20 @@ std::string FindFirstFile(const std::string& pattern, uint32_t mask) {
 }
 
 std::optional<int64_t> FileSizeByName(const std::string& path) {
+  if (FaultInjected(FileOp::kSizeByName, path)) return std::nullopt;
   WIN32_FILE_ATTRIBUTE_DATA data = {};
   if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
   return static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) |
                               data.nFileSizeLow);
 }
 
-bool RemoveFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+bool RemoveFile(const std::string& path) {
+  if (FaultInjected(FileOp::kRemove, path)) return false;
+  return DeleteFileA(path.c_str()) != 0;
+}
 
 bool CopyFileReplacing(const std::string& source, const std::string& destination) {
+  if (FaultInjected(FileOp::kCopy, destination)) return false;
   return CopyFileA(source.c_str(), destination.c_str(), FALSE) != 0;
 }
 
@@ -74,12 +83,14 @@ bool ChangeDrive(char letter) {
 
 bool ChangeDirectory(const std::string& path) { return SetCurrentDirectoryA(path.c_str()) != 0; }
 
-File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+File::File(File&& other) noexcept
+    : handle_(std::exchange(other.handle_, -1)), path_(std::move(other.path_)) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     Close();
     handle_ = std::exchange(other.handle_, -1);
+    path_ = std::move(other.path_);
   }
   return *this;
 }
@@ -88,12 +99,14 @@ File::~File() { Close(); }
 
 bool File::Open(const std::string& path, OpenMode mode) {
   Close();
+  if (FaultInjected(FileOp::kOpen, path)) return false;
   const bool write = mode == OpenMode::kReadWrite;
   const HANDLE h = CreateFileA(path.c_str(), write ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                write ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   handle_ = reinterpret_cast<intptr_t>(h);
+  path_ = path;
   return true;
 }
 
@@ -101,13 +114,16 @@ bool File::IsOpen() const { return AsHandle(handle_) != INVALID_HANDLE_VALUE; }
 
 std::optional<int64_t> File::Size() const {
   LARGE_INTEGER size = {};
-  if (!IsOpen() || !GetFileSizeEx(AsHandle(handle_), &size)) return std::nullopt;
+  if (!IsOpen() || FaultInjected(FileOp::kSize, path_) ||
+      !GetFileSizeEx(AsHandle(handle_), &size)) {
+    return std::nullopt;
+  }
   return static_cast<int64_t>(size.QuadPart);
 }
 
 bool File::ReadAt(int64_t offset, void* buffer, size_t n, size_t* got) const {
   *got = 0;
-  if (!IsOpen() || offset < 0) return false;
+  if (!IsOpen() || offset < 0 || FaultInjected(FileOp::kRead, path_)) return false;
   char* out = static_cast<char*>(buffer);
   while (*got < n) {
     const DWORD chunk = static_cast<DWORD>(n - *got < kMaxChunk ? n - *got : kMaxChunk);
@@ -125,6 +141,12 @@ bool File::ReadAt(int64_t offset, void* buffer, size_t n, size_t* got) const {
 
 bool File::WriteAt(int64_t offset, const void* buffer, size_t n) {
   if (!IsOpen() || offset < 0) return false;
+  if (FaultInjected(FileOp::kWrite, path_)) {
+    OVERLAPPED position = At(offset);
+    DWORD written = 0;
+    WriteFile(AsHandle(handle_), buffer, static_cast<DWORD>(n / 2), &written, &position);
+    return false;
+  }
   const char* in = static_cast<const char*>(buffer);
   size_t done = 0;
   while (done < n) {
@@ -140,7 +162,7 @@ bool File::WriteAt(int64_t offset, const void* buffer, size_t n) {
 }
 
 bool File::Truncate(int64_t size) {
-  if (!IsOpen() || size < 0) return false;
+  if (!IsOpen() || size < 0 || FaultInjected(FileOp::kTruncate, path_)) return false;
   LARGE_INTEGER position = {};
   position.QuadPart = size;
   return SetFilePointerEx(AsHandle(handle_), position, nullptr, FILE_BEGIN) &&
@@ -149,7 +171,8 @@ bool File::Truncate(int64_t size) {
 
 bool File::Close() {
   if (!IsOpen()) return false;
-  return CloseHandle(AsHandle(std::exchange(handle_, -1))) != 0;
+  const bool injected = FaultInjected(FileOp::kClose, path_);
+  return CloseHandle(AsHandle(std::exchange(handle_, -1))) != 0 && !injected;
 }
 
 }  // namespace tovak::platform

@@ -1,0 +1,43 @@
+// A seam for failures the machine cannot be made to produce on demand (the tests run as root, so
+// a permission never stops a write): every file operation of the platform layer asks the hook
+// first and fails when it answers true. Without a hook nothing is asked.
+#ifndef TOVAK_PLATFORM_FAULT_INJECTION_H_
+#define TOVAK_PLATFORM_FAULT_INJECTION_H_
+
+#include <functional>
+#include <string>
+#include <utility>
+
+namespace tovak::platform {
+
+enum class FileOp {
+  kAttributes,  // FileAttributes and FindFirstFile
+  kSizeByName,
+  kCopy,
+  kRemove,
+  kOpen,
+  kSize,
+  kRead,
+  kWrite,  // an injected write failure writes half of the bytes first, as a full disk does
+  kTruncate,
+  kClose,  // the handle is released all the same
+};
+
+using FaultHook = std::function<bool(FileOp op, const std::string& path)>;
+
+inline FaultHook& CurrentFaultHook() {
+  static FaultHook hook;
+  return hook;
+}
+
+// Installs `hook` for every later file operation; an empty hook removes it.
+inline void SetFaultHook(FaultHook hook) { CurrentFaultHook() = std::move(hook); }
+
+inline bool FaultInjected(FileOp op, const std::string& path) {
+  const FaultHook& hook = CurrentFaultHook();
+  return hook && hook(op, path);
+}
+
+}  // namespace tovak::platform
+
+#endif  // TOVAK_PLATFORM_FAULT_INJECTION_H_

@@ -1,0 +1,214 @@
+// Injects a failure at every file operation a post makes, one at a time, and checks that the run
+// still ends with one outcome and leaves the board consistent: no torn header, text or spool
+// entry, nothing stored lost, and the counters either raised once or untouched.
+#include "posting/posting_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "platform/fault_injection.h"
+#include "posting/posting_failure.h"
+#include "tests/fixture_board.h"
+
+namespace tovak {
+namespace {
+
+using platform::FileOp;
+
+constexpr char kArguments[] = "/FILE=NEWS.TXT /DB=GENERAL /FROM=Sysop /SUBJECT=Faults";
+constexpr char kPosted[] = "Message successfully posted.";
+constexpr size_t kHeader = 582;
+
+const char* const kBoardFiles[] = {
+    "SYSPATHS.CFG", "SYSPATHS.BAK", "MAIN.CFG",    "KQZDATA.DAT", "DATABASE.CFG", "USERFILE.DAT",
+    "USERFILE.IDX", "DBSEQ.DAT",    "STATKORB.DAT", "NET.1",      "TAGLINE.1",    "NEWS.TXT",
+    "GENERAL.DAT",  "GENERAL.BIN",  "SPOOL.NET",    "KQZERROR.LOG"};
+
+const char* OpName(FileOp op) {
+  switch (op) {
+    case FileOp::kAttributes: return "attributes";
+    case FileOp::kSizeByName: return "size by name";
+    case FileOp::kCopy: return "copy";
+    case FileOp::kRemove: return "remove";
+    case FileOp::kOpen: return "open";
+    case FileOp::kSize: return "size";
+    case FileOp::kRead: return "read";
+    case FileOp::kWrite: return "write";
+    case FileOp::kTruncate: return "truncate";
+    case FileOp::kClose: return "close";
+  }
+  return "?";
+}
+
+// The board file a path names, or "" for another path.
+std::string BoardFileOf(const std::string& path) {
+  for (const char* name : kBoardFiles) {
+    const std::string n = name;
+    if (path.size() >= n.size() && path.compare(path.size() - n.size(), n.size(), n) == 0 &&
+        (path.size() == n.size() || path[path.size() - n.size() - 1] == '\\' ||
+         path[path.size() - n.size() - 1] == '/')) {
+      return n;
+    }
+  }
+  return "";
+}
+
+int32_t Int32At(const std::string& bytes, size_t offset) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(bytes.at(offset + i));
+  return static_cast<int32_t>(v);
+}
+
+struct Outcome {
+  std::string line;  // the closing line, or "error" for a failure of the run's own steps
+};
+
+Outcome Post() {
+  try {
+    return {PostingRun(kArguments)};
+  } catch (const PostingFailure&) {
+    return {"error"};
+  }
+}
+
+struct BoardState {
+  std::string dat, bin, spool, users, stats;
+};
+
+BoardState Read(const BuiltBoard& board) {
+  return {ReadFileBytes(board.MessageBaseFile("GENERAL.DAT")),
+          ReadFileBytes(board.MessageBaseFile("GENERAL.BIN")),
+          ReadFileBytes(board.DataFile("SPOOL.NET")), ReadFileBytes(board.DataFile("USERFILE.DAT")),
+          ReadFileBytes(board.DataFile("STATKORB.DAT"))};
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The checks every outcome must pass; `where` names the injected failure.
+// `post_value` is what the post adds to the poster's PostValueTotal.
+void ExpectConsistent(const BoardState& before, const BoardState& after, const Outcome& outcome,
+                      int32_t post_value, const std::string& where) {
+  SCOPED_TRACE(where + " -> " + outcome.line);
+  // What was stored before is still there, and every file holds whole entries.
+  ASSERT_TRUE(StartsWith(after.dat, before.dat));
+  ASSERT_TRUE(StartsWith(after.bin, before.bin));
+  ASSERT_TRUE(StartsWith(after.spool, before.spool));
+  const size_t new_headers = (after.dat.size() - before.dat.size()) / kHeader;
+  ASSERT_EQ(after.dat.size() % kHeader, 0u);
+  ASSERT_LE(new_headers, 1u);
+  if (new_headers == 1) {
+    // The new header points at exactly the new text.
+    const std::string header = after.dat.substr(before.dat.size());
+    EXPECT_EQ(Int32At(header, 478), static_cast<int32_t>(before.bin.size()) + 1);
+    EXPECT_EQ(static_cast<size_t>(Int32At(header, 482)), after.bin.size() - before.bin.size());
+    // The spool has the whole entry or none of it.
+    if (after.spool.size() != before.spool.size()) {
+      EXPECT_EQ(after.spool.substr(before.spool.size()),
+                header + after.bin.substr(before.bin.size()));
+    }
+  } else {
+    EXPECT_EQ(after.bin, before.bin);
+    EXPECT_EQ(after.spool, before.spool);
+  }
+  if (outcome.line == kPosted) {
+    EXPECT_EQ(new_headers, 1u);
+    EXPECT_GT(after.spool.size(), before.spool.size());
+  } else if (outcome.line != "error") {
+    EXPECT_EQ(new_headers, 0u);  // a refusal stores nothing
+  }
+  // The counters rise once or not at all; no other byte of the user file or statistics changes.
+  ASSERT_EQ(after.users.size(), before.users.size());
+  std::string users = after.users;
+  if (Int32At(users, 838) != Int32At(before.users, 838)) {
+    EXPECT_EQ(Int32At(users, 838), Int32At(before.users, 838) + 1);
+    EXPECT_EQ(Int32At(users, 852), Int32At(before.users, 852) + post_value);
+    EXPECT_EQ(new_headers, 1u);
+    users.replace(838, 4, before.users, 838, 4);
+    users.replace(852, 4, before.users, 852, 4);
+  }
+  EXPECT_EQ(users, before.users);
+  ASSERT_EQ(after.stats.size(), 88u);
+  std::string stats = after.stats;
+  if (stats != before.stats) {
+    EXPECT_EQ(Int32At(stats, 60), Int32At(before.stats, 60) + 1);
+    EXPECT_EQ(Int32At(stats, 64), Int32At(before.stats, 64) + 1);
+    EXPECT_EQ(new_headers, 1u);
+    stats.replace(60, 8, before.stats, 60, 8);
+  }
+  EXPECT_EQ(stats, before.stats);
+}
+
+// A board that already holds one message, so a failure has stored data to lose.
+class FaultBoard {
+ public:
+  FaultBoard() : board_(BuildBoard(dir_.path())) {
+    EXPECT_TRUE(board_.ok()) << board_.error;
+    WriteFileBytes(board_.MainFile("NEWS.TXT"), "Fault injection.\r\n");
+    ScopedCurrentDir in(dir_.path());
+    EXPECT_EQ(Post().line, kPosted);
+  }
+  const BuiltBoard& board() const { return board_; }
+  const std::string& path() const { return dir_.path(); }
+
+ private:
+  ScopedBoardDir dir_;
+  BuiltBoard board_;
+};
+
+TEST(PostingRunFaultTest, EveryFailurePointLeavesTheBoardConsistent) {
+  // A clean post, counting the operations on each board file.
+  std::map<std::pair<FileOp, std::string>, int> calls;
+  {
+    FaultBoard fixture;
+    ScopedCurrentDir in(fixture.path());
+    platform::SetFaultHook([&](FileOp op, const std::string& path) {
+      const std::string file = BoardFileOf(path);
+      if (!file.empty()) ++calls[{op, file}];
+      return false;
+    });
+    const Outcome outcome = Post();
+    platform::SetFaultHook(nullptr);
+    ASSERT_EQ(outcome.line, kPosted);
+  }
+  ASSERT_FALSE(calls.empty());
+
+  int points = 0;
+  std::map<std::string, int> outcomes;
+  for (const auto& [key, count] : calls) {
+    for (int nth = 1; nth <= count; ++nth) {
+      FaultBoard fixture;
+      ScopedCurrentDir in(fixture.path());
+      const BoardState before = Read(fixture.board());
+      int seen = 0;
+      platform::SetFaultHook([&, key = key](FileOp op, const std::string& path) {
+        return op == key.first && BoardFileOf(path) == key.second && ++seen == nth;
+      });
+      const Outcome outcome = Post();
+      platform::SetFaultHook(nullptr);
+      ++points;
+      ++outcomes[outcome.line];
+      // A configuration that could not be read counts the post with a PostValue of 0 (a failed
+      // close still hands back the record as read).
+      const int32_t post_value = key.second == "MAIN.CFG" && key.first != FileOp::kClose ? 0 : 5;
+      ExpectConsistent(before, Read(fixture.board()), outcome, post_value,
+                       std::string(OpName(key.first)) + " of " + key.second + " #" +
+                           std::to_string(nth));
+    }
+  }
+  std::string summary;
+  for (const auto& [line, n] : outcomes) {
+    std::string shown = line.substr(0, line.find('\r'));
+    for (char& c : shown) c = c == '\0' ? '@' : c;  // a zeroed directory field prints as NULs
+    summary += "\n  " + std::to_string(n) + " x " + shown;
+  }
+  std::printf("%d failure points injected; outcomes:%s\n", points, summary.c_str());
+}
+
+}  // namespace
+}  // namespace tovak
