@@ -108,6 +108,8 @@ std::string PostingRun(const std::string& argument_text) {
 
   const std::string subject = SubjectFor(options.subject);
 
+  // Every accessor clears the flag first; the run reads it only where a failed read would be
+  // written back over stored data.
   ErrorFlag flag = 0;
   if (!options.from.empty()) {
     if (const auto number = ReadNumber(options.from)) {
@@ -132,25 +134,23 @@ std::string PostingRun(const std::string& argument_text) {
   const std::string lock_path = DirPath(paths, sys_paths::kDataDir, "USERFILE.DAT");
   platform::RunLock lock;
   if (!lock.Acquire(lock_path, kLockWaitMs)) {
-    throw PostingFailure("Timed out waiting for the lock on " + lock_path);
+    throw PostingFailure("Cannot take the run lock on " + lock_path);
   }
 
   // A record that could not be read would come back zeroed and, written back at the end, wipe
   // the poster's stored record: stop before anything is written instead.
-  flag = 0;
   UserRecord poster = GetUser(paths, options.user_number, &flag);
-  if (flag != 0) throw PostingFailure("Cannot read user record " + std::to_string(options.user_number));
+  if (flag != 0) {
+    throw PostingFailure("Cannot read user record " + std::to_string(options.user_number));
+  }
 
-  flag = 0;
   const int32_t database_number = FindDatabaseNo(paths, options.db, &flag);
   if (database_number == 0) return "Database was not found.";
-  flag = 0;
   const DatabaseRecord database = GetDatabaseCfg(paths, database_number, &flag);
 
   const std::string body = ComposeBody(options.file, paths, database);
   const auto text_length = static_cast<int32_t>(body.size());
 
-  flag = 0;
   std::string system_id = GetNetEntry(paths, 1, "systemid", &flag);
   if (system_id.empty()) system_id = "0";
 
@@ -168,7 +168,6 @@ std::string PostingRun(const std::string& argument_text) {
   header.poster_name = poster_name;
   header.system_id = system_id;
   header.timestamp = UnixTimestamp(TextToInt32(offset_text));
-  flag = 0;
   header.sequence_number = GetSeqNum(paths, &flag);
   header.subject = subject;
   header.date_text = HeaderDateText(platform::LocalClock()) + " " + offset_text;
@@ -181,7 +180,6 @@ std::string PostingRun(const std::string& argument_text) {
   // A statistics file that exists but could not be read is left as it is; a missing one is
   // created from the zeroed record.
   const bool stats_existed = FileExists(DirPath(paths, sys_paths::kDataDir, "STATKORB.DAT"));
-  flag = 0;
   StatisticsRecord stats = GetStatKorbDat(paths, &flag);
   if (flag == 0 || !stats_existed) {
     stats.SetInt32(counters::kPostCounterA,

@@ -1,0 +1,49 @@
+#include "platform/run_lock.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/file_system.h"
+#include "tests/scoped_temp_dir.h"
+
+namespace tovak::platform {
+namespace {
+
+TEST(RunLockTest, OneHolderAtATimeAndTheFileStaysUsable) {
+  ScopedTempDir dir;
+  const std::string path = dir.File("USERFILE.DAT");
+  {
+    File f;
+    ASSERT_TRUE(f.Open(path, OpenMode::kReadWrite));
+    ASSERT_TRUE(f.WriteAt(0, "0123456789", 10));
+  }
+  RunLock first;
+  ASSERT_TRUE(first.Acquire(path, 0));
+
+  // A second run waits, and gives up when its wait runs out.
+  RunLock second;
+  EXPECT_FALSE(second.Acquire(path, 50));
+
+  // The board's own reads and writes of the file are never blocked by the lock.
+  File board;
+  ASSERT_TRUE(board.Open(path, OpenMode::kReadWrite));
+  EXPECT_TRUE(board.WriteAt(4, "xy", 2));
+  char bytes[10];
+  size_t got = 0;
+  EXPECT_TRUE(board.ReadAt(0, bytes, sizeof bytes, &got));
+  EXPECT_EQ(std::string(bytes, got), "0123xy6789");
+  // The lock leaves the file's length alone.
+  EXPECT_EQ(board.Size(), 10);
+  board.Close();
+
+  first.Release();
+  EXPECT_TRUE(second.Acquire(path, 0));
+}
+
+TEST(RunLockTest, AMissingFileCannotBeLocked) {
+  ScopedTempDir dir;
+  RunLock lock;
+  EXPECT_FALSE(lock.Acquire(dir.File("MISSING.DAT"), 0));
+}
+
+}  // namespace
+}  // namespace tovak::platform
