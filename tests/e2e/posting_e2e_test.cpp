@@ -12,6 +12,7 @@
 #include <string>
 
 #include "common/program_version.h"
+#include "tests/e2e/e2e_support.h"
 #include "tests/e2e/program_runner.h"
 #include "tests/fixture_board.h"
 #include "tests/scoped_temp_dir.h"
@@ -21,48 +22,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kBanner = std::string("\r\nTovak v") + kProgramVersion +
-                            "\r\nCommand-line message posting utility for NELB\r\n" +
-                            std::string(45, '=') + "\r\n\r\n";
-const std::string kHelp =
-    "/ALTHANDLE=x - Alternate handle to use for the post\r\n"
-    "/DB=x - Database name to write to (no extension)\r\n"
-    "/FILE=x - The file you want to post\r\n"
-    "/FROM=x - The user number or handle for the post to be from\r\n"
-    "/SUBJECT=x - Optional subject to use for the post\r\n"
-    "/VERSION or /VER - Version information\r\n"
-    "/? - Help";
-const std::string kPosted = "Message successfully posted.";
 const std::string kSignature = std::string("Posted by Tovak v") + kProgramVersion + "\r\n";
 const std::string kNews = "Weekly news.\r\n\r\nThe door games are back.  \r\n\r\n  \r\n";
 const std::string kNewsBody = "Weekly news.\r\n\r\nThe door games are back.\r\n\r\n\r\n" + kSignature;
 const std::string kTagline1 = "... A board without taglines is like a day without coffee.";
-
-using Snapshot = std::map<std::string, std::string>;
-
-Snapshot TakeSnapshot(const std::string& root) {
-  Snapshot files;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file() && entry.file_size() < (1u << 26)) {
-      files[fs::relative(entry.path(), root).generic_string()] =
-          ReadFileBytes(entry.path().string());
-    }
-  }
-  return files;
-}
-
-// The names of files that differ between two snapshots (added, removed or changed).
-std::set<std::string> Changed(const Snapshot& before, const Snapshot& after) {
-  std::set<std::string> names;
-  for (const auto& [name, bytes] : before) {
-    auto it = after.find(name);
-    if (it == after.end() || it->second != bytes) names.insert(name);
-  }
-  for (const auto& [name, bytes] : after) {
-    if (!before.count(name)) names.insert(name);
-  }
-  return names;
-}
 
 int32_t Int32At(const std::string& bytes, size_t offset) {
   uint32_t v = 0;

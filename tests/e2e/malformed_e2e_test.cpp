@@ -1,0 +1,261 @@
+// End-to-end on damaged boards: every file a post reads, emptied, cut short, grown, filled with
+// random bytes or replaced by a directory. Each run must end normally with the banner and exactly
+// one closing line, write nothing but what a run may write, and leave every other file as it was.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/e2e_support.h"
+#include "tests/e2e/program_runner.h"
+#include "tests/fixture_board.h"
+#include "tests/scoped_temp_dir.h"
+
+namespace tovak {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kNews = "Weekly news.\r\n\r\nThe door games are back.\r\n";
+const std::string kNoSysPaths =
+    "Cannot find SYSPATHS.CFG! Make sure Tovak is in your NELB main directory.";
+const std::string kInvalidDirTail = " is an invalid directory! Check your path settings in Setwise.";
+const std::string kNoMainCfgTail = "\\MAIN.CFG! Check your path settings in Setwise.";
+const std::string kError = "An error has occurred.";
+const std::string kNoFile = "File was not found.";
+const std::string kNoUser = "User was not found.";
+const std::string kBadUser = "User number is not valid.";
+const std::string kNoDb = "Database was not found.";
+
+// What a run may write, relative to the main directory.
+const std::set<std::string> kWritable = {
+    "KQZDATA.DAT",       "SYSPATHS.BAK",      "SYSPATHS.CFG",      "KQZERROR.LOG",
+    "DATA/DBSEQ.DAT",    "DATA/STATKORB.DAT", "DATA/USERFILE.DAT", "DATA/SPOOL.NET",
+    "DATA/VALIDATE.0",   "MSGS/GENERAL.DAT",  "MSGS/GENERAL.BIN",
+};
+// What a run that posts nothing may still write: the directory table's backup (and the table
+// itself when it is restored), the version stamp and the error log.
+const std::set<std::string> kWritableWithoutPost = {"KQZDATA.DAT", "SYSPATHS.BAK", "SYSPATHS.CFG",
+                                                    "KQZERROR.LOG"};
+
+enum class Damage { kEmpty, kHalfRecord, kFewBytes, kOversized, kRandom, kDirectory };
+
+const char* DamageName(Damage d) {
+  switch (d) {
+    case Damage::kEmpty: return "empty";
+    case Damage::kHalfRecord: return "half record";
+    case Damage::kFewBytes: return "few bytes";
+    case Damage::kOversized: return "oversized";
+    case Damage::kRandom: return "random bytes";
+    case Damage::kDirectory: return "directory";
+  }
+  return "?";
+}
+
+// A file of the board, by its path relative to the main directory; record files give their
+// record length, text files 0.
+struct BoardFile {
+  const char* path;
+  size_t record_length;
+};
+
+const BoardFile kFiles[] = {
+    {"SYSPATHS.CFG", 400},      {"SYSPATHS.BAK", 400},      {"MAIN.CFG", 372},
+    {"KQZDATA.DAT", 261},       {"DATABASE.CFG", 131},      {"DATA/USERFILE.DAT", 1048},
+    {"DATA/USERFILE.IDX", 82},  {"DATA/DBSEQ.DAT", 4},      {"DATA/STATKORB.DAT", 88},
+    {"DATA/NET.1", 0},          {"TAGS/TAGLINE.1", 0},      {"NEWS.TXT", 0},
+};
+
+const Damage kDamages[] = {Damage::kEmpty,     Damage::kHalfRecord, Damage::kFewBytes,
+                           Damage::kOversized, Damage::kRandom,     Damage::kDirectory};
+
+std::string RandomBytes(std::mt19937* rng, size_t n) {
+  std::string bytes(n, '\0');
+  for (char& c : bytes) c = static_cast<char>((*rng)() & 0xFF);
+  return bytes;
+}
+
+// The damaged content of a file; nullopt for a directory in its place.
+std::optional<std::string> Damaged(const BoardFile& file, const std::string& original,
+                                   Damage damage, std::mt19937* rng) {
+  const size_t unit = file.record_length > 0 ? file.record_length : original.size();
+  switch (damage) {
+    case Damage::kEmpty: return std::string();
+    case Damage::kHalfRecord: return original.substr(0, unit / 2);
+    case Damage::kFewBytes: return original.substr(0, 3);
+    case Damage::kOversized: return original + RandomBytes(rng, 2 * unit + 37);
+    case Damage::kRandom: return RandomBytes(rng, original.empty() ? 64 : original.size());
+    case Damage::kDirectory: return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::string Trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return std::string();
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// The closing line a damage must give where the board's rules settle it; nullopt where several
+// outcomes are allowed (a directory in place of a file the platform measures or opens).
+std::optional<std::string> ExpectedClosing(const std::string& path, Damage damage,
+                                           const std::string& damaged,
+                                           const std::string& main_dir_seen) {
+  if (path == "SYSPATHS.CFG") {
+    switch (damage) {
+      case Damage::kEmpty: return kNoSysPaths;
+      // A table shorter than a record is restored from the backup.
+      case Damage::kHalfRecord:
+      case Damage::kFewBytes:
+      case Damage::kOversized: return kPosted;
+      case Damage::kRandom: return Trimmed(damaged.substr(0, 40)) + kInvalidDirTail;
+      case Damage::kDirectory: return std::nullopt;
+    }
+  }
+  if (path == "MAIN.CFG") {
+    if (damage == Damage::kEmpty) return "Cannot find " + main_dir_seen + kNoMainCfgTail;
+    if (damage == Damage::kDirectory) return std::nullopt;
+    return kPosted;  // a short record reads as zeros beyond the file's end
+  }
+  if (path == "DATABASE.CFG") {
+    // A partial record is not scanned; random bytes name no GENERAL.
+    if (damage == Damage::kOversized) return kPosted;
+    return kNoDb;
+  }
+  if (path == "DATA/USERFILE.DAT") {
+    if (damage == Damage::kEmpty || damage == Damage::kHalfRecord || damage == Damage::kFewBytes) {
+      return kBadUser;  // no whole record: no user 1
+    }
+    if (damage == Damage::kDirectory) return std::nullopt;
+    return kPosted;
+  }
+  if (path == "NEWS.TXT" && damage == Damage::kDirectory) return kNoFile;
+  // The backup, the version table, the handle index (not read for user 1), the counters, the
+  // network file and the tagline: the post goes through whatever they hold.
+  if (path == "DATA/DBSEQ.DAT" || path == "DATA/STATKORB.DAT") {
+    // Counters read as zeros when short, and a failed read or write is only logged.
+    return damage == Damage::kDirectory ? std::nullopt : std::optional<std::string>(kPosted);
+  }
+  return kPosted;
+}
+
+// True when `closing` is one of the lines a run may end with.
+bool IsKnownClosing(const std::string& closing) {
+  static const std::set<std::string> kFixed = {kPosted, kError,  kNoFile, kNoUser,
+                                               kBadUser, kNoDb,  kHelp,   kNoSysPaths};
+  if (kFixed.count(closing)) return true;
+  if (closing.ends_with(kInvalidDirTail)) return true;
+  return closing.starts_with("Cannot find ") && closing.ends_with(kNoMainCfgTail);
+}
+
+class MalformedTest : public ::testing::Test {
+ protected:
+  MalformedTest() : runner_(ProgramRunner::FromEnvironment()) {}
+
+  ProgramRunner runner_;
+  ScopedTempDir dir_;
+};
+
+TEST_F(MalformedTest, EveryDamagedFileEndsInOneKnownLineAndTouchesOnlyWritableFiles) {
+  std::mt19937 rng(20130628);
+  std::map<std::string, int> outcomes;
+  std::string open_cases;  // the outcomes that the board's rules leave to the platform
+  int cases = 0;
+  for (const BoardFile& file : kFiles) {
+    for (const Damage damage : kDamages) {
+      const std::string label = std::string(file.path) + ", " + DamageName(damage);
+      SCOPED_TRACE(label);
+      // Short folder names: the directory fields hold 40 characters, Z:\tmp\... included.
+      const std::string root = dir_.File(std::to_string(cases++));
+      fs::create_directories(root);
+      BoardSpec spec;
+      spec.root_text = runner_.PathAsSeen(root);
+      const BuiltBoard board = BuildBoard(root, spec);
+      ASSERT_TRUE(board.ok()) << board.error;
+      ASSERT_TRUE(WriteFileBytes(board.MainFile("NEWS.TXT"), kNews));
+
+      const fs::path target = fs::path(root) / file.path;
+      const std::string original = ReadFileBytes(target.string());
+      ASSERT_FALSE(original.empty());
+      const std::optional<std::string> damaged = Damaged(file, original, damage, &rng);
+      if (damaged) {
+        ASSERT_TRUE(WriteFileBytes(target.string(), *damaged));
+      } else {
+        fs::remove(target);
+        fs::create_directory(target);
+      }
+
+      const Snapshot before = TakeSnapshot(root);
+      const RunResult result = runner_.Run(root, "/FILE=NEWS.TXT /DB=GENERAL");
+      const Snapshot after = TakeSnapshot(root);
+
+      EXPECT_EQ(result.exit_code, 0);
+      ASSERT_TRUE(result.output.starts_with(kBanner)) << result.output;
+      ASSERT_TRUE(result.output.ends_with("\r\n")) << result.output;
+      const std::string closing =
+          result.output.substr(kBanner.size(), result.output.size() - kBanner.size() - 2);
+      EXPECT_TRUE(IsKnownClosing(closing)) << closing;
+      const std::optional<std::string> expected = ExpectedClosing(
+          file.path, damage, damaged.value_or(""), runner_.PathAsSeen(board.main_dir));
+      if (expected) {
+        EXPECT_EQ(closing, *expected);
+      }
+      // One line: only a directory text taken from a damaged table may hold line ends of its own.
+      if (!closing.ends_with(kInvalidDirTail) && closing != kHelp) {
+        EXPECT_EQ(closing.find('\n'), std::string::npos) << closing;
+      }
+      std::string outcome = closing;
+      if (closing.ends_with(kInvalidDirTail)) outcome = "... is an invalid directory! ...";
+      if (closing.ends_with(kNoMainCfgTail)) outcome = "Cannot find ...\\MAIN.CFG! ...";
+      if (closing == kHelp) outcome = "the option help";
+      ++outcomes[outcome];
+      if (!expected) open_cases += "  " + label + ": " + outcome + "\n";
+
+      // Only what a run may write has changed, and nothing of a post without "posted".
+      const std::set<std::string> changed = Changed(before, after);
+      const std::set<std::string>& writable = closing == kPosted || closing == kError
+                                                  ? kWritable
+                                                  : kWritableWithoutPost;
+      for (const std::string& name : changed) {
+        EXPECT_TRUE(writable.count(name)) << name << " changed; closing: " << closing;
+      }
+      // SYSPATHS.CFG changes only when restored from its backup.
+      if (changed.count("SYSPATHS.CFG")) {
+        EXPECT_LT(before.at("SYSPATHS.CFG").size(), 400u);
+        EXPECT_EQ(after.at("SYSPATHS.CFG"), after.at("SYSPATHS.BAK"));
+      }
+      if (closing == kNoSysPaths) {
+        EXPECT_TRUE(changed.empty());
+      }
+      if (closing == kPosted) {
+        EXPECT_EQ(after.at("MSGS/GENERAL.DAT").size(), 582u);
+        EXPECT_TRUE(changed.count("MSGS/GENERAL.BIN"));
+        EXPECT_TRUE(changed.count("DATA/SPOOL.NET"));
+      }
+      // A record written back keeps the bytes past its record: the backup's tail survives.
+      if (std::string(file.path) == "SYSPATHS.BAK" && damaged && closing == kPosted) {
+        std::string bak = before.at("SYSPATHS.CFG").substr(0, 400);
+        if (damaged->size() > 400) bak += damaged->substr(400);
+        EXPECT_EQ(after.at("SYSPATHS.BAK"), bak);
+      }
+      if (HasFatalFailure()) return;
+    }
+  }
+  std::string summary;
+  for (const auto& [closing, count] : outcomes) {
+    summary += "  " + std::to_string(count) + " x " + closing.substr(0, 80) + "\n";
+  }
+  std::printf("malformed board cases tried: %d\n%swhere several outcomes are allowed:\n%s", cases,
+              summary.c_str(), open_cases.c_str());
+  RecordProperty("malformed_cases", cases);
+}
+
+}  // namespace
+}  // namespace tovak
