@@ -63,9 +63,9 @@ std::string UtcText(int32_t seconds) {
 void PrintMessage(int number, const MessageHeaderRecord& h, const std::string* text) {
   // Text fields without their space padding; NULs and other control bytes stay visible.
   auto quoted = [&](const tovak::Field& f) {
-    std::string text = h.Text(f);
-    text.erase(text.find_last_not_of(' ') + 1);
-    return "\"" + Printable(text) + "\"";
+    std::string value = h.Text(f);
+    value.erase(value.find_last_not_of(' ') + 1);
+    return "\"" + Printable(value) + "\"";
   };
   std::printf("Message %d\n", number);
   std::printf("  UserNumber      %d\n", h.Int32(mh::kUserNumber));
