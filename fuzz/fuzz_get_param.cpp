@@ -44,5 +44,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(tovak::GetParam(line, "/" + trimmed) == value);
   }
   FUZZ_CHECK(tovak::GetParam(line, FlipAsciiCase(std::string(name))) == value);
+
+  // A value without slashes or quotes, placed between two other options, comes back trimmed of
+  // spaces, and the options around it keep theirs.
+  std::string typed;
+  for (char c : input) {
+    if (c != '/' && c != '"') typed += c;
+  }
+  const std::string built = "/FILE=NEWS.TXT /Opt=" + typed + " /DB=GENERAL";
+  const std::string expected = tovak::Trim(typed);
+  FUZZ_CHECK(tovak::GetParam(built, "OPT") == (expected.empty() ? "1" : expected));
+  FUZZ_CHECK(tovak::GetParam(built, "/file") == "NEWS.TXT");
+  FUZZ_CHECK(tovak::GetParam(built, "DB") == "GENERAL");
   return 0;
 }

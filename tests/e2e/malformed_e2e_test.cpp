@@ -60,17 +60,27 @@ const char* DamageName(Damage d) {
 }
 
 // A file of the board, by its path relative to the main directory; record files give their
-// record length, text files 0.
+// record length, text files 0. The post names its poster by handle where the file is the handle
+// index, which a post by user number does not read.
 struct BoardFile {
   const char* path;
   size_t record_length;
+  const char* arguments = "/FILE=NEWS.TXT /DB=GENERAL";
 };
 
 const BoardFile kFiles[] = {
-    {"SYSPATHS.CFG", 400},      {"SYSPATHS.BAK", 400},      {"MAIN.CFG", 372},
-    {"KQZDATA.DAT", 261},       {"DATABASE.CFG", 131},      {"DATA/USERFILE.DAT", 1048},
-    {"DATA/USERFILE.IDX", 82},  {"DATA/DBSEQ.DAT", 4},      {"DATA/STATKORB.DAT", 88},
-    {"DATA/NET.1", 0},          {"TAGS/TAGLINE.1", 0},      {"NEWS.TXT", 0},
+    {"SYSPATHS.CFG", 400},
+    {"SYSPATHS.BAK", 400},
+    {"MAIN.CFG", 372},
+    {"KQZDATA.DAT", 261},
+    {"DATABASE.CFG", 131},
+    {"DATA/USERFILE.DAT", 1048},
+    {"DATA/USERFILE.IDX", 82, "/FILE=NEWS.TXT /DB=GENERAL /FROM=Sysop"},
+    {"DATA/DBSEQ.DAT", 4},
+    {"DATA/STATKORB.DAT", 88},
+    {"DATA/NET.1", 0},
+    {"TAGS/TAGLINE.1", 0},
+    {"NEWS.TXT", 0},
 };
 
 const Damage kDamages[] = {Damage::kEmpty,     Damage::kHalfRecord, Damage::kFewBytes,
@@ -136,8 +146,12 @@ std::optional<std::string> ExpectedClosing(const std::string& path, Damage damag
     if (damage == Damage::kDirectory) return std::nullopt;
     return kPosted;
   }
+  if (path == "DATA/USERFILE.IDX") {
+    // Sysop is found only in a whole record that holds the handle; a failed scan finds nobody.
+    return damage == Damage::kOversized ? kPosted : kNoUser;
+  }
   if (path == "NEWS.TXT" && damage == Damage::kDirectory) return kNoFile;
-  // The backup, the version table, the handle index (not read for user 1), the counters, the
+  // The backup, the version table, the counters, the
   // network file and the tagline: the post goes through whatever they hold.
   if (path == "DATA/DBSEQ.DAT" || path == "DATA/STATKORB.DAT") {
     // Counters read as zeros when short, and a failed read or write is only logged.
@@ -193,7 +207,7 @@ TEST_F(MalformedTest, EveryDamagedFileEndsInOneKnownLineAndTouchesOnlyWritableFi
       }
 
       const Snapshot before = TakeSnapshot(root);
-      const RunResult result = runner_.Run(root, "/FILE=NEWS.TXT /DB=GENERAL");
+      const RunResult result = runner_.Run(root, file.arguments);
       const Snapshot after = TakeSnapshot(root);
 
       EXPECT_EQ(result.exit_code, 0);
