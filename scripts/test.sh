@@ -129,6 +129,37 @@ else
   echo "tests/e2e/run.sh not present: no end-to-end run"
 fi
 
+# The release packages, from the release and windows builds, into build/packages: each must
+# hold the programs and the operator docs (the ZIP's with CR LF line ends).
+build_packages() {
+  local out=$root/build/packages
+  rm -rf "$out" && mkdir -p "$out"
+  (cd build/release && cpack -G DEB -B "$out" && cpack -G TGZ -B "$out") || return 1
+  (cd build/windows && cpack -G ZIP -B "$out") || return 1
+  local deb tgz zip listing f
+  deb=$(ls "$out"/tovak_*.deb) && tgz=$(ls "$out"/tovak-*-Linux.tar.gz) &&
+    zip=$(ls "$out"/tovak-*-win32.zip) || return 1
+  listing=$(dpkg-deb -c "$deb") || return 1
+  for f in ./usr/bin/tovak ./usr/bin/tovak-dump ./usr/share/man/man1/tovak.1 \
+    ./usr/share/man/man1/tovak-dump.1 ./usr/share/doc/tovak/usage.md; do
+    grep -q " $f\$" <<<"$listing" || { echo "$deb lacks $f"; return 1; }
+  done
+  listing=$(tar tzf "$tgz") || return 1
+  for f in bin/tovak bin/tovak-dump share/man/man1/tovak.1 share/man/man1/tovak-dump.1; do
+    grep -q "/$f\$" <<<"$listing" || { echo "$tgz lacks $f"; return 1; }
+  done
+  listing=$(unzip -Z1 "$zip") || return 1
+  for f in Tovak.exe tovak-dump.exe README.TXT USAGE.TXT; do
+    grep -qx "$f" <<<"$listing" || { echo "$zip lacks $f"; return 1; }
+  done
+  # Every line of the Windows docs ends in CR LF.
+  for f in README.TXT USAGE.TXT; do
+    if unzip -p "$zip" "$f" | grep -q $'[^\r]$\|^$'; then echo "$f has LF-only lines"; return 1; fi
+  done
+  ls -l "$out"
+}
+step packages build_packages
+
 # Leave no wine server of this run behind.
 /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
 
