@@ -166,6 +166,8 @@ step packages build_packages
 echo
 echo "Summary:"
 printf '  %s\n' "${results[@]}"
+# The closing line CI reads: one count per step.
+echo "$((${#results[@]} - failed)) passed, $failed failed"
 if [ "$failed" -ne 0 ]; then
   echo "test.sh: $failed of ${#results[@]} steps FAILED"
   exit 1
