@@ -35,6 +35,12 @@ cmake -S . -B "$bin" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVAK_TESTS=OFF >/dev
 cmake --build "$bin" --target tovak tovak-fixture >/dev/null
 gcc -O2 -static -o "$bin/noop" bench/noop.c
 tovak=$bin/tovak
+# The same program with the C library linked statically too, for comparison: the release keeps
+# the C library dynamic (an LD_PRELOAD clock reaches it in the end-to-end tests).
+static_bin=$root/build/bench-static
+cmake -S . -B "$static_bin" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVAK_TESTS=OFF \
+  -DCMAKE_EXE_LINKER_FLAGS=-static >/dev/null
+cmake --build "$static_bin" --target tovak >/dev/null
 
 if [ -n "${BENCH_QUICK:-}" ]; then
   post_runs=(--warmup 5 --runs 30)
@@ -99,6 +105,7 @@ instructions() {
 
 post=(/FILE=NEWS.TXT /DB=GENERAL /FROM=Sysop '/SUBJECT=News for $date at $time')
 post_cmd="$tovak ${post[*]@Q}"
+static_cmd="$static_bin/tovak ${post[*]@Q}"
 
 # --- 1. a complete post against the floor of starting a process ---------------------------------
 echo "1/4 post against the static no-op"
@@ -111,14 +118,18 @@ EOF
 bash "$work/reset-p.sh"
 expect_line "$work/p" "Message successfully posted." "$tovak" "${post[@]}"
 bench "$work/p" post "${post_runs[@]}" --prepare "bash $work/reset-p.sh" \
-  -n noop "$bin/noop" -n post "$post_cmd"
+  -n noop "$bin/noop" -n post "$post_cmd" -n static "$static_cmd"
 bash "$work/reset-p.sh"
 post_ir=$(instructions "$work/p" "$tovak" "${post[@]}")
+bash "$work/reset-p.sh"
+static_ir=$(instructions "$work/p" "$static_bin/tovak" "${post[@]}")
 noop_ir=$(instructions "$work/p" "$bin/noop")
 post_kib=$(peak_kib "$work/p" "$work/reset-p.sh" "$tovak" "${post[@]}")
+static_kib=$(peak_kib "$work/p" "$work/reset-p.sh" "$static_bin/tovak" "${post[@]}")
 noop_kib=$(peak_kib "$work/p" "" "$bin/noop")
 cat >"$out/post-counts.json" <<EOF
-{"post_ir": $post_ir, "noop_ir": $noop_ir, "post_kib": $post_kib, "noop_kib": $noop_kib}
+{"post_ir": $post_ir, "static_ir": $static_ir, "noop_ir": $noop_ir,
+ "post_kib": $post_kib, "static_kib": $static_kib, "noop_kib": $noop_kib}
 EOF
 
 # --- 2. FindHandle over the handle index against cat, 10k to 1M records -------------------------

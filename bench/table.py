@@ -25,17 +25,22 @@ def main():
     post = medians(d, "post")
     with open(os.path.join(d, "post-counts.json")) as f:
         counts = json.load(f)
-    ratio = post["post"] / post["noop"]
-    rows.append(("post 2 KB text, median wall", ms(post["post"]), "static no-op " + ms(post["noop"]),
-                 "%.2f×" % ratio, "≤ 1.3×", verdict(ratio <= 1.3)))
-    rows.append(("post 2 KB text, instructions (whole process)", "{:,}".format(counts["post_ir"]),
-                 "static no-op {:,}".format(counts["noop_ir"]),
-                 "%.1f×" % (counts["post_ir"] / counts["noop_ir"]), "≤ 300,000",
-                 verdict(counts["post_ir"] <= 300000)))
-    extra = counts["post_kib"] - counts["noop_kib"]
-    rows.append(("post 2 KB text, peak memory", "%d KiB" % counts["post_kib"],
-                 "static no-op %d KiB" % counts["noop_kib"], "+%d KiB" % extra, "≤ +1024 KiB",
-                 verdict(extra <= 1024)))
+    for key, label in (("post", "release"), ("static", "C library static too")):
+        ratio = post[key] / post["noop"]
+        rows.append(("post 2 KB text (%s), median wall" % label, ms(post[key]),
+                     "static no-op " + ms(post["noop"]), "%.2f×" % ratio, "≤ 1.3×",
+                     verdict(ratio <= 1.3)))
+    for key, label in (("post", "release"), ("static", "C library static too")):
+        ir = counts[key + "_ir"]
+        rows.append(("post 2 KB text (%s), instructions of the process" % label,
+                     "{:,}".format(ir), "static no-op {:,}".format(counts["noop_ir"]),
+                     "%.1f×" % (ir / counts["noop_ir"]), "≤ 300,000", verdict(ir <= 300000)))
+    for key, label in (("post", "release"), ("static", "C library static too")):
+        kib = counts[key + "_kib"]
+        extra = kib - counts["noop_kib"]
+        rows.append(("post 2 KB text (%s), peak memory" % label, "%d KiB" % kib,
+                     "static no-op %d KiB" % counts["noop_kib"], "+%d KiB" % extra,
+                     "≤ +1024 KiB", verdict(extra <= 1024)))
 
     scan_sizes = []
     with open(os.path.join(d, "scan.dat")) as f:
