@@ -34,7 +34,7 @@ step() {
   if "$@" >"$log" 2>&1; then
     printf 'ok (%ds)\n' $((SECONDS - start))
     # The test runners' closing lines.
-    grep -E 'tests passed|^\[  PASSED  \]|^\[  SKIPPED \]|[0-9]+ passed, [0-9]+ failed' "$log" |
+    grep -E ' runs in |tests passed|^\[  PASSED  \]|^\[  SKIPPED \]|[0-9]+ passed, [0-9]+ failed' "$log" |
       sed 's/^/   | /' || true
     results+=("ok      $name")
   else
