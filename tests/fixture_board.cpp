@@ -216,6 +216,19 @@ bool WriteFileBytes(const std::string& path, std::string_view bytes) {
   return static_cast<bool>(out);
 }
 
+int32_t Int32At(const std::string& bytes, size_t offset) {
+  uint32_t v = 0;
+  for (size_t i = 4; i-- > 0;) v = (v << 8) | static_cast<uint8_t>(bytes.at(offset + i));
+  return static_cast<int32_t>(v);
+}
+
+std::string WithInt32At(std::string bytes, size_t offset, int32_t value) {
+  for (size_t i = 0; i < 4; ++i) {
+    bytes.at(offset + i) = static_cast<char>(static_cast<uint32_t>(value) >> (8 * i));
+  }
+  return bytes;
+}
+
 std::vector<std::string> ErrorLogEntries(const std::string& path) {
   const std::string text = ReadFileBytes(path);
   const std::string version_piece = std::string(" v") + kProgramVersion + "  ";

@@ -125,6 +125,10 @@ std::string ReadFileBytes(const std::string& path);
 // Replaces the file's content by `bytes`. False when it cannot be written.
 bool WriteFileBytes(const std::string& path, std::string_view bytes);
 
+// The little-endian int32 at `offset` of a file's bytes, and the bytes with one replaced.
+int32_t Int32At(const std::string& bytes, size_t offset);
+std::string WithInt32At(std::string bytes, size_t offset, int32_t value);
+
 // The lines of an error log, each without its CR LF and cut after the time stamp, program name and
 // version: "modNELB GetUser - ...". A line of another shape is kept whole.
 std::vector<std::string> ErrorLogEntries(const std::string& path);

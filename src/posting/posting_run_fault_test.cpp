@@ -57,12 +57,6 @@ std::string BoardFileOf(const std::string& path) {
   return "";
 }
 
-int32_t Int32At(const std::string& bytes, size_t offset) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(bytes.at(offset + i));
-  return static_cast<int32_t>(v);
-}
-
 struct Outcome {
   std::string line;  // the closing line, or "error" for a failure of the run's own steps
 };

@@ -15,12 +15,6 @@
 namespace tovak {
 namespace {
 
-int32_t LittleEndian32(const std::string& bytes, size_t offset) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(bytes.at(offset + i));
-  return static_cast<int32_t>(v);
-}
-
 TEST(ConcurrentRunsTest, SimultaneousPostsEachStoreOneIntactMessage) {
   constexpr int kRuns = 16;
   const ProgramRunner runner = ProgramRunner::FromEnvironment();
@@ -60,8 +54,8 @@ TEST(ConcurrentRunsTest, SimultaneousPostsEachStoreOneIntactMessage) {
   size_t bin_total = 0;
   for (int n = 0; n < kRuns; ++n) {
     const std::string header = dat.substr(n * 582u, 582);
-    const int32_t offset = LittleEndian32(header, 478);
-    const int32_t length = LittleEndian32(header, 482);
+    const int32_t offset = Int32At(header, 478);
+    const int32_t length = Int32At(header, 482);
     ASSERT_GE(offset, 1);
     ASSERT_LE(static_cast<size_t>(offset - 1 + length), bin.size());
     const std::string text = bin.substr(offset - 1, length);
@@ -70,11 +64,11 @@ TEST(ConcurrentRunsTest, SimultaneousPostsEachStoreOneIntactMessage) {
     const std::string first_line = text.substr(0, text.find("\r\n"));
     EXPECT_EQ(std::count(texts.begin(), texts.end(), first_line), 1) << first_line.substr(0, 20);
     posted.insert(first_line);
-    sequence_numbers.insert(LittleEndian32(header, 256));
+    sequence_numbers.insert(Int32At(header, 256));
     // The spool holds the same entries whole: header, then exactly its text.
     ASSERT_LE(spool_at + 582 + length, spool.size());
     const std::string entry_header = spool.substr(spool_at, 582);
-    const int32_t entry_length = LittleEndian32(entry_header, 482);
+    const int32_t entry_length = Int32At(entry_header, 482);
     spool_at += 582;
     const std::string entry_text = spool.substr(spool_at, entry_length);
     spool_at += entry_length;
@@ -91,14 +85,14 @@ TEST(ConcurrentRunsTest, SimultaneousPostsEachStoreOneIntactMessage) {
   EXPECT_EQ(*sequence_numbers.rbegin(), 42 + kRuns - 1);
 
   const std::string stats = ReadFileBytes(board.DataFile("STATKORB.DAT"));
-  EXPECT_EQ(LittleEndian32(stats, 60), LittleEndian32(stats_before, 60) + kRuns);
-  EXPECT_EQ(LittleEndian32(stats, 64), LittleEndian32(stats_before, 64) + kRuns);
+  EXPECT_EQ(Int32At(stats, 60), Int32At(stats_before, 60) + kRuns);
+  EXPECT_EQ(Int32At(stats, 64), Int32At(stats_before, 64) + kRuns);
   const std::string users = ReadFileBytes(board.DataFile("USERFILE.DAT"));
   for (size_t user = 0; user < 2; ++user) {
     const size_t at = user * 1048;
-    EXPECT_EQ(LittleEndian32(users, at + 838), LittleEndian32(users_before, at + 838) + kRuns / 2);
-    EXPECT_EQ(LittleEndian32(users, at + 852),
-              LittleEndian32(users_before, at + 852) + kRuns / 2 * 5);
+    EXPECT_EQ(Int32At(users, at + 838), Int32At(users_before, at + 838) + kRuns / 2);
+    EXPECT_EQ(Int32At(users, at + 852),
+              Int32At(users_before, at + 852) + kRuns / 2 * 5);
   }
 }
 

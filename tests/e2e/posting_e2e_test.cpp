@@ -27,19 +27,6 @@ const std::string kNews = "Weekly news.\r\n\r\nThe door games are back.  \r\n\r\
 const std::string kNewsBody = "Weekly news.\r\n\r\nThe door games are back.\r\n\r\n\r\n" + kSignature;
 const std::string kTagline1 = "... A board without taglines is like a day without coffee.";
 
-int32_t Int32At(const std::string& bytes, size_t offset) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(bytes.at(offset + i));
-  return static_cast<int32_t>(v);
-}
-
-std::string WithInt32At(std::string bytes, size_t offset, int32_t value) {
-  for (size_t i = 0; i < 4; ++i) {
-    bytes.at(offset + i) = static_cast<char>(static_cast<uint32_t>(value) >> (8 * i));
-  }
-  return bytes;
-}
-
 // The /DB value of a command line.
 std::string DbOf(const std::string& arguments) {
   const size_t at = arguments.find("/DB=") + 4;
