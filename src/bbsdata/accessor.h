@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -68,23 +67,26 @@ template <size_t N, typename Visit>
 bool ScanRecordsOrFail(const std::string& path, Visit visit, const char* procedure,
                        const char* module, ErrorFlag* flag) {
   constexpr int32_t kBlockRecords = N >= 65536 ? 1 : static_cast<int32_t>(65536 / N);
+  // A record is its bytes and nothing else, so a block of records is read as plain bytes.
+  static_assert(sizeof(Record<N>) == N);
   RecordFile file(N);
   int32_t count = 0;
   Record<N> record;
   bool ok = file.OpenForReading(path) && file.RecordCount(&count);
-  std::vector<uint8_t> block;
-  if (ok) block.resize(static_cast<size_t>(std::min(count, kBlockRecords)) * N);
+  std::vector<Record<N>> block;
+  if (ok) block.resize(static_cast<size_t>(std::min(count, kBlockRecords)));
   bool found = false;
   for (int32_t first = 1; ok && !found && first <= count; first += kBlockRecords) {
     const int32_t in_block = std::min(kBlockRecords, count - first + 1);
-    const bool block_read = file.ReadMany(first, in_block, block.data());
+    const bool block_read =
+        file.ReadMany(first, in_block, reinterpret_cast<uint8_t*>(block.data()));
     for (int32_t i = 0; ok && !found && i < in_block; ++i) {
       if (block_read) {
-        std::memcpy(record.bytes.data(), &block[static_cast<size_t>(i) * N], N);
+        found = visit(first + i, block[static_cast<size_t>(i)]);
       } else {
         ok = file.Read(first + i, record.bytes.data());
+        found = ok && visit(first + i, record);
       }
-      found = ok && visit(first + i, record);
     }
   }
   if (ok && file.Close()) return true;

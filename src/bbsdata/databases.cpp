@@ -23,7 +23,7 @@ int32_t FindDatabaseNo(const SysPathsRecord& paths, std::string_view name, Error
       DirPath(paths, sys_paths::kMainDir, kDatabaseFile),
       [&](int32_t number, const DatabaseRecord& database) {
         // All 8 characters take part: a NUL inside the name is not padding.
-        if (!EqualsFolded(TrimmedField(database, databases::kDatabaseName), key, upper)) {
+        if (!TrimmedFieldEquals(database, databases::kDatabaseName, key, upper)) {
           return false;
         }
         found = number;

@@ -30,21 +30,25 @@ CaseTable MakeCaseTable(Fold fold) {
   return table;
 }
 
-// The field's bytes with leading and trailing spaces removed (never other characters), as
-// Trim(record.Text(field)) gives them.
+// True when the field, trimmed of leading and trailing spaces (never other characters) and each
+// byte folded through `table`, equals `key`, which is trimmed and folded already: the same answer
+// as comparing the folded Trim(record.Text(field)) with `key`, without building either string.
+// The trailing spaces are looked at only when the key matched, so a mismatch costs a few bytes.
 template <size_t N>
-std::string_view TrimmedField(const Record<N>& record, const Field& field) {
-  std::string_view text(reinterpret_cast<const char*>(&record.bytes[field.offset]), field.width);
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-// True when `text`, each byte folded through `table`, equals `key` (already folded).
-inline bool EqualsFolded(std::string_view text, std::string_view key, const CaseTable& table) {
-  if (text.size() != key.size()) return false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (table[static_cast<uint8_t>(text[i])] != static_cast<uint8_t>(key[i])) return false;
+bool TrimmedFieldEquals(const Record<N>& record, const Field& field, std::string_view key,
+                        const CaseTable& table) {
+  const uint8_t* text = &record.bytes[field.offset];
+  const size_t width = field.width;
+  size_t first = 0;
+  while (first < width && text[first] == ' ') ++first;
+  if (width - first < key.size()) return false;
+  for (size_t i = 0; i < key.size(); ++i) {
+    if (table[text[first + i]] != static_cast<uint8_t>(key[i])) return false;
+  }
+  // The key does not end in a space (and no byte folds to one), so the field's text ends where
+  // the key ends exactly when only spaces follow.
+  for (size_t i = first + key.size(); i < width; ++i) {
+    if (text[i] != ' ') return false;
   }
   return true;
 }

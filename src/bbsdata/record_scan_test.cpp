@@ -11,6 +11,7 @@
 #include "bbsdata/field_match.h"
 #include "bbsdata/record_file.h"
 #include "bbsdata/users.h"
+#include "common/strings.h"
 #include "platform/text_case.h"
 #include "tests/fixture_board.h"
 
@@ -142,6 +143,41 @@ TEST_F(RecordScanTest, CaseTablesFoldAsTheStringFunctionsDo) {
     const std::string one(1, static_cast<char>(b));
     EXPECT_EQ(lower[b], static_cast<uint8_t>(platform::LowerCase(one)[0])) << b;
     EXPECT_EQ(upper[b], static_cast<uint8_t>(platform::UpperCase(one)[0])) << b;
+  }
+}
+
+TEST(TrimmedFieldEqualsTest, AnswersAsTheTrimmedFoldedTextWould) {
+  const CaseTable lower = MakeCaseTable(platform::LowerCase);
+  constexpr Field kField{2, 8, FieldKind::kText, "Field"};
+  struct Case {
+    std::string field;  // 8 bytes
+    std::string key;    // trimmed and folded
+    bool expected;
+  };
+  const std::vector<Case> cases = {
+      {"Sysop   ", "sysop", true},
+      {"  SYSOP ", "sysop", true},
+      {"Sysop  x", "sysop", false},            // text after the inner spaces counts
+      {"Sysop   ", "sysop x", false},
+      {"Sysops  ", "sysop", false},
+      {std::string("Sysop\0\0\0", 8), "sysop", false},
+      {"        ", "", true},                  // an all-space field is the empty text
+      {std::string(8, '\0'), "", false},
+      {"x       ", "", false},
+      {"LONGNAME", "longname", true},
+      {"LONGNAME", "longnames", false},
+      {"Sy sop  ", "sy sop", true},
+      {"\xC9LODIE  ", "\xE9lodie", true},
+  };
+  for (const Case& c : cases) {
+    Record<12> record;
+    ASSERT_EQ(c.field.size(), 8u);
+    for (size_t i = 0; i < 8; ++i) record.bytes[2 + i] = static_cast<uint8_t>(c.field[i]);
+    record.bytes[0] = record.bytes[1] = record.bytes[10] = record.bytes[11] = 'z';
+    EXPECT_EQ(TrimmedFieldEquals(record, kField, c.key, lower), c.expected)
+        << "\"" << c.field << "\" against \"" << c.key << "\"";
+    // The slow way it stands for.
+    EXPECT_EQ(platform::LowerCase(Trim(record.Text(kField))) == c.key, c.expected) << c.field;
   }
 }
 

@@ -48,7 +48,7 @@ int32_t FindHandle(const SysPathsRecord& paths, std::string_view handle, ErrorFl
       DirPath(paths, sys_paths::kDataDir, kIndexFile),
       [&](int32_t, const HandleIndexRecord& entry) {
         // The comparison is otherwise exact: inner spaces and NUL characters count.
-        if (!EqualsFolded(TrimmedField(entry, handle_index::kHandle), key, lower)) return false;
+        if (!TrimmedFieldEquals(entry, handle_index::kHandle, key, lower)) return false;
         user_number = entry.Int16(handle_index::kUserNumber);  // widened with its sign
         return true;
       },
