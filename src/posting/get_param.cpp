@@ -1,41 +1,54 @@
 // Option lookup. The command line is parsed afresh on every call; nothing is kept between calls.
+// The pieces are looked at in place, so a lookup allocates only for a name of the right length
+// and for its result: the eight lookups of a run are a noticeable part of its cost otherwise.
 #include "posting/get_param.h"
 
-#include <vector>
-
-#include "common/strings.h"
 #include "platform/process.h"
 #include "platform/text_case.h"
 
 namespace tovak {
+namespace {
+
+std::string_view TrimSpaces(std::string_view text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+}  // namespace
 
 std::string GetParam(std::string_view argument_text, std::string_view name) {
   // A leading space puts " /" before every option, the first one included.
-  const std::string line = " " + Trim(argument_text);
-  std::string wanted = platform::UpperCase(Trim(name));
-  if (!wanted.empty() && wanted[0] == '/') wanted.erase(0, 1);
-
-  std::vector<std::string> pieces;
-  SplitToArray(" /", line, &pieces, 0, 0);
+  const std::string line = " " + std::string(TrimSpaces(argument_text));
+  std::string_view wanted_view = TrimSpaces(name);
+  if (!wanted_view.empty() && wanted_view[0] == '/') wanted_view.remove_prefix(1);
+  const std::string wanted = platform::UpperCase(std::string(wanted_view));
 
   std::string result;
-  for (size_t i = 1; i < pieces.size(); ++i) {
-    const std::string piece = Trim(pieces[i]);
+  const std::string_view all(line);
+  for (size_t start = 0; start != std::string_view::npos;) {
+    const size_t end = all.find(" /", start);
+    const std::string_view piece = TrimSpaces(all.substr(start, end - start));
+    start = end == std::string_view::npos ? end : end + 2;
     if (piece.empty()) continue;
+
     const size_t equals = piece.find('=');
     const size_t space = piece.find(' ');
-    std::string piece_name;
-    std::string value;
-    if (equals != std::string::npos && (space == std::string::npos || equals < space)) {
+    std::string_view piece_name;
+    std::string_view value;
+    if (equals != std::string_view::npos && (space == std::string_view::npos || equals < space)) {
       piece_name = piece.substr(0, equals);
       value = piece.substr(equals + 1);
     } else {
       // Without "=" before the first space only the first word counts; the rest is ignored.
       piece_name = piece.substr(0, space);
     }
-    if (platform::UpperCase(piece_name) != wanted) continue;
-    value = Trim(value);
-    result = value.empty() ? "1" : value;
+    if (piece_name.size() != wanted.size() ||
+        platform::UpperCase(std::string(piece_name)) != wanted) {
+      continue;
+    }
+    value = TrimSpaces(value);
+    result = value.empty() ? "1" : std::string(value);
     break;
   }
 
