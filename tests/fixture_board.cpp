@@ -43,8 +43,8 @@ class RecordBytes {
 
 class Builder {
  public:
-  Builder(const BoardSpec& spec, BuiltBoard* board) : spec_(spec), board_(board) {
-    random_.seed(spec.seed);
+  Builder(const BoardSpec& plan, BuiltBoard* board) : spec_(plan), board_(board) {
+    random_.seed(plan.seed);
   }
 
   void Run(const std::string& root) {
@@ -198,9 +198,9 @@ std::string BuiltBoard::MessageBaseFile(std::string_view name) const {
   return Under(message_base_dir, name);
 }
 
-BuiltBoard BuildBoard(const std::string& root, const BoardSpec& spec) {
+BuiltBoard BuildBoard(const std::string& root, const BoardSpec& plan) {
   BuiltBoard board;
-  Builder(spec, &board).Run(root);
+  Builder(plan, &board).Run(root);
   return board;
 }
 

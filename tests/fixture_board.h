@@ -115,10 +115,10 @@ struct BuiltBoard {
   std::string MessageBaseFile(std::string_view name) const;
 };
 
-// Lays the board described by `spec` in the existing folder `root`, which becomes the main
+// Lays the board described by `plan` in the existing folder `root`, which becomes the main
 // directory. Fails (with `error` set) when a directory text does not fit its 40 characters: keep
 // the roots short.
-BuiltBoard BuildBoard(const std::string& root, const BoardSpec& spec = {});
+BuiltBoard BuildBoard(const std::string& root, const BoardSpec& plan = {});
 
 // The bytes of a file; empty when it is missing.
 std::string ReadFileBytes(const std::string& path);

@@ -15,11 +15,11 @@ TEST(FixtureBoardTest, RefusesDirectoriesLongerThanTheirFields) {
   ScopedTempDir dir;
   // Exactly 40 characters fit; one more would be cut off by the field and name another folder.
   const std::string fits = "\\" + std::string(34, 'r');  // + "\DATA" = 40
-  BoardSpec spec;
-  spec.root_text = fits;
-  EXPECT_TRUE(BuildBoard(dir.path(), spec).ok());
-  spec.root_text = fits + "r";
-  const BuiltBoard board = BuildBoard(dir.path(), spec);
+  BoardSpec plan;
+  plan.root_text = fits;
+  EXPECT_TRUE(BuildBoard(dir.path(), plan).ok());
+  plan.root_text = fits + "r";
+  const BuiltBoard board = BuildBoard(dir.path(), plan);
   EXPECT_FALSE(board.ok());
   EXPECT_NE(board.error.find(fits + "r\\DATA"), std::string::npos) << board.error;
 }

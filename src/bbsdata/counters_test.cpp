@@ -22,8 +22,8 @@ std::string Le32(uint32_t v) {
 
 class CountersTest : public ::testing::Test {
  protected:
-  void Build(const BoardSpec& spec = {}) {
-    board_ = BuildBoard(dir_.path(), spec);
+  void Build(const BoardSpec& plan = {}) {
+    board_ = BuildBoard(dir_.path(), plan);
     ASSERT_TRUE(board_.ok()) << board_.error;
   }
   std::vector<std::string> Log() const { return ErrorLogEntries(dir_.File("KQZERROR.LOG")); }

@@ -16,8 +16,8 @@ namespace fs = std::filesystem;
 
 class DatabasesTest : public ::testing::Test {
  protected:
-  void Build(const BoardSpec& spec = {}) {
-    board_ = BuildBoard(dir_.path(), spec);
+  void Build(const BoardSpec& plan = {}) {
+    board_ = BuildBoard(dir_.path(), plan);
     ASSERT_TRUE(board_.ok()) << board_.error;
   }
   std::vector<std::string> Log() const { return ErrorLogEntries(dir_.File("KQZERROR.LOG")); }
@@ -28,12 +28,12 @@ class DatabasesTest : public ::testing::Test {
 };
 
 TEST_F(DatabasesTest, FindDatabaseNoMatchesTrimmedNamesWithoutRegardToCase) {
-  BoardSpec spec;
-  spec.databases.push_back({"CAF\xC9", 0, 0, 0});   // "CAFÉ"
-  spec.databases.push_back({"general", 0, 0, 0});   // a later duplicate: the first record wins
-  spec.databases.push_back({"LONGNAME", 0, 0, 0});  // all 8 characters
-  spec.databases.push_back({" SPACED", 0, 0, 0});
-  ASSERT_NO_FATAL_FAILURE(Build(spec));
+  BoardSpec plan;
+  plan.databases.push_back({"CAF\xC9", 0, 0, 0});   // "CAFÉ"
+  plan.databases.push_back({"general", 0, 0, 0});   // a later duplicate: the first record wins
+  plan.databases.push_back({"LONGNAME", 0, 0, 0});  // all 8 characters
+  plan.databases.push_back({" SPACED", 0, 0, 0});
+  ASSERT_NO_FATAL_FAILURE(Build(plan));
   // A trailing partial record is not a database.
   const std::string table = ReadFileBytes(board_.MainFile("DATABASE.CFG"));
   ASSERT_TRUE(
@@ -62,10 +62,10 @@ TEST_F(DatabasesTest, FindDatabaseNoMatchesTrimmedNamesWithoutRegardToCase) {
 TEST_F(DatabasesTest, DatabaseRecordsAreReadAsStored) {
   ASSERT_NO_FATAL_FAILURE(Build());
   const std::string table = ReadFileBytes(board_.MainFile("DATABASE.CFG"));
-  const BoardSpec spec;
+  const BoardSpec plan;
   for (int32_t n = 1; n <= 4; ++n) {
     SCOPED_TRACE(n);
-    const FixtureDatabase& expected = spec.databases[n - 1];
+    const FixtureDatabase& expected = plan.databases[n - 1];
     ErrorFlag flag = -1;
     const DatabaseRecord db = GetDatabaseCfg(board_.sys_paths, n, &flag);
     EXPECT_EQ(flag, 0);

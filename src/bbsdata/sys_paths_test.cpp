@@ -62,8 +62,8 @@ TEST(NormalizeTimeTest, FitsHoursAndMinutesToTwoCharacters) {
 // log and the directory table are looked for there.
 class SysPathsTest : public ::testing::Test {
  protected:
-  void Build(const BoardSpec& spec = {}) {
-    board_ = BuildBoard(dir_.path(), spec);
+  void Build(const BoardSpec& plan = {}) {
+    board_ = BuildBoard(dir_.path(), plan);
     ASSERT_TRUE(board_.ok()) << board_.error;
   }
   std::vector<std::string> Log() const { return ErrorLogEntries(dir_.File("KQZERROR.LOG")); }
@@ -186,7 +186,7 @@ TEST_F(SysPathsTest, LoadCfgEndsTheRunWhenTheConfigurationCannotBeFound) {
   const std::string root = BoardText(dir_.path());
   struct Case {
     const char* name;
-    BoardSpec spec;
+    BoardSpec plan;
     bool empty_cfg;
     std::string expected;
   };
@@ -213,7 +213,7 @@ TEST_F(SysPathsTest, LoadCfgEndsTheRunWhenTheConfigurationCannotBeFound) {
     for (const char* name : {"SYSPATHS.CFG", "SYSPATHS.BAK", "MAIN.CFG", "KQZERROR.LOG"}) {
       fs::remove(dir_.File(name));
     }
-    ASSERT_NO_FATAL_FAILURE(Build(c.spec));
+    ASSERT_NO_FATAL_FAILURE(Build(c.plan));
     if (c.empty_cfg) {
       ASSERT_TRUE(WriteFileBytes(dir_.File("SYSPATHS.CFG"), ""));
     }
@@ -223,7 +223,7 @@ TEST_F(SysPathsTest, LoadCfgEndsTheRunWhenTheConfigurationCannotBeFound) {
     EXPECT_EQ(LoadCfg(&paths, &main_config), c.expected);
     EXPECT_EQ(main_config, MainConfigRecord{});
     EXPECT_FALSE(fs::exists(dir_.File("KQZERROR.LOG")));
-    if (c.spec.omit.count("SYSPATHS.CFG") != 0 || c.empty_cfg) {
+    if (c.plan.omit.count("SYSPATHS.CFG") != 0 || c.empty_cfg) {
       EXPECT_FALSE(fs::exists(dir_.File("SYSPATHS.BAK")));  // nothing was read, nothing written
     }
   }

@@ -21,8 +21,8 @@ std::string Bytes(const R& r) {
 
 class UsersTest : public ::testing::Test {
  protected:
-  void Build(const BoardSpec& spec = {}) {
-    board_ = BuildBoard(dir_.path(), spec);
+  void Build(const BoardSpec& plan = {}) {
+    board_ = BuildBoard(dir_.path(), plan);
     ASSERT_TRUE(board_.ok()) << board_.error;
   }
   std::string UserFile() const { return ReadFileBytes(board_.DataFile("USERFILE.DAT")); }
@@ -52,10 +52,10 @@ TEST_F(UsersTest, UserCountIsTheNumberOfWholeRecords) {
 TEST_F(UsersTest, UserRecordsReadAndWrittenBackAreByteIdentical) {
   ASSERT_NO_FATAL_FAILURE(Build());
   const std::string before = UserFile();
-  const BoardSpec spec;
+  const BoardSpec plan;
   for (int32_t n = 1; n <= 4; ++n) {
     SCOPED_TRACE(n);
-    const FixtureUser& expected = spec.users[n - 1];
+    const FixtureUser& expected = plan.users[n - 1];
     ErrorFlag flag = -1;
     const UserRecord user = GetUser(board_.sys_paths, n, &flag);
     EXPECT_EQ(flag, 0);
@@ -143,14 +143,14 @@ TEST_F(UsersTest, UserAccessFailuresAreLoggedAndLeaveTheFileAlone) {
 }
 
 TEST_F(UsersTest, FindHandleMatchesTrimmedHandlesWithoutRegardToCase) {
-  BoardSpec spec;
-  spec.extra_index_entries = {
+  BoardSpec plan;
+  plan.extra_index_entries = {
       {"Night Owl", 9},                        // a later duplicate: the first entry wins
       {"  Inner  Space ", 12},                 // inner spaces count
       {"Zero Man", 0},         {"Minus", -7},  // numbers come back as stored, sign included
       {"Wide", -32768},        {"", 14},       // a blank handle matches the empty key
   };
-  ASSERT_NO_FATAL_FAILURE(Build(spec));
+  ASSERT_NO_FATAL_FAILURE(Build(plan));
   // A trailing partial record is not an index entry.
   std::string ghost(81, ' ');
   ghost.replace(40, 5, "Ghost");

@@ -21,9 +21,9 @@ TEST(ConcurrentRunsTest, SimultaneousPostsEachStoreOneIntactMessage) {
   ScopedTempDir dir;
   const std::string root = dir.File("b");
   std::filesystem::create_directories(root);
-  BoardSpec spec;
-  spec.root_text = runner.PathAsSeen(root);
-  const BuiltBoard board = BuildBoard(root, spec);
+  BoardSpec plan;
+  plan.root_text = runner.PathAsSeen(root);
+  const BuiltBoard board = BuildBoard(root, plan);
   ASSERT_TRUE(board.ok()) << board.error;
   const std::string users_before = ReadFileBytes(board.DataFile("USERFILE.DAT"));
   const std::string stats_before = ReadFileBytes(board.DataFile("STATKORB.DAT"));

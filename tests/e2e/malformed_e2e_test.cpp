@@ -189,9 +189,9 @@ TEST_F(MalformedTest, EveryDamagedFileEndsInOneKnownLineAndTouchesOnlyWritableFi
       // Short folder names: the directory fields hold 40 characters, Z:\tmp\... included.
       const std::string root = dir_.File(std::to_string(cases++));
       fs::create_directories(root);
-      BoardSpec spec;
-      spec.root_text = runner_.PathAsSeen(root);
-      const BuiltBoard board = BuildBoard(root, spec);
+      BoardSpec plan;
+      plan.root_text = runner_.PathAsSeen(root);
+      const BuiltBoard board = BuildBoard(root, plan);
       ASSERT_TRUE(board.ok()) << board.error;
       ASSERT_TRUE(WriteFileBytes(board.MainFile("NEWS.TXT"), kNews));
 

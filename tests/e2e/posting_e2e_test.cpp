@@ -80,11 +80,11 @@ class PostingTest : public ::testing::Test {
   PostingTest() : runner_(ProgramRunner::FromEnvironment()) {}
 
   // A board in its own subfolder of the test's folder, with NEWS.TXT in its main directory.
-  BuiltBoard Board(const std::string& name, BoardSpec spec = {}) {
+  BuiltBoard Board(const std::string& name, BoardSpec plan = {}) {
     const std::string root = dir_.File(name);
     fs::create_directories(root);
-    spec.root_text = runner_.PathAsSeen(root);
-    BuiltBoard board = BuildBoard(root, spec);
+    plan.root_text = runner_.PathAsSeen(root);
+    BuiltBoard board = BuildBoard(root, plan);
     EXPECT_TRUE(board.ok()) << board.error;
     WriteFileBytes(board.MainFile("NEWS.TXT"), kNews);
     return board;
@@ -161,17 +161,17 @@ TEST_F(PostingTest, HelpAndVersionAnswerAnywhereWithoutTouchingFiles) {
 
 TEST_F(PostingTest, ConfigurationMessages) {
   {
-    BoardSpec spec;
-    spec.main_dir_text = runner_.PathAsSeen(dir_.File("gone"));
-    const BuiltBoard board = Board("a", spec);
+    BoardSpec plan;
+    plan.main_dir_text = runner_.PathAsSeen(dir_.File("gone"));
+    const BuiltBoard board = Board("a", plan);
     EXPECT_EQ(Run(board, "/FILE=NEWS.TXT /DB=GENERAL").output,
               kBanner + runner_.PathAsSeen(dir_.File("gone")) +
                   " is an invalid directory! Check your path settings in Setwise.\r\n");
   }
   {
-    BoardSpec spec;
-    spec.omit = {"MAIN.CFG"};
-    const BuiltBoard board = Board("b", spec);
+    BoardSpec plan;
+    plan.omit = {"MAIN.CFG"};
+    const BuiltBoard board = Board("b", plan);
     EXPECT_EQ(Run(board, "/FILE=NEWS.TXT /DB=GENERAL").output,
               kBanner + "Cannot find " + runner_.PathAsSeen(board.main_dir) +
                   "\\MAIN.CFG! Check your path settings in Setwise.\r\n");
@@ -346,9 +346,9 @@ TEST_F(PostingTest, BodyTaglineAndLengthLimit) {
   };
   int n = 0;
   for (const auto& c : cases) {
-    BoardSpec spec;
-    spec.omit = c.omit;
-    const BuiltBoard board = Board("b" + std::to_string(n++), spec);
+    BoardSpec plan;
+    plan.omit = c.omit;
+    const BuiltBoard board = Board("b" + std::to_string(n++), plan);
     WriteFileBytes(board.MainFile("NEWS.TXT"), c.text);
     EXPECT_EQ(Run(board, std::string("/FILE=NEWS.TXT /DB=") + c.db).output,
               kBanner + kPosted + "\r\n")
@@ -362,9 +362,9 @@ TEST_F(PostingTest, BodyTaglineAndLengthLimit) {
 }
 
 TEST_F(PostingTest, MissingCountersAndNetworkFileAreCreatedOrDefaulted) {
-  BoardSpec spec;
-  spec.omit = {"STATKORB.DAT", "DBSEQ.DAT", "NET.1"};
-  const BuiltBoard board = Board("m", spec);
+  BoardSpec plan;
+  plan.omit = {"STATKORB.DAT", "DBSEQ.DAT", "NET.1"};
+  const BuiltBoard board = Board("m", plan);
   EXPECT_EQ(Run(board, "/FILE=NEWS.TXT /DB=SYSOP").output, kBanner + kPosted + "\r\n");
   std::string stats(88, '\0');
   EXPECT_EQ(ReadFileBytes(board.DataFile("STATKORB.DAT")),

@@ -15,9 +15,9 @@ int main(int argc, char** argv) {
   std::error_code ec;
   std::filesystem::create_directories(argv[1], ec);
   const std::string root = std::filesystem::absolute(argv[1], ec).lexically_normal().string();
-  tovak::BoardSpec spec;
-  if (argc == 3) spec.root_text = argv[2];
-  const tovak::BuiltBoard board = tovak::BuildBoard(root, spec);
+  tovak::BoardSpec plan;
+  if (argc == 3) plan.root_text = argv[2];
+  const tovak::BuiltBoard board = tovak::BuildBoard(root, plan);
   if (!board.ok()) {
     std::fprintf(stderr, "tovak-fixture: %s\n", board.error.c_str());
     return 1;
