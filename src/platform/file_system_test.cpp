@@ -7,21 +7,11 @@
 #include <fstream>
 #include <string>
 
+#include "tests/fixture_board.h"
 #include "tests/scoped_temp_dir.h"
 
 namespace tovak::platform {
 namespace {
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  ASSERT_TRUE(out.good()) << path;
-}
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The native directory separator, for paths below a ScopedTempDir.
 const std::string kSep(1, static_cast<char>(std::filesystem::path::preferred_separator));
@@ -32,7 +22,7 @@ constexpr uint32_t kFileMask = 39;  // read-only, hidden, system, archive: any f
 
 TEST(FileAttributesTest, TellsFilesFromDirectoriesAndMissingPaths) {
   ScopedTempDir dir;
-  WriteBytes(dir.File("a.txt"), "x");
+  ASSERT_TRUE(WriteFileBytes(dir.File("a.txt"), "x"));
   MakeDir(dir.File("sub"));
 
   const std::optional<uint32_t> file = FileAttributes(dir.File("a.txt"));
@@ -53,7 +43,7 @@ TEST(FindFirstFileTest, DirectoriesQualifyOnlyWithTheirBitInTheMask) {
   EXPECT_EQ(FindFirstFile(dir.File("*.txt"), kFileMask), "");
   EXPECT_EQ(FindFirstFile(dir.File("*.txt"), kFileMask | kAttrDirectory), "folder.txt");
 
-  WriteBytes(dir.File("note.txt"), "x");
+  ASSERT_TRUE(WriteFileBytes(dir.File("note.txt"), "x"));
   EXPECT_EQ(FindFirstFile(dir.File("*.txt"), kFileMask), "note.txt");
   EXPECT_EQ(FindFirstFile(dir.File("*.txt"), kAttrArchive), "note.txt");
 }
@@ -66,8 +56,8 @@ TEST(FindFirstFileTest, NeverAnswersTheDotEntries) {
 
 TEST(FindFirstFileTest, MatchesWildcardsAgainstWholeNames) {
   ScopedTempDir dir;
-  WriteBytes(dir.File("abc.txt"), "x");
-  WriteBytes(dir.File("readme"), "x");
+  ASSERT_TRUE(WriteFileBytes(dir.File("abc.txt"), "x"));
+  ASSERT_TRUE(WriteFileBytes(dir.File("readme"), "x"));
   struct Case {
     const char* pattern;
     const char* found;
@@ -86,7 +76,7 @@ TEST(FindFirstFileTest, MatchesWildcardsAgainstWholeNames) {
 
 TEST(FindFirstFileTest, PatternWithoutDirectorySearchesTheCurrentOne) {
   ScopedTempDir dir;
-  WriteBytes(dir.File("TAGLINE.1"), "x");
+  ASSERT_TRUE(WriteFileBytes(dir.File("TAGLINE.1"), "x"));
   MakeDir(dir.File("TAGDIR.2"));
   const std::filesystem::path before = std::filesystem::current_path();
   ASSERT_TRUE(ChangeDirectory(dir.path()));
@@ -106,8 +96,8 @@ TEST(FindFirstFileTest, MissingDirectoryFindsNothing) {
 
 TEST(FileSizeByNameTest, ReportsTheLengthOfExistingFilesOnly) {
   ScopedTempDir dir;
-  WriteBytes(dir.File("five.bin"), std::string("ab\0\r\n", 5));
-  WriteBytes(dir.File("empty.bin"), "");
+  ASSERT_TRUE(WriteFileBytes(dir.File("five.bin"), std::string("ab\0\r\n", 5)));
+  ASSERT_TRUE(WriteFileBytes(dir.File("empty.bin"), ""));
   EXPECT_EQ(FileSizeByName(dir.File("five.bin")), 5);
   EXPECT_EQ(FileSizeByName(dir.File("empty.bin")), 0);
   EXPECT_FALSE(FileSizeByName(dir.File("missing.bin")).has_value());
@@ -115,33 +105,33 @@ TEST(FileSizeByNameTest, ReportsTheLengthOfExistingFilesOnly) {
 
 TEST(CopyFileReplacingTest, ReplacesALongerDestinationWhole) {
   ScopedTempDir dir;
-  WriteBytes(dir.File("src"), "new");
-  WriteBytes(dir.File("dst"), "much older and longer content");
+  ASSERT_TRUE(WriteFileBytes(dir.File("src"), "new"));
+  ASSERT_TRUE(WriteFileBytes(dir.File("dst"), "much older and longer content"));
   EXPECT_TRUE(CopyFileReplacing(dir.File("src"), dir.File("dst")));
-  EXPECT_EQ(ReadBytes(dir.File("dst")), "new");
-  EXPECT_EQ(ReadBytes(dir.File("src")), "new");
+  EXPECT_EQ(ReadFileBytes(dir.File("dst")), "new");
+  EXPECT_EQ(ReadFileBytes(dir.File("src")), "new");
 }
 
 TEST(CopyFileReplacingTest, CreatesAMissingDestination) {
   ScopedTempDir dir;
   const std::string bytes("line\r\n\0\xff end", 12);
-  WriteBytes(dir.File("src"), bytes);
+  ASSERT_TRUE(WriteFileBytes(dir.File("src"), bytes));
   EXPECT_TRUE(CopyFileReplacing(dir.File("src"), dir.File("dst")));
-  EXPECT_EQ(ReadBytes(dir.File("dst")), bytes);
+  EXPECT_EQ(ReadFileBytes(dir.File("dst")), bytes);
 }
 
 TEST(CopyFileReplacingTest, MissingSourceFailsAndLeavesTheDestination) {
   ScopedTempDir dir;
-  WriteBytes(dir.File("dst"), "kept");
+  ASSERT_TRUE(WriteFileBytes(dir.File("dst"), "kept"));
   EXPECT_FALSE(CopyFileReplacing(dir.File("missing"), dir.File("dst")));
-  EXPECT_EQ(ReadBytes(dir.File("dst")), "kept");
+  EXPECT_EQ(ReadFileBytes(dir.File("dst")), "kept");
   EXPECT_FALSE(CopyFileReplacing(dir.File("missing"), dir.File("new")));
   EXPECT_FALSE(FileAttributes(dir.File("new")).has_value());
 }
 
 TEST(RemoveFileTest, RemovesFilesOnly) {
   ScopedTempDir dir;
-  WriteBytes(dir.File("VALIDATE.0"), "x");
+  ASSERT_TRUE(WriteFileBytes(dir.File("VALIDATE.0"), "x"));
   MakeDir(dir.File("sub"));
   EXPECT_TRUE(RemoveFile(dir.File("VALIDATE.0")));
   EXPECT_FALSE(FileAttributes(dir.File("VALIDATE.0")).has_value());
@@ -153,7 +143,7 @@ TEST(RemoveFileTest, RemovesFilesOnly) {
 TEST(ChangeDirectoryTest, RelativePathsFollowTheCurrentDirectory) {
   ScopedTempDir dir;
   MakeDir(dir.File("board"));
-  WriteBytes(dir.File("board") + kSep + "MAIN.CFG", "x");
+  ASSERT_TRUE(WriteFileBytes(dir.File("board") + kSep + "MAIN.CFG", "x"));
   const std::filesystem::path before = std::filesystem::current_path();
   EXPECT_FALSE(ChangeDirectory(dir.File("missing")));
   EXPECT_EQ(std::filesystem::current_path(), before);
@@ -186,15 +176,15 @@ TEST_F(FileTest, ReadWriteModeCreatesEmptyOrKeepsContent) {
   EXPECT_TRUE(f.Close());
   EXPECT_EQ(FileSizeByName(dir_.File("new.dat")), 0);
 
-  WriteBytes(dir_.File("old.dat"), "content");
+  ASSERT_TRUE(WriteFileBytes(dir_.File("old.dat"), "content"));
   ASSERT_TRUE(f.Open(dir_.File("old.dat"), OpenMode::kReadWrite));
   EXPECT_EQ(f.Size(), 7);
   EXPECT_TRUE(f.Close());
-  EXPECT_EQ(ReadBytes(dir_.File("old.dat")), "content");
+  EXPECT_EQ(ReadFileBytes(dir_.File("old.dat")), "content");
 }
 
 TEST_F(FileTest, ReadsAreShortAtTheEnd) {
-  WriteBytes(dir_.File("f"), "0123456789");
+  ASSERT_TRUE(WriteFileBytes(dir_.File("f"), "0123456789"));
   File f;
   ASSERT_TRUE(f.Open(dir_.File("f"), OpenMode::kRead));
   struct Case {
@@ -214,7 +204,7 @@ TEST_F(FileTest, ReadsAreShortAtTheEnd) {
 }
 
 TEST_F(FileTest, WritesOverwriteAndExtend) {
-  WriteBytes(dir_.File("f"), "abcdef");
+  ASSERT_TRUE(WriteFileBytes(dir_.File("f"), "abcdef"));
   File f;
   ASSERT_TRUE(f.Open(dir_.File("f"), OpenMode::kReadWrite));
   EXPECT_TRUE(f.WriteAt(2, "XY", 2));
@@ -222,21 +212,21 @@ TEST_F(FileTest, WritesOverwriteAndExtend) {
   EXPECT_TRUE(f.WriteAt(10, "z", 1));    // leaves a gap of zero bytes
   EXPECT_EQ(f.Size(), 11);
   ASSERT_TRUE(f.Close());
-  EXPECT_EQ(ReadBytes(dir_.File("f")), std::string("abXYefgh\0\0z", 11));
+  EXPECT_EQ(ReadFileBytes(dir_.File("f")), std::string("abXYefgh\0\0z", 11));
 }
 
 TEST_F(FileTest, WritesFailOnAFileOpenForReading) {
-  WriteBytes(dir_.File("f"), "abc");
+  ASSERT_TRUE(WriteFileBytes(dir_.File("f"), "abc"));
   File f;
   ASSERT_TRUE(f.Open(dir_.File("f"), OpenMode::kRead));
   EXPECT_FALSE(f.WriteAt(0, "X", 1));
   EXPECT_FALSE(f.Truncate(0));
   ASSERT_TRUE(f.Close());
-  EXPECT_EQ(ReadBytes(dir_.File("f")), "abc");
+  EXPECT_EQ(ReadFileBytes(dir_.File("f")), "abc");
 }
 
 TEST_F(FileTest, TruncateCutsAndExtends) {
-  WriteBytes(dir_.File("f"), "abcdef");
+  ASSERT_TRUE(WriteFileBytes(dir_.File("f"), "abcdef"));
   File f;
   ASSERT_TRUE(f.Open(dir_.File("f"), OpenMode::kReadWrite));
   ASSERT_TRUE(f.Truncate(2));
@@ -244,7 +234,7 @@ TEST_F(FileTest, TruncateCutsAndExtends) {
   ASSERT_TRUE(f.Truncate(4));
   EXPECT_EQ(f.Size(), 4);
   ASSERT_TRUE(f.Close());
-  EXPECT_EQ(ReadBytes(dir_.File("f")), std::string("ab\0\0", 4));
+  EXPECT_EQ(ReadFileBytes(dir_.File("f")), std::string("ab\0\0", 4));
 }
 
 // Positions above 4 GiB need both halves of the offset (the file is sparse on the test hosts).
@@ -264,7 +254,7 @@ TEST_F(FileTest, PositionsBeyondFourGigabytes) {
 }
 
 TEST_F(FileTest, ClosedAndMovedFromFilesRefuseEveryCall) {
-  WriteBytes(dir_.File("f"), "abc");
+  ASSERT_TRUE(WriteFileBytes(dir_.File("f"), "abc"));
   File f;
   char buffer[4];
   size_t got = 0;

@@ -9,21 +9,11 @@
 #include <string>
 
 #include "platform/file_system.h"
+#include "tests/fixture_board.h"
 #include "tests/scoped_temp_dir.h"
 
 namespace tovak::platform {
 namespace {
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  ASSERT_TRUE(out.good()) << path;
-}
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::string Backslashed(std::string path) {
   for (char& c : path) {
@@ -35,7 +25,7 @@ std::string Backslashed(std::string path) {
 TEST(PosixFileSystemTest, BackslashSeparatesDirectories) {
   ScopedTempDir dir;
   std::filesystem::create_directories(dir.File("BBS/DATA"));
-  WriteBytes(dir.File("BBS/DATA/MAIN.CFG"), "12345");
+  ASSERT_TRUE(WriteFileBytes(dir.File("BBS/DATA/MAIN.CFG"), "12345"));
   const std::string data = Backslashed(dir.File("BBS/DATA"));
 
   EXPECT_EQ(FileAttributes(data), kAttrDirectory);
@@ -43,7 +33,7 @@ TEST(PosixFileSystemTest, BackslashSeparatesDirectories) {
   EXPECT_EQ(FileSizeByName(data + "\\MAIN.CFG"), 5);
   EXPECT_EQ(FindFirstFile(data + "\\*.CFG", 39), "MAIN.CFG");
   EXPECT_TRUE(CopyFileReplacing(data + "\\MAIN.CFG", data + "\\MAIN.BAK"));
-  EXPECT_EQ(ReadBytes(dir.File("BBS/DATA/MAIN.BAK")), "12345");
+  EXPECT_EQ(ReadFileBytes(dir.File("BBS/DATA/MAIN.BAK")), "12345");
   File f;
   EXPECT_TRUE(f.Open(data + "\\NEW.DAT", OpenMode::kReadWrite));
   EXPECT_TRUE(std::filesystem::exists(dir.File("BBS/DATA/NEW.DAT")));
@@ -57,7 +47,7 @@ TEST(PosixFileSystemTest, BackslashSeparatesDirectories) {
 
 TEST(PosixFileSystemTest, DotfilesAreOrdinaryFiles) {
   ScopedTempDir dir;
-  WriteBytes(dir.File(".hidden.txt"), "x");
+  ASSERT_TRUE(WriteFileBytes(dir.File(".hidden.txt"), "x"));
   EXPECT_EQ(FindFirstFile(dir.File("*.txt"), 39), ".hidden.txt");
   EXPECT_EQ(FindFirstFile(dir.File("*"), kAttrArchive), ".hidden.txt");
   EXPECT_EQ(FileAttributes(dir.File(".hidden.txt")), kAttrArchive);
@@ -65,7 +55,7 @@ TEST(PosixFileSystemTest, DotfilesAreOrdinaryFiles) {
 
 TEST(PosixFileSystemTest, WriteProtectedFilesAreReadOnly) {
   ScopedTempDir dir;
-  WriteBytes(dir.File("locked"), "x");
+  ASSERT_TRUE(WriteFileBytes(dir.File("locked"), "x"));
   ASSERT_EQ(chmod(dir.File("locked").c_str(), 0444), 0);
   EXPECT_EQ(FileAttributes(dir.File("locked")), kAttrArchive | kAttrReadOnly);
   EXPECT_EQ(FindFirstFile(dir.File("lock*"), kAttrArchive), "locked");
@@ -75,7 +65,7 @@ TEST(PosixFileSystemTest, WriteProtectedFilesAreReadOnly) {
 
 TEST(PosixFileSystemTest, FirstMatchIsTheSmallestName) {
   ScopedTempDir dir;
-  for (const char* name : {"c.txt", "a.txt", "b.txt", "B.txt"}) WriteBytes(dir.File(name), "x");
+  for (const char* name : {"c.txt", "a.txt", "b.txt", "B.txt"}) ASSERT_TRUE(WriteFileBytes(dir.File(name), "x"));
   std::filesystem::create_directory(dir.File("0.txt"));
   EXPECT_EQ(FindFirstFile(dir.File("*.txt"), 39), "B.txt");
   EXPECT_EQ(FindFirstFile(dir.File("*.txt"), 39 | kAttrDirectory), "0.txt");
@@ -84,31 +74,31 @@ TEST(PosixFileSystemTest, FirstMatchIsTheSmallestName) {
 
 TEST(PosixFileSystemTest, StarDotStarMatchesNamesWithoutADot) {
   ScopedTempDir dir;
-  WriteBytes(dir.File("README"), "x");
+  ASSERT_TRUE(WriteFileBytes(dir.File("README"), "x"));
   EXPECT_EQ(FindFirstFile(dir.File("*.*"), 39), "README");
 }
 
 TEST(PosixFileSystemTest, NamesAreCaseSensitiveAsOnTheFileSystem) {
   ScopedTempDir dir;
-  WriteBytes(dir.File("msg.txt"), "x");
+  ASSERT_TRUE(WriteFileBytes(dir.File("msg.txt"), "x"));
   EXPECT_EQ(FindFirstFile(dir.File("*.TXT"), 39), "");
   EXPECT_FALSE(FileAttributes(dir.File("MSG.TXT")).has_value());
 }
 
 TEST(PosixFileSystemTest, CopyOntoItselfFailsAndKeepsTheFile) {
   ScopedTempDir dir;
-  WriteBytes(dir.File("f"), "content");
+  ASSERT_TRUE(WriteFileBytes(dir.File("f"), "content"));
   EXPECT_FALSE(CopyFileReplacing(dir.File("f"), dir.File("f")));
   EXPECT_FALSE(CopyFileReplacing(dir.File("f"), Backslashed(dir.File("f"))));
-  EXPECT_EQ(ReadBytes(dir.File("f")), "content");
+  EXPECT_EQ(ReadFileBytes(dir.File("f")), "content");
 }
 
 TEST(PosixFileSystemTest, CopyFromADirectoryFails) {
   ScopedTempDir dir;
   std::filesystem::create_directory(dir.File("sub"));
-  WriteBytes(dir.File("dst"), "kept");
+  ASSERT_TRUE(WriteFileBytes(dir.File("dst"), "kept"));
   EXPECT_FALSE(CopyFileReplacing(dir.File("sub"), dir.File("dst")));
-  EXPECT_EQ(ReadBytes(dir.File("dst")), "kept");
+  EXPECT_EQ(ReadFileBytes(dir.File("dst")), "kept");
 }
 
 TEST(PosixFileSystemTest, DrivesAreIgnored) {

@@ -4,6 +4,7 @@
 #include "platform/console_io.h"
 #include "platform/file_system.h"
 #include "platform/process.h"
+#include "tests/fixture_board.h"
 #include "tests/scoped_temp_dir.h"
 
 #include <windows.h>
@@ -19,21 +20,10 @@
 namespace tovak::platform {
 namespace {
 
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  ASSERT_TRUE(out.good()) << path;
-}
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 TEST(Win32FileSystemTest, HiddenAndSystemFilesQualifyOnlyWithTheirBit) {
   ScopedTempDir dir;
-  WriteBytes(dir.File("h.txt"), "x");
-  WriteBytes(dir.File("s.dat"), "x");
+  ASSERT_TRUE(WriteFileBytes(dir.File("h.txt"), "x"));
+  ASSERT_TRUE(WriteFileBytes(dir.File("s.dat"), "x"));
   ASSERT_TRUE(SetFileAttributesA(dir.File("h.txt").c_str(), FILE_ATTRIBUTE_HIDDEN));
   ASSERT_TRUE(SetFileAttributesA(dir.File("s.dat").c_str(), FILE_ATTRIBUTE_SYSTEM));
   ASSERT_EQ(FileAttributes(dir.File("h.txt")).value_or(0) & kAttrHidden, kAttrHidden);
@@ -49,7 +39,7 @@ TEST(Win32FileSystemTest, HiddenAndSystemFilesQualifyOnlyWithTheirBit) {
 
 TEST(Win32FileSystemTest, ReadOnlyAttributeNeverExcludesAFile) {
   ScopedTempDir dir;
-  WriteBytes(dir.File("r.txt"), "x");
+  ASSERT_TRUE(WriteFileBytes(dir.File("r.txt"), "x"));
   ASSERT_TRUE(SetFileAttributesA(dir.File("r.txt").c_str(), FILE_ATTRIBUTE_READONLY));
   EXPECT_EQ(FileAttributes(dir.File("r.txt")).value_or(0) & kAttrReadOnly, kAttrReadOnly);
   EXPECT_EQ(FindFirstFile(dir.File("*.txt"), 0), "r.txt");
@@ -113,7 +103,7 @@ TEST(Win32ConsoleTest, RedirectedOutputGetsTheBytesAndTheExitCodeIsZero) {
 
   EXPECT_EQ(exit_code, 0u);
   // Redirected input is no console: the flush is refused.
-  EXPECT_EQ(ReadBytes(dir.File("out.txt")), "\r\nbanner\r\nF\r\n");
+  EXPECT_EQ(ReadFileBytes(dir.File("out.txt")), "\r\nbanner\r\nF\r\n");
 }
 
 }  // namespace
