@@ -166,8 +166,8 @@ step packages build_packages
 echo
 echo "Summary:"
 printf '  %s\n' "${results[@]}"
-# The closing line CI reads: one count per step.
-echo "$((${#results[@]} - failed)) passed, $failed failed"
+# The closing count is of steps, each a build, a check or a whole test suite.
+echo "steps: $((${#results[@]} - failed)) passed, $failed failed"
 if [ "$failed" -ne 0 ]; then
   echo "test.sh: $failed of ${#results[@]} steps FAILED"
   exit 1
