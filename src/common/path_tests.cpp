@@ -25,7 +25,7 @@ bool FileExists(const std::string& path) {
     const std::string trimmed = Trim(path);
     if (trimmed.empty()) return false;
     if (HasWildcards(trimmed)) {
-      const std::string found = platform::FindFirstFile(trimmed, kAnyFileMask);
+      const std::string found = platform::FirstMatchingEntry(trimmed, kAnyFileMask);
       return found.find_first_not_of(' ') != std::string::npos;
     }
     const std::optional<uint32_t> attributes = platform::FileAttributes(trimmed);

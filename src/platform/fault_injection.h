@@ -11,7 +11,7 @@
 namespace tovak::platform {
 
 enum class FileOp {
-  kAttributes,  // FileAttributes and FindFirstFile
+  kAttributes,  // FileAttributes and FirstMatchingEntry
   kSizeByName,
   kCopy,
   kRemove,

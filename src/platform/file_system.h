@@ -24,7 +24,7 @@ std::optional<uint32_t> FileAttributes(const std::string& path);
 // Name of the first entry matching `pattern` ("?" and "*" in its last component) that `mask`
 // admits: an entry with the hidden, system or directory bit qualifies only when that bit is in
 // `mask`. Empty when nothing matches or the search fails.
-std::string FindFirstFile(const std::string& pattern, uint32_t mask);
+std::string FirstMatchingEntry(const std::string& pattern, uint32_t mask);
 
 // Length in bytes of the file named `path`; nullopt when it cannot be queried.
 std::optional<int64_t> FileSizeByName(const std::string& path);

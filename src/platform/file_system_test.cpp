@@ -37,24 +37,24 @@ TEST(FileAttributesTest, TellsFilesFromDirectoriesAndMissingPaths) {
   EXPECT_FALSE(FileAttributes(dir.File("missing")).has_value());
 }
 
-TEST(FindFirstFileTest, DirectoriesQualifyOnlyWithTheirBitInTheMask) {
+TEST(FirstMatchingEntryTest, DirectoriesQualifyOnlyWithTheirBitInTheMask) {
   ScopedTempDir dir;
   MakeDir(dir.File("folder.txt"));
-  EXPECT_EQ(FindFirstFile(dir.File("*.txt"), kFileMask), "");
-  EXPECT_EQ(FindFirstFile(dir.File("*.txt"), kFileMask | kAttrDirectory), "folder.txt");
+  EXPECT_EQ(FirstMatchingEntry(dir.File("*.txt"), kFileMask), "");
+  EXPECT_EQ(FirstMatchingEntry(dir.File("*.txt"), kFileMask | kAttrDirectory), "folder.txt");
 
   ASSERT_TRUE(WriteFileBytes(dir.File("note.txt"), "x"));
-  EXPECT_EQ(FindFirstFile(dir.File("*.txt"), kFileMask), "note.txt");
-  EXPECT_EQ(FindFirstFile(dir.File("*.txt"), kAttrArchive), "note.txt");
+  EXPECT_EQ(FirstMatchingEntry(dir.File("*.txt"), kFileMask), "note.txt");
+  EXPECT_EQ(FirstMatchingEntry(dir.File("*.txt"), kAttrArchive), "note.txt");
 }
 
-TEST(FindFirstFileTest, NeverAnswersTheDotEntries) {
+TEST(FirstMatchingEntryTest, NeverAnswersTheDotEntries) {
   ScopedTempDir dir;
-  EXPECT_EQ(FindFirstFile(dir.File("*"), kFileMask | kAttrDirectory), "");
-  EXPECT_EQ(FindFirstFile(dir.File("*.*"), kFileMask | kAttrDirectory), "");
+  EXPECT_EQ(FirstMatchingEntry(dir.File("*"), kFileMask | kAttrDirectory), "");
+  EXPECT_EQ(FirstMatchingEntry(dir.File("*.*"), kFileMask | kAttrDirectory), "");
 }
 
-TEST(FindFirstFileTest, MatchesWildcardsAgainstWholeNames) {
+TEST(FirstMatchingEntryTest, MatchesWildcardsAgainstWholeNames) {
   ScopedTempDir dir;
   ASSERT_TRUE(WriteFileBytes(dir.File("abc.txt"), "x"));
   ASSERT_TRUE(WriteFileBytes(dir.File("readme"), "x"));
@@ -70,28 +70,28 @@ TEST(FindFirstFileTest, MatchesWildcardsAgainstWholeNames) {
       {"abc", ""},             {"abc.tx", ""},         {"x*", ""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(FindFirstFile(dir.File(c.pattern), kFileMask), c.found) << c.pattern;
+    EXPECT_EQ(FirstMatchingEntry(dir.File(c.pattern), kFileMask), c.found) << c.pattern;
   }
 }
 
-TEST(FindFirstFileTest, PatternWithoutDirectorySearchesTheCurrentOne) {
+TEST(FirstMatchingEntryTest, PatternWithoutDirectorySearchesTheCurrentOne) {
   ScopedTempDir dir;
   ASSERT_TRUE(WriteFileBytes(dir.File("TAGLINE.1"), "x"));
   MakeDir(dir.File("TAGDIR.2"));
   const std::filesystem::path before = std::filesystem::current_path();
   ASSERT_TRUE(ChangeDirectory(dir.path()));
-  const std::string file = FindFirstFile("TAGLINE.?", kFileMask);
-  const std::string none = FindFirstFile("TAGDIR.*", kFileMask);
-  const std::string directory = FindFirstFile("TAGDIR.*", kFileMask | kAttrDirectory);
+  const std::string file = FirstMatchingEntry("TAGLINE.?", kFileMask);
+  const std::string none = FirstMatchingEntry("TAGDIR.*", kFileMask);
+  const std::string directory = FirstMatchingEntry("TAGDIR.*", kFileMask | kAttrDirectory);
   std::filesystem::current_path(before);
   EXPECT_EQ(file, "TAGLINE.1");
   EXPECT_EQ(none, "");
   EXPECT_EQ(directory, "TAGDIR.2");
 }
 
-TEST(FindFirstFileTest, MissingDirectoryFindsNothing) {
+TEST(FirstMatchingEntryTest, MissingDirectoryFindsNothing) {
   ScopedTempDir dir;
-  EXPECT_EQ(FindFirstFile(dir.File("missing") + kSep + "*", kFileMask | kAttrDirectory), "");
+  EXPECT_EQ(FirstMatchingEntry(dir.File("missing") + kSep + "*", kFileMask | kAttrDirectory), "");
 }
 
 TEST(FileSizeByNameTest, ReportsTheLengthOfExistingFilesOnly) {

@@ -64,7 +64,7 @@ std::optional<uint32_t> FileAttributes(const std::string& path) {
   return AttributesOf(st);
 }
 
-std::string FindFirstFile(const std::string& pattern, uint32_t mask) {
+std::string FirstMatchingEntry(const std::string& pattern, uint32_t mask) {
   if (FaultInjected(FileOp::kAttributes, pattern)) return "";
   const std::string native = NativePath(pattern);
   const size_t slash = native.rfind('/');

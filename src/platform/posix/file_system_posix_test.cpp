@@ -31,7 +31,7 @@ TEST(PosixFileSystemTest, BackslashSeparatesDirectories) {
   EXPECT_EQ(FileAttributes(data), kAttrDirectory);
   EXPECT_EQ(FileAttributes(data + "\\MAIN.CFG"), kAttrArchive);
   EXPECT_EQ(FileSizeByName(data + "\\MAIN.CFG"), 5);
-  EXPECT_EQ(FindFirstFile(data + "\\*.CFG", 39), "MAIN.CFG");
+  EXPECT_EQ(FirstMatchingEntry(data + "\\*.CFG", 39), "MAIN.CFG");
   EXPECT_TRUE(CopyFileReplacing(data + "\\MAIN.CFG", data + "\\MAIN.BAK"));
   EXPECT_EQ(ReadFileBytes(dir.File("BBS/DATA/MAIN.BAK")), "12345");
   File f;
@@ -48,8 +48,8 @@ TEST(PosixFileSystemTest, BackslashSeparatesDirectories) {
 TEST(PosixFileSystemTest, DotfilesAreOrdinaryFiles) {
   ScopedTempDir dir;
   ASSERT_TRUE(WriteFileBytes(dir.File(".hidden.txt"), "x"));
-  EXPECT_EQ(FindFirstFile(dir.File("*.txt"), 39), ".hidden.txt");
-  EXPECT_EQ(FindFirstFile(dir.File("*"), kAttrArchive), ".hidden.txt");
+  EXPECT_EQ(FirstMatchingEntry(dir.File("*.txt"), 39), ".hidden.txt");
+  EXPECT_EQ(FirstMatchingEntry(dir.File("*"), kAttrArchive), ".hidden.txt");
   EXPECT_EQ(FileAttributes(dir.File(".hidden.txt")), kAttrArchive);
 }
 
@@ -58,7 +58,7 @@ TEST(PosixFileSystemTest, WriteProtectedFilesAreReadOnly) {
   ASSERT_TRUE(WriteFileBytes(dir.File("locked"), "x"));
   ASSERT_EQ(chmod(dir.File("locked").c_str(), 0444), 0);
   EXPECT_EQ(FileAttributes(dir.File("locked")), kAttrArchive | kAttrReadOnly);
-  EXPECT_EQ(FindFirstFile(dir.File("lock*"), kAttrArchive), "locked");
+  EXPECT_EQ(FirstMatchingEntry(dir.File("lock*"), kAttrArchive), "locked");
   ASSERT_EQ(chmod(dir.File("locked").c_str(), 0200), 0);
   EXPECT_EQ(FileAttributes(dir.File("locked")), kAttrArchive);
 }
@@ -67,21 +67,21 @@ TEST(PosixFileSystemTest, FirstMatchIsTheSmallestName) {
   ScopedTempDir dir;
   for (const char* name : {"c.txt", "a.txt", "b.txt", "B.txt"}) ASSERT_TRUE(WriteFileBytes(dir.File(name), "x"));
   std::filesystem::create_directory(dir.File("0.txt"));
-  EXPECT_EQ(FindFirstFile(dir.File("*.txt"), 39), "B.txt");
-  EXPECT_EQ(FindFirstFile(dir.File("*.txt"), 39 | kAttrDirectory), "0.txt");
-  EXPECT_EQ(FindFirstFile(dir.File("?.*"), 39), "B.txt");
+  EXPECT_EQ(FirstMatchingEntry(dir.File("*.txt"), 39), "B.txt");
+  EXPECT_EQ(FirstMatchingEntry(dir.File("*.txt"), 39 | kAttrDirectory), "0.txt");
+  EXPECT_EQ(FirstMatchingEntry(dir.File("?.*"), 39), "B.txt");
 }
 
 TEST(PosixFileSystemTest, StarDotStarMatchesNamesWithoutADot) {
   ScopedTempDir dir;
   ASSERT_TRUE(WriteFileBytes(dir.File("README"), "x"));
-  EXPECT_EQ(FindFirstFile(dir.File("*.*"), 39), "README");
+  EXPECT_EQ(FirstMatchingEntry(dir.File("*.*"), 39), "README");
 }
 
 TEST(PosixFileSystemTest, NamesAreCaseSensitiveAsOnTheFileSystem) {
   ScopedTempDir dir;
   ASSERT_TRUE(WriteFileBytes(dir.File("msg.txt"), "x"));
-  EXPECT_EQ(FindFirstFile(dir.File("*.TXT"), 39), "");
+  EXPECT_EQ(FirstMatchingEntry(dir.File("*.TXT"), 39), "");
   EXPECT_FALSE(FileAttributes(dir.File("MSG.TXT")).has_value());
 }
 

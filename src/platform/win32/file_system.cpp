@@ -8,10 +8,6 @@
 
 #include <utility>
 
-// <windows.h> maps FindFirstFile to FindFirstFileA; our own function of that name is declared above
-// the include and must keep its name here.
-#undef FindFirstFile
-
 namespace tovak::platform {
 namespace {
 
@@ -37,7 +33,7 @@ std::optional<uint32_t> FileAttributes(const std::string& path) {
   return static_cast<uint32_t>(attributes);
 }
 
-std::string FindFirstFile(const std::string& pattern, uint32_t mask) {
+std::string FirstMatchingEntry(const std::string& pattern, uint32_t mask) {
   if (FaultInjected(FileOp::kAttributes, pattern)) return "";
   WIN32_FIND_DATAA data = {};
   const HANDLE search = FindFirstFileA(pattern.c_str(), &data);

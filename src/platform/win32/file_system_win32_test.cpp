@@ -1,6 +1,6 @@
 // What the Windows file layer adds to the seam: the hidden, system and read-only attributes as
 // the file system keeps them, drives, and the console on redirected handles in a child process.
-// Our headers come first: <windows.h> would rename the declaration of our FindFirstFile.
+// Our headers come first: <windows.h> would rename the declaration of our FirstMatchingEntry.
 #include "platform/console_io.h"
 #include "platform/file_system.h"
 #include "platform/process.h"
@@ -15,8 +15,6 @@
 #include <fstream>
 #include <string>
 
-#undef FindFirstFile
-
 namespace tovak::platform {
 namespace {
 
@@ -29,12 +27,12 @@ TEST(Win32FileSystemTest, HiddenAndSystemFilesQualifyOnlyWithTheirBit) {
   ASSERT_EQ(FileAttributes(dir.File("h.txt")).value_or(0) & kAttrHidden, kAttrHidden);
   ASSERT_EQ(FileAttributes(dir.File("s.dat")).value_or(0) & kAttrSystem, kAttrSystem);
 
-  EXPECT_EQ(FindFirstFile(dir.File("*.txt"), kAttrArchive), "");
-  EXPECT_EQ(FindFirstFile(dir.File("*.txt"), kAttrHidden), "h.txt");
-  EXPECT_EQ(FindFirstFile(dir.File("*.txt"), 39), "h.txt");
-  EXPECT_EQ(FindFirstFile(dir.File("*.dat"), kAttrArchive | kAttrHidden), "");
-  EXPECT_EQ(FindFirstFile(dir.File("*.dat"), kAttrSystem), "s.dat");
-  EXPECT_EQ(FindFirstFile(dir.File("*.dat"), 39), "s.dat");
+  EXPECT_EQ(FirstMatchingEntry(dir.File("*.txt"), kAttrArchive), "");
+  EXPECT_EQ(FirstMatchingEntry(dir.File("*.txt"), kAttrHidden), "h.txt");
+  EXPECT_EQ(FirstMatchingEntry(dir.File("*.txt"), 39), "h.txt");
+  EXPECT_EQ(FirstMatchingEntry(dir.File("*.dat"), kAttrArchive | kAttrHidden), "");
+  EXPECT_EQ(FirstMatchingEntry(dir.File("*.dat"), kAttrSystem), "s.dat");
+  EXPECT_EQ(FirstMatchingEntry(dir.File("*.dat"), 39), "s.dat");
 }
 
 TEST(Win32FileSystemTest, ReadOnlyAttributeNeverExcludesAFile) {
@@ -42,7 +40,7 @@ TEST(Win32FileSystemTest, ReadOnlyAttributeNeverExcludesAFile) {
   ASSERT_TRUE(WriteFileBytes(dir.File("r.txt"), "x"));
   ASSERT_TRUE(SetFileAttributesA(dir.File("r.txt").c_str(), FILE_ATTRIBUTE_READONLY));
   EXPECT_EQ(FileAttributes(dir.File("r.txt")).value_or(0) & kAttrReadOnly, kAttrReadOnly);
-  EXPECT_EQ(FindFirstFile(dir.File("*.txt"), 0), "r.txt");
+  EXPECT_EQ(FirstMatchingEntry(dir.File("*.txt"), 0), "r.txt");
   SetFileAttributesA(dir.File("r.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
