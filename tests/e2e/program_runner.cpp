@@ -80,6 +80,10 @@ std::string BatchEscaped(const std::string& text) {
 
 }  // namespace
 
+RunResult RunCommand(const std::string& folder, const std::vector<std::string>& argv) {
+  return Finish(Start(folder, argv, {}));
+}
+
 ProgramRunner ProgramRunner::FromEnvironment() {
   ProgramRunner runner;
   runner.program_ = std::filesystem::absolute(Env("TOVAK_BIN", "build/debug/tovak")).string();

@@ -25,6 +25,9 @@ struct Child {
   int output_fd = -1;
 };
 
+// Runs any command (argv[0] looked up on PATH) in `folder` and collects its standard output.
+RunResult RunCommand(const std::string& folder, const std::vector<std::string>& argv);
+
 class ProgramRunner {
  public:
   // From the environment: TOVAK_BIN, the program (a .exe runs under wine); TOVAK_WINE, the wine
