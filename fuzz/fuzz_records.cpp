@@ -77,7 +77,8 @@ std::string TakeText(const uint8_t** data, size_t* size, size_t width) {
 
 int32_t TakeInt32(const uint8_t** data, size_t* size) {
   uint32_t v = 0;
-  for (int i = 0; i < 4 && *size > 0; ++i, ++*data, --*size) v |= static_cast<uint32_t>(**data) << (8 * i);
+  for (int i = 0; i < 4 && *size > 0; ++i, ++*data, --*size)
+    v |= static_cast<uint32_t>(**data) << (8 * i);
   return static_cast<int32_t>(v);
 }
 

@@ -67,7 +67,8 @@ void CheckSplit(std::string_view delimiter, std::string_view text, int32_t limit
   if (limit >= 1) FUZZ_CHECK(upper <= static_cast<size_t>(limit));
   // Only the last allowed piece may hold the delimiter.
   if (!delimiter.empty()) {
-    const size_t free_pieces = (limit >= 1 && upper == static_cast<size_t>(limit)) ? upper - 1 : upper;
+    const size_t free_pieces =
+        (limit >= 1 && upper == static_cast<size_t>(limit)) ? upper - 1 : upper;
     for (size_t i = 1; i <= free_pieces; ++i) {
       FUZZ_CHECK(plain[i].find(delimiter) == std::string::npos);
     }

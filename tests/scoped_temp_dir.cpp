@@ -17,8 +17,9 @@ ScopedTempDir::ScopedTempDir() {
     std::fprintf(stderr, "ScopedTempDir: no temporary directory: %s\n", ec.message().c_str());
     std::abort();
   }
-  std::mt19937_64 random(static_cast<uint64_t>(
-      std::chrono::steady_clock::now().time_since_epoch().count()) ^ std::random_device{}());
+  std::mt19937_64 random(
+      static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+      std::random_device{}());
   for (int attempt = 0; attempt < 100; ++attempt) {
     const fs::path candidate = base / ("tovak-test-" + std::to_string(random() % 1000000000u));
     if (fs::create_directory(candidate, ec)) {

@@ -79,8 +79,8 @@ TEST_F(RecordScanTest, EveryWholeRecordIsVisitedOnceInOrderAcrossBlocks) {
       [&](int32_t number, const Record<82>& record) {
         numbers.push_back(number);
         const std::string bytes(record.bytes.begin(), record.bytes.end());
-        contents_match = contents_match && bytes == IndexRecord(number, "Caller " +
-                                                                            std::to_string(number));
+        contents_match =
+            contents_match && bytes == IndexRecord(number, "Caller " + std::to_string(number));
         return false;
       },
       "Test", kModuleNelb, &flag));
@@ -114,10 +114,9 @@ TEST_F(RecordScanTest, FindHandleSeesRecordsInEveryBlockAndTheFirstMatchWins) {
     int32_t expected;
   };
   const std::vector<Case> cases = {
-      {"Caller 1", 1},        {"caller 799", 799}, {"CALLER 800", 800},
-      {"Caller 3000", 3000},  {"night owl", 1600}, {" Night Owl ", 1600},
-      {"Caller 30", 30},      {"Caller 3", 3},     {"Caller 30000", 0},
-      {"Tail End", 0},        {"Caller", 0},       {"Caller  1", 0},
+      {"Caller 1", 1},     {"caller 799", 799},   {"CALLER 800", 800}, {"Caller 3000", 3000},
+      {"night owl", 1600}, {" Night Owl ", 1600}, {"Caller 30", 30},   {"Caller 3", 3},
+      {"Caller 30000", 0}, {"Tail End", 0},       {"Caller", 0},       {"Caller  1", 0},
   };
   for (const Case& c : cases) {
     ErrorFlag flag = -1;
@@ -157,11 +156,11 @@ TEST(TrimmedFieldEqualsTest, AnswersAsTheTrimmedFoldedTextWould) {
   const std::vector<Case> cases = {
       {"Sysop   ", "sysop", true},
       {"  SYSOP ", "sysop", true},
-      {"Sysop  x", "sysop", false},            // text after the inner spaces counts
+      {"Sysop  x", "sysop", false},  // text after the inner spaces counts
       {"Sysop   ", "sysop x", false},
       {"Sysops  ", "sysop", false},
       {std::string("Sysop\0\0\0", 8), "sysop", false},
-      {"        ", "", true},                  // an all-space field is the empty text
+      {"        ", "", true},  // an all-space field is the empty text
       {std::string(8, '\0'), "", false},
       {"x       ", "", false},
       {"LONGNAME", "longname", true},
@@ -195,8 +194,12 @@ TEST_F(RecordScanTest, FindDatabaseNoSeesRecordsInEveryBlock) {
     std::string name;
     int32_t expected;
   };
-  for (const Case& c : std::vector<Case>{{"d1", 1}, {"D500", 500}, {"D501", 501},
-                                         {"CAF\xC9", 1201}, {"D1700", 1700}, {"PARTIAL", 0}}) {
+  for (const Case& c : std::vector<Case>{{"d1", 1},
+                                         {"D500", 500},
+                                         {"D501", 501},
+                                         {"CAF\xC9", 1201},
+                                         {"D1700", 1700},
+                                         {"PARTIAL", 0}}) {
     ErrorFlag flag = -1;
     EXPECT_EQ(FindDatabaseNo(board_.sys_paths, c.name, &flag), c.expected) << c.name;
     EXPECT_EQ(flag, 0);

@@ -29,8 +29,7 @@ std::string StripTrailingLineEnds(std::string_view text);
 std::string PadText(std::string_view text, int32_t width, std::string_view fill);
 
 // Replaces every occurrence of `find`, left to right, without overlap and without rescanning.
-std::string ReplaceText(std::string_view text, std::string_view find,
-                        std::string_view replacement);
+std::string ReplaceText(std::string_view text, std::string_view find, std::string_view replacement);
 
 // The leading number of the text as LeadingValue reads it, clamped to -2147483647..2147483647
 // (an overflow clamps by its sign) and rounded half to even. A text without a leading number

@@ -57,8 +57,8 @@ TEST(ClockTest, LocalTimePlusBiasInEffectIsUtc) {
   const int64_t before = UtcSecondsNow();
   const LocalTime t = LocalClock();
   const int64_t after = UtcSecondsNow();
-  const int64_t local = DaysFromCivil(t.year, t.month, t.day) * 86400 + t.hour * 3600 +
-                        t.minute * 60 + t.second;
+  const int64_t local =
+      DaysFromCivil(t.year, t.month, t.day) * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
   const int64_t utc = local + bias * 60;
   EXPECT_GE(utc, before - 1);
   EXPECT_LE(utc, after + 1);

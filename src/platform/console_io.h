@@ -9,8 +9,9 @@
 
 namespace tovak::platform {
 
-// Takes the standard handles, saves their modes and colours, sets the run's modes (input: processed,
-// line, echo; output: processed, wrap) and installs the handler that swallows interrupt events.
+// Takes the standard handles, saves their modes and colours, sets the run's modes (input:
+// processed, line, echo; output: processed, wrap) and installs the handler that swallows interrupt
+// events.
 void ConsoleOpen();
 
 // Writes all `n` bytes to standard output; returns the count the platform reports written.

@@ -63,11 +63,21 @@ TEST(FirstMatchingEntryTest, MatchesWildcardsAgainstWholeNames) {
     const char* found;
   };
   const Case cases[] = {
-      {"abc.txt", "abc.txt"},  {"a?c.txt", "abc.txt"}, {"?bc.txt", "abc.txt"},
-      {"a*", "abc.txt"},       {"*c.t*", "abc.txt"},   {"*.txt", "abc.txt"},
-      {"ab?.txt", "abc.txt"},  {"a??c.txt", ""},       {"b*", ""},
-      {"*.bin", ""},           {"read*", "readme"},    {"*e", "readme"},
-      {"abc", ""},             {"abc.tx", ""},         {"x*", ""},
+      {"abc.txt", "abc.txt"},
+      {"a?c.txt", "abc.txt"},
+      {"?bc.txt", "abc.txt"},
+      {"a*", "abc.txt"},
+      {"*c.t*", "abc.txt"},
+      {"*.txt", "abc.txt"},
+      {"ab?.txt", "abc.txt"},
+      {"a??c.txt", ""},
+      {"b*", ""},
+      {"*.bin", ""},
+      {"read*", "readme"},
+      {"*e", "readme"},
+      {"abc", ""},
+      {"abc.tx", ""},
+      {"x*", ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FirstMatchingEntry(dir.File(c.pattern), kFileMask), c.found) << c.pattern;
@@ -208,8 +218,8 @@ TEST_F(FileTest, WritesOverwriteAndExtend) {
   File f;
   ASSERT_TRUE(f.Open(dir_.File("f"), OpenMode::kReadWrite));
   EXPECT_TRUE(f.WriteAt(2, "XY", 2));
-  EXPECT_TRUE(f.WriteAt(6, "gh", 2));    // appends at the end
-  EXPECT_TRUE(f.WriteAt(10, "z", 1));    // leaves a gap of zero bytes
+  EXPECT_TRUE(f.WriteAt(6, "gh", 2));  // appends at the end
+  EXPECT_TRUE(f.WriteAt(10, "z", 1));  // leaves a gap of zero bytes
   EXPECT_EQ(f.Size(), 11);
   ASSERT_TRUE(f.Close());
   EXPECT_EQ(ReadFileBytes(dir_.File("f")), std::string("abXYefgh\0\0z", 11));

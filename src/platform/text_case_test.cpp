@@ -54,8 +54,12 @@ TEST(TextCaseTest, NonLettersAndUnpairedLettersStay) {
 }
 
 TEST(TextCaseTest, WholeTextsKeepLengthAndEmbeddedNul) {
-  const char kMixed[] = "Gr\xFC\xDF" "e\0zo\xEB";
-  const char kUpper[] = "GR\xDC\xDF" "E\0ZO\xCB";
+  const char kMixed[] =
+      "Gr\xFC\xDF"
+      "e\0zo\xEB";
+  const char kUpper[] =
+      "GR\xDC\xDF"
+      "E\0ZO\xCB";
   EXPECT_EQ(UpperCase(std::string(kMixed, sizeof kMixed - 1)),
             std::string(kUpper, sizeof kUpper - 1));
   EXPECT_EQ(LowerCase("SYSOP \xC9t\xC9"), "sysop \xE9t\xE9");

@@ -94,23 +94,23 @@ MessageHeaderRecord HeaderAt(const std::string& bytes, size_t at) {
 
 int DumpBase(const std::string& dat_path) {
   std::string dat, bin;
-  const std::string bin_path = dat_path.substr(0, dat_path.size() - 4) +
-                               (dat_path.back() == 't' ? ".bin" : ".BIN");
+  const std::string bin_path =
+      dat_path.substr(0, dat_path.size() - 4) + (dat_path.back() == 't' ? ".bin" : ".BIN");
   if (!ReadAll(dat_path, &dat)) {
     std::fprintf(stderr, "tovak-dump: cannot read %s\n", dat_path.c_str());
     return 1;
   }
   if (!ReadAll(bin_path, &bin)) bin.clear();
   const size_t count = dat.size() / MessageHeaderRecord::kSize;
-  std::printf("%s: %zu message(s); %s: %zu byte(s)\n\n", dat_path.c_str(), count,
-              bin_path.c_str(), bin.size());
+  std::printf("%s: %zu message(s); %s: %zu byte(s)\n\n", dat_path.c_str(), count, bin_path.c_str(),
+              bin.size());
   for (size_t n = 0; n < count; ++n) {
     const MessageHeaderRecord h = HeaderAt(dat, n * MessageHeaderRecord::kSize);
     const int64_t offset = h.Int32(mh::kTextOffset);
     const int64_t length = h.Int32(mh::kTextLength);
     if (offset >= 1 && length >= 0 && offset - 1 + length <= static_cast<int64_t>(bin.size())) {
-      const std::string text = bin.substr(static_cast<size_t>(offset - 1),
-                                          static_cast<size_t>(length));
+      const std::string text =
+          bin.substr(static_cast<size_t>(offset - 1), static_cast<size_t>(length));
       PrintMessage(static_cast<int>(n + 1), h, &text);
     } else {
       PrintMessage(static_cast<int>(n + 1), h, nullptr);
@@ -145,8 +145,8 @@ int DumpSpool(const std::string& path) {
     at += static_cast<size_t>(length);
     PrintMessage(++number, h, &text);
   }
-  if (at != spool.size()) std::printf("(%zu trailing byte(s) of an incomplete entry)\n",
-                                      spool.size() - at);
+  if (at != spool.size())
+    std::printf("(%zu trailing byte(s) of an incomplete entry)\n", spool.size() - at);
   return 0;
 }
 

@@ -7,9 +7,9 @@
 #include "common/error_log.h"
 #include "common/program_version.h"
 #include "console/console.h"
+#include "platform/process.h"
 #include "posting/get_param.h"
 #include "posting/posting_run.h"
-#include "platform/process.h"
 
 namespace tovak {
 namespace {

@@ -40,8 +40,8 @@ TEST(MessageHeaderTest, LaysEveryFieldAtItsOffset) {
   for (auto [from, to] : {std::pair{48, 88}, {168, 248}, {382, 458}}) {
     for (int i = from; i < to; ++i) ASSERT_EQ(b[i], ' ') << "offset " << i;
   }
-  for (auto [from, to] : {std::pair{4, 8}, {250, 252}, {260, 268}, {332, 334}, {374, 382},
-                          {458, 470}, {486, 582}}) {
+  for (auto [from, to] :
+       {std::pair{4, 8}, {250, 252}, {260, 268}, {332, 334}, {374, 382}, {458, 470}, {486, 582}}) {
     for (int i = from; i < to; ++i) ASSERT_EQ(b[i], 0) << "offset " << i;
   }
 }

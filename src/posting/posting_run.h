@@ -7,9 +7,10 @@
 
 namespace tovak {
 
-// Runs everything after the version check on the command line `argument_text` and returns the run's closing line: the help, a
-// configuration or validation message, or "Message successfully posted.". A failure of the run's
-// own steps throws PostingFailure, which Main turns into "An error has occurred.".
+// Runs everything after the version check on the command line `argument_text` and returns the run's
+// closing line: the help, a configuration or validation message, or "Message successfully posted.".
+// A failure of the run's own steps throws PostingFailure, which Main turns into "An error has
+// occurred.".
 std::string PostingRun(const std::string& argument_text);
 
 }  // namespace tovak

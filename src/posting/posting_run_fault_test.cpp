@@ -1,8 +1,6 @@
 // Injects a failure at every file operation a post makes, one at a time, and checks that the run
 // still ends with one outcome and leaves the board consistent: no torn header, text or spool
 // entry, nothing stored lost, and the counters either raised once or untouched.
-#include "posting/posting_run.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,6 +10,7 @@
 
 #include "platform/fault_injection.h"
 #include "posting/posting_failure.h"
+#include "posting/posting_run.h"
 #include "tests/fixture_board.h"
 
 namespace tovak {
@@ -23,23 +22,33 @@ constexpr char kArguments[] = "/FILE=NEWS.TXT /DB=GENERAL /FROM=Sysop /SUBJECT=F
 constexpr char kPosted[] = "Message successfully posted.";
 constexpr size_t kHeader = 582;
 
-const char* const kBoardFiles[] = {
-    "SYSPATHS.CFG", "SYSPATHS.BAK", "MAIN.CFG",    "KQZDATA.DAT", "DATABASE.CFG", "USERFILE.DAT",
-    "USERFILE.IDX", "DBSEQ.DAT",    "STATKORB.DAT", "NET.1",      "TAGLINE.1",    "NEWS.TXT",
-    "GENERAL.DAT",  "GENERAL.BIN",  "SPOOL.NET",    "KQZERROR.LOG"};
+const char* const kBoardFiles[] = {"SYSPATHS.CFG", "SYSPATHS.BAK", "MAIN.CFG",     "KQZDATA.DAT",
+                                   "DATABASE.CFG", "USERFILE.DAT", "USERFILE.IDX", "DBSEQ.DAT",
+                                   "STATKORB.DAT", "NET.1",        "TAGLINE.1",    "NEWS.TXT",
+                                   "GENERAL.DAT",  "GENERAL.BIN",  "SPOOL.NET",    "KQZERROR.LOG"};
 
 const char* OpName(FileOp op) {
   switch (op) {
-    case FileOp::kAttributes: return "attributes";
-    case FileOp::kSizeByName: return "size by name";
-    case FileOp::kCopy: return "copy";
-    case FileOp::kRemove: return "remove";
-    case FileOp::kOpen: return "open";
-    case FileOp::kSize: return "size";
-    case FileOp::kRead: return "read";
-    case FileOp::kWrite: return "write";
-    case FileOp::kTruncate: return "truncate";
-    case FileOp::kClose: return "close";
+    case FileOp::kAttributes:
+      return "attributes";
+    case FileOp::kSizeByName:
+      return "size by name";
+    case FileOp::kCopy:
+      return "copy";
+    case FileOp::kRemove:
+      return "remove";
+    case FileOp::kOpen:
+      return "open";
+    case FileOp::kSize:
+      return "size";
+    case FileOp::kRead:
+      return "read";
+    case FileOp::kWrite:
+      return "write";
+    case FileOp::kTruncate:
+      return "truncate";
+    case FileOp::kClose:
+      return "close";
   }
   return "?";
 }
@@ -190,9 +199,9 @@ TEST(PostingRunFaultTest, EveryFailurePointLeavesTheBoardConsistent) {
       // A configuration that could not be read counts the post with a PostValue of 0 (a failed
       // close still hands back the record as read).
       const int32_t post_value = key.second == "MAIN.CFG" && key.first != FileOp::kClose ? 0 : 5;
-      ExpectConsistent(before, Read(fixture.board()), outcome, post_value,
-                       std::string(OpName(key.first)) + " of " + key.second + " #" +
-                           std::to_string(nth));
+      ExpectConsistent(
+          before, Read(fixture.board()), outcome, post_value,
+          std::string(OpName(key.first)) + " of " + key.second + " #" + std::to_string(nth));
     }
   }
   std::string summary;

@@ -33,10 +33,11 @@ TEST(ConcurrentRunsTest, SimultaneousPostsEachStoreOneIntactMessage) {
   std::vector<std::string> lines;
   std::vector<std::string> texts;
   for (int i = 0; i < kRuns; ++i) {
-    texts.push_back("Post " + std::to_string(i) + " " + std::string(100 + 37 * i, static_cast<char>('a' + i)));
+    texts.push_back("Post " + std::to_string(i) + " " +
+                    std::string(100 + 37 * i, static_cast<char>('a' + i)));
     WriteFileBytes(board.MainFile("P" + std::to_string(i) + ".TXT"), texts.back());
-    lines.push_back("/FILE=P" + std::to_string(i) + ".TXT /DB=SYSOP /FROM=" +
-                    std::to_string(1 + i % 2));
+    lines.push_back("/FILE=P" + std::to_string(i) +
+                    ".TXT /DB=SYSOP /FROM=" + std::to_string(1 + i % 2));
   }
   const std::vector<RunResult> results = runner.RunTogether(board.main_dir, lines);
   for (const RunResult& r : results) {
@@ -72,8 +73,9 @@ TEST(ConcurrentRunsTest, SimultaneousPostsEachStoreOneIntactMessage) {
     spool_at += 582;
     const std::string entry_text = spool.substr(spool_at, entry_length);
     spool_at += entry_length;
-    EXPECT_TRUE(posted.count(entry_text.substr(0, entry_text.find("\r\n"))) ||
-                std::count(texts.begin(), texts.end(), entry_text.substr(0, entry_text.find("\r\n"))))
+    EXPECT_TRUE(
+        posted.count(entry_text.substr(0, entry_text.find("\r\n"))) ||
+        std::count(texts.begin(), texts.end(), entry_text.substr(0, entry_text.find("\r\n"))))
         << "spool entry " << n;
     EXPECT_NE(dat.find(entry_header), std::string::npos) << "spool entry " << n;
   }
@@ -91,8 +93,7 @@ TEST(ConcurrentRunsTest, SimultaneousPostsEachStoreOneIntactMessage) {
   for (size_t user = 0; user < 2; ++user) {
     const size_t at = user * 1048;
     EXPECT_EQ(Int32At(users, at + 838), Int32At(users_before, at + 838) + kRuns / 2);
-    EXPECT_EQ(Int32At(users, at + 852),
-              Int32At(users_before, at + 852) + kRuns / 2 * 5);
+    EXPECT_EQ(Int32At(users, at + 852), Int32At(users_before, at + 852) + kRuns / 2 * 5);
   }
 }
 

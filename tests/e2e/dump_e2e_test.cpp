@@ -25,7 +25,8 @@ TEST(DumpTest, ShowsThePostedMessageFromTheBaseAndTheSpool) {
   ASSERT_EQ(runner.Run(board.main_dir, "/FILE=NEWS.TXT /DB=GENERAL /SUBJECT=Dump check").output,
             kBanner + kPosted + "\r\n");
 
-  for (const std::string& file : {board.MessageBaseFile("GENERAL.DAT"), board.DataFile("SPOOL.NET")}) {
+  for (const std::string& file :
+       {board.MessageBaseFile("GENERAL.DAT"), board.DataFile("SPOOL.NET")}) {
     const RunResult result = RunCommand(board.main_dir, {dump, file});
     EXPECT_EQ(result.exit_code, 0) << file;
     const std::string& out = result.output;

@@ -26,7 +26,8 @@ namespace fs = std::filesystem;
 const std::string kNews = "Weekly news.\r\n\r\nThe door games are back.\r\n";
 const std::string kNoSysPaths =
     "Cannot find SYSPATHS.CFG! Make sure Tovak is in your NELB main directory.";
-const std::string kInvalidDirTail = " is an invalid directory! Check your path settings in Setwise.";
+const std::string kInvalidDirTail =
+    " is an invalid directory! Check your path settings in Setwise.";
 const std::string kNoMainCfgTail = "\\MAIN.CFG! Check your path settings in Setwise.";
 const std::string kError = "An error has occurred.";
 const std::string kNoFile = "File was not found.";
@@ -36,9 +37,9 @@ const std::string kNoDb = "Database was not found.";
 
 // What a run may write, relative to the main directory.
 const std::set<std::string> kWritable = {
-    "KQZDATA.DAT",       "SYSPATHS.BAK",      "SYSPATHS.CFG",      "KQZERROR.LOG",
-    "DATA/DBSEQ.DAT",    "DATA/STATKORB.DAT", "DATA/USERFILE.DAT", "DATA/SPOOL.NET",
-    "DATA/VALIDATE.0",   "MSGS/GENERAL.DAT",  "MSGS/GENERAL.BIN",
+    "KQZDATA.DAT",     "SYSPATHS.BAK",      "SYSPATHS.CFG",      "KQZERROR.LOG",
+    "DATA/DBSEQ.DAT",  "DATA/STATKORB.DAT", "DATA/USERFILE.DAT", "DATA/SPOOL.NET",
+    "DATA/VALIDATE.0", "MSGS/GENERAL.DAT",  "MSGS/GENERAL.BIN",
 };
 // What a run that posts nothing may still write: the directory table's backup (and the table
 // itself when it is restored), the version stamp and the error log.
@@ -49,12 +50,18 @@ enum class Damage { kEmpty, kHalfRecord, kFewBytes, kOversized, kRandom, kDirect
 
 const char* DamageName(Damage d) {
   switch (d) {
-    case Damage::kEmpty: return "empty";
-    case Damage::kHalfRecord: return "half record";
-    case Damage::kFewBytes: return "few bytes";
-    case Damage::kOversized: return "oversized";
-    case Damage::kRandom: return "random bytes";
-    case Damage::kDirectory: return "directory";
+    case Damage::kEmpty:
+      return "empty";
+    case Damage::kHalfRecord:
+      return "half record";
+    case Damage::kFewBytes:
+      return "few bytes";
+    case Damage::kOversized:
+      return "oversized";
+    case Damage::kRandom:
+      return "random bytes";
+    case Damage::kDirectory:
+      return "directory";
   }
   return "?";
 }
@@ -97,12 +104,18 @@ std::optional<std::string> Damaged(const BoardFile& file, const std::string& ori
                                    Damage damage, std::mt19937* rng) {
   const size_t unit = file.record_length > 0 ? file.record_length : original.size();
   switch (damage) {
-    case Damage::kEmpty: return std::string();
-    case Damage::kHalfRecord: return original.substr(0, unit / 2);
-    case Damage::kFewBytes: return original.substr(0, 3);
-    case Damage::kOversized: return original + RandomBytes(rng, 2 * unit + 37);
-    case Damage::kRandom: return RandomBytes(rng, original.empty() ? 64 : original.size());
-    case Damage::kDirectory: return std::nullopt;
+    case Damage::kEmpty:
+      return std::string();
+    case Damage::kHalfRecord:
+      return original.substr(0, unit / 2);
+    case Damage::kFewBytes:
+      return original.substr(0, 3);
+    case Damage::kOversized:
+      return original + RandomBytes(rng, 2 * unit + 37);
+    case Damage::kRandom:
+      return RandomBytes(rng, original.empty() ? 64 : original.size());
+    case Damage::kDirectory:
+      return std::nullopt;
   }
   return std::nullopt;
 }
@@ -120,13 +133,17 @@ std::optional<std::string> ExpectedClosing(const std::string& path, Damage damag
                                            const std::string& main_dir_seen) {
   if (path == "SYSPATHS.CFG") {
     switch (damage) {
-      case Damage::kEmpty: return kNoSysPaths;
+      case Damage::kEmpty:
+        return kNoSysPaths;
       // A table shorter than a record is restored from the backup.
       case Damage::kHalfRecord:
       case Damage::kFewBytes:
-      case Damage::kOversized: return kPosted;
-      case Damage::kRandom: return Trimmed(damaged.substr(0, 40)) + kInvalidDirTail;
-      case Damage::kDirectory: return std::nullopt;
+      case Damage::kOversized:
+        return kPosted;
+      case Damage::kRandom:
+        return Trimmed(damaged.substr(0, 40)) + kInvalidDirTail;
+      case Damage::kDirectory:
+        return std::nullopt;
     }
   }
   if (path == "MAIN.CFG") {
@@ -162,7 +179,7 @@ std::optional<std::string> ExpectedClosing(const std::string& path, Damage damag
 
 // True when `closing` is one of the lines a run may end with.
 bool IsKnownClosing(const std::string& closing) {
-  static const std::set<std::string> kFixed = {kPosted, kError,  kNoFile, kNoUser,
+  static const std::set<std::string> kFixed = {kPosted,  kError, kNoFile, kNoUser,
                                                kBadUser, kNoDb,  kHelp,   kNoSysPaths};
   if (kFixed.count(closing)) return true;
   if (closing.ends_with(kInvalidDirTail)) return true;
@@ -234,9 +251,8 @@ TEST_F(MalformedTest, EveryDamagedFileEndsInOneKnownLineAndTouchesOnlyWritableFi
 
       // Only what a run may write has changed, and nothing of a post without "posted".
       const std::set<std::string> changed = Changed(before, after);
-      const std::set<std::string>& writable = closing == kPosted || closing == kError
-                                                  ? kWritable
-                                                  : kWritableWithoutPost;
+      const std::set<std::string>& writable =
+          closing == kPosted || closing == kError ? kWritable : kWritableWithoutPost;
       for (const std::string& name : changed) {
         EXPECT_TRUE(writable.count(name)) << name << " changed; closing: " << closing;
       }

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <ctime>
 #include <functional>
 #include <map>
 #include <set>
@@ -24,7 +24,8 @@ namespace fs = std::filesystem;
 
 const std::string kSignature = std::string("Posted by Tovak v") + kProgramVersion + "\r\n";
 const std::string kNews = "Weekly news.\r\n\r\nThe door games are back.  \r\n\r\n  \r\n";
-const std::string kNewsBody = "Weekly news.\r\n\r\nThe door games are back.\r\n\r\n\r\n" + kSignature;
+const std::string kNewsBody =
+    "Weekly news.\r\n\r\nThe door games are back.\r\n\r\n\r\n" + kSignature;
 const std::string kTagline1 = "... A board without taglines is like a day without coffee.";
 
 // The /DB value of a command line.
@@ -205,8 +206,7 @@ TEST_F(PostingTest, EveryRefusalEndsWithItsLineAndWritesNoMessage) {
     const RunResult result = Run(board, c.arguments);
     EXPECT_EQ(result.output, kBanner + (c.closing ? c.closing : kHelp) + "\r\n") << c.arguments;
     // Only the version stamp changes; the backup of the directory table is rewritten as it was.
-    EXPECT_EQ(Changed(before, TakeSnapshot(board.main_dir)),
-              std::set<std::string>{"KQZDATA.DAT"})
+    EXPECT_EQ(Changed(before, TakeSnapshot(board.main_dir)), std::set<std::string>{"KQZDATA.DAT"})
         << c.arguments;
   }
 }
@@ -220,9 +220,9 @@ TEST_F(PostingTest, CompletePostWritesEveryFile) {
   const Snapshot after = TakeSnapshot(board.main_dir);
 
   EXPECT_EQ(Changed(before, after),
-            (std::set<std::string>{"KQZDATA.DAT", "DATA/DBSEQ.DAT",
-                                   "DATA/STATKORB.DAT", "DATA/USERFILE.DAT", "DATA/SPOOL.NET",
-                                   "MSGS/general.BIN", "MSGS/general.DAT"}));
+            (std::set<std::string>{"KQZDATA.DAT", "DATA/DBSEQ.DAT", "DATA/STATKORB.DAT",
+                                   "DATA/USERFILE.DAT", "DATA/SPOOL.NET", "MSGS/general.BIN",
+                                   "MSGS/general.DAT"}));
 
   const std::string body = kNewsBody + "\r\n\r\n" + kTagline1 + "\r\n";
   EXPECT_EQ(after.at("MSGS/general.BIN"), body);
@@ -235,12 +235,10 @@ TEST_F(PostingTest, CompletePostWritesEveryFile) {
 
   EXPECT_EQ(after.at("DATA/DBSEQ.DAT"), WithInt32At(std::string(4, '\0'), 0, 42));
   const std::string& stats = before.at("DATA/STATKORB.DAT");
-  EXPECT_EQ(after.at("DATA/STATKORB.DAT"),
-            WithInt32At(WithInt32At(stats, 60, 5121), 64, 735));
+  EXPECT_EQ(after.at("DATA/STATKORB.DAT"), WithInt32At(WithInt32At(stats, 60, 5121), 64, 735));
   // Only the poster's two counters change: PostCount +1, PostValueTotal + PostValue (5).
   const std::string& users = before.at("DATA/USERFILE.DAT");
-  EXPECT_EQ(after.at("DATA/USERFILE.DAT"),
-            WithInt32At(WithInt32At(users, 838, 1521), 852, 7605));
+  EXPECT_EQ(after.at("DATA/USERFILE.DAT"), WithInt32At(WithInt32At(users, 838, 1521), 852, 7605));
   std::string kqz = before.at("KQZDATA.DAT");
   kqz.replace(201, 15, Padded(kProgramVersion, 15));
   EXPECT_EQ(after.at("KQZDATA.DAT"), kqz);
@@ -339,8 +337,12 @@ TEST_F(PostingTest, BodyTaglineAndLengthLimit) {
       {"empty", "", {}, "SYSOP", "\r\n\r\n\r\n" + kSignature},
       {"notagfile", kNews, {"TAGLINE.1"}, "GENERAL", kNewsBody},
       {"negtag", kNews, {}, "NEWS", kNewsBody},
-      {"tag2", "a \r\n", {}, "ANON",
-       "a\r\n\r\n\r\n" + kSignature + "\r\n\r\n--- Sent from the back room of the NELB test board\r\n"},
+      {"tag2",
+       "a \r\n",
+       {},
+       "ANON",
+       "a\r\n\r\n\r\n" + kSignature +
+           "\r\n\r\n--- Sent from the back room of the NELB test board\r\n"},
       {"lonecr", "line\r\n\r", {}, "SYSOP", "line\r\n\r\r\n\r\n\r\n" + kSignature},
       {"long", big, {}, "SYSOP", big.substr(0, 30000)},
   };
@@ -390,28 +392,34 @@ TEST_F(PostingTest, FailuresEndInTheErrorPathWithoutTornFiles) {
     std::set<std::string> changed;  // besides KQZDATA.DAT and SYSPATHS.BAK
   } cases[] = {
       {"overflow", "/FROM=99999999999", [](const BuiltBoard&) {}, {}},
-      {"nomsgdir", "",
+      {"nomsgdir",
+       "",
        [](const BuiltBoard& b) { fs::remove_all(b.message_base_dir); },
        {"DATA/DBSEQ.DAT"}},
-      {"bindir", "",
+      {"bindir",
+       "",
        [](const BuiltBoard& b) { fs::create_directory(b.MessageBaseFile("GENERAL.BIN")); },
        {"DATA/DBSEQ.DAT"}},
-      {"spooldir", "",
+      {"spooldir",
+       "",
        [](const BuiltBoard& b) { fs::create_directory(b.DataFile("SPOOL.NET")); },
        {"DATA/DBSEQ.DAT", "MSGS/GENERAL.DAT", "MSGS/GENERAL.BIN"}},
-      {"bigbin", "",
+      {"bigbin",
+       "",
        [](const BuiltBoard& b) {
          WriteFileBytes(b.MessageBaseFile("GENERAL.BIN"), "");
          fs::resize_file(b.MessageBaseFile("GENERAL.BIN"), int64_t{1} << 31);
        },
        {}},
-      {"nearbin", "",
+      {"nearbin",
+       "",
        [](const BuiltBoard& b) {
          WriteFileBytes(b.MessageBaseFile("GENERAL.BIN"), "");
          fs::resize_file(b.MessageBaseFile("GENERAL.BIN"), (int64_t{1} << 31) - 100);
        },
        {}},
-      {"bigtext", "",
+      {"bigtext",
+       "",
        [](const BuiltBoard& b) { fs::resize_file(b.MainFile("NEWS.TXT"), int64_t{1} << 31); },
        {}},
   };

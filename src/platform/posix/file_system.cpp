@@ -2,8 +2,6 @@
 // drive letters, and the attribute bits are derived from the file type and permission bits.
 #include "platform/file_system.h"
 
-#include "platform/fault_injection.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,6 +9,8 @@
 
 #include <cerrno>
 #include <utility>
+
+#include "platform/fault_injection.h"
 
 namespace tovak::platform {
 namespace {
@@ -203,7 +203,8 @@ bool File::ReadAt(int64_t offset, void* buffer, size_t n, size_t* got) const {
 bool File::WriteAt(int64_t offset, const void* buffer, size_t n) {
   if (!IsOpen() || offset < 0) return false;
   if (FaultInjected(FileOp::kWrite, path_)) {
-    const ssize_t ignored = pwrite(static_cast<int>(handle_), buffer, n / 2, static_cast<off_t>(offset));
+    const ssize_t ignored =
+        pwrite(static_cast<int>(handle_), buffer, n / 2, static_cast<off_t>(offset));
     (void)ignored;
     return false;
   }

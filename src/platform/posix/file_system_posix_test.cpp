@@ -1,8 +1,7 @@
 // What the POSIX file layer adds to the seam: "\" paths, dotfiles as ordinary files, permission
 // bits as the read-only attribute, and a repeatable first match.
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -65,7 +64,8 @@ TEST(PosixFileSystemTest, WriteProtectedFilesAreReadOnly) {
 
 TEST(PosixFileSystemTest, FirstMatchIsTheSmallestName) {
   ScopedTempDir dir;
-  for (const char* name : {"c.txt", "a.txt", "b.txt", "B.txt"}) ASSERT_TRUE(WriteFileBytes(dir.File(name), "x"));
+  for (const char* name : {"c.txt", "a.txt", "b.txt", "B.txt"})
+    ASSERT_TRUE(WriteFileBytes(dir.File(name), "x"));
   std::filesystem::create_directory(dir.File("0.txt"));
   EXPECT_EQ(FirstMatchingEntry(dir.File("*.txt"), 39), "B.txt");
   EXPECT_EQ(FirstMatchingEntry(dir.File("*.txt"), 39 | kAttrDirectory), "0.txt");

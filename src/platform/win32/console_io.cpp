@@ -26,7 +26,7 @@ ConsoleHandles& Console() {
 BOOL WINAPI ControlHandler(DWORD /*event*/) { return TRUE; }
 
 constexpr DWORD kInputMode = ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT;  // 7
-constexpr DWORD kOutputMode = ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT;           // 3
+constexpr DWORD kOutputMode = ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT;            // 3
 
 }  // namespace
 

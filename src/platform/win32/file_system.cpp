@@ -2,11 +2,11 @@
 // in the system code page, with "\" as the separator.
 #include "platform/file_system.h"
 
-#include "platform/fault_injection.h"
-
 #include <windows.h>
 
 #include <utility>
+
+#include "platform/fault_injection.h"
 
 namespace tovak::platform {
 namespace {

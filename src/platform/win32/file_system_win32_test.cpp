@@ -1,19 +1,18 @@
 // What the Windows file layer adds to the seam: the hidden, system and read-only attributes as
 // the file system keeps them, drives, and the console on redirected handles in a child process.
 // Our headers come first: <windows.h> would rename the declaration of our FirstMatchingEntry.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
 #include "platform/console_io.h"
 #include "platform/file_system.h"
 #include "platform/process.h"
 #include "tests/fixture_board.h"
 #include "tests/scoped_temp_dir.h"
-
-#include <windows.h>
-
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <fstream>
-#include <string>
 
 namespace tovak::platform {
 namespace {

@@ -20,7 +20,8 @@ bool RunLock::Acquire(const std::string& path, int timeout_ms) {
     at.Offset = static_cast<DWORD>(kRunLockOffset & 0xFFFFFFFF);
     at.OffsetHigh = static_cast<DWORD>(kRunLockOffset >> 32);
     if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) break;
-    if (GetLastError() != ERROR_LOCK_VIOLATION || GetTickCount() - start >= static_cast<DWORD>(timeout_ms)) {
+    if (GetLastError() != ERROR_LOCK_VIOLATION ||
+        GetTickCount() - start >= static_cast<DWORD>(timeout_ms)) {
       CloseHandle(file);
       return false;
     }
