@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/board_test.h"
 #include "tests/fixture_board.h"
 
 namespace tovak {
@@ -20,18 +21,7 @@ std::string Le32(uint32_t v) {
           static_cast<char>(v >> 24)};
 }
 
-class CountersTest : public ::testing::Test {
- protected:
-  void Build(const BoardSpec& plan = {}) {
-    board_ = BuildBoard(dir_.path(), plan);
-    ASSERT_TRUE(board_.ok()) << board_.error;
-  }
-  std::vector<std::string> Log() const { return ErrorLogEntries(dir_.File("KQZERROR.LOG")); }
-
-  ScopedBoardDir dir_;
-  ScopedCurrentDir cwd_{dir_.path()};  // the error log lands here
-  BuiltBoard board_;
-};
+class CountersTest : public BoardTest {};
 
 TEST_F(CountersTest, SequenceNumbersAdvanceWrapAndStartAtTwo) {
   ASSERT_NO_FATAL_FAILURE(Build());

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/board_test.h"
 #include "tests/fixture_board.h"
 
 namespace tovak {
@@ -14,18 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class DatabasesTest : public ::testing::Test {
- protected:
-  void Build(const BoardSpec& plan = {}) {
-    board_ = BuildBoard(dir_.path(), plan);
-    ASSERT_TRUE(board_.ok()) << board_.error;
-  }
-  std::vector<std::string> Log() const { return ErrorLogEntries(dir_.File("KQZERROR.LOG")); }
-
-  ScopedBoardDir dir_;
-  ScopedCurrentDir cwd_{dir_.path()};  // the error log lands here
-  BuiltBoard board_;
-};
+class DatabasesTest : public BoardTest {};
 
 TEST_F(DatabasesTest, FindDatabaseNoMatchesTrimmedNamesWithoutRegardToCase) {
   BoardSpec plan;

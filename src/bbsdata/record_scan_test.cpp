@@ -13,6 +13,7 @@
 #include "bbsdata/users.h"
 #include "common/strings.h"
 #include "platform/text_case.h"
+#include "tests/board_test.h"
 #include "tests/fixture_board.h"
 
 namespace tovak {
@@ -36,17 +37,9 @@ std::string IndexOf(int32_t count) {
   return index;
 }
 
-class RecordScanTest : public ::testing::Test {
+class RecordScanTest : public BoardTest {
  protected:
-  void SetUp() override {
-    board_ = BuildBoard(dir_.path());
-    ASSERT_TRUE(board_.ok()) << board_.error;
-  }
-  std::vector<std::string> Log() const { return ErrorLogEntries(dir_.File("KQZERROR.LOG")); }
-
-  ScopedBoardDir dir_;
-  ScopedCurrentDir cwd_{dir_.path()};
-  BuiltBoard board_;
+  void SetUp() override { Build(); }
 };
 
 TEST_F(RecordScanTest, ReadManyFillsWhatTheFileDoesNotHoldWithZeros) {

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/board_test.h"
 #include "tests/fixture_board.h"
 
 namespace tovak {
@@ -58,20 +59,7 @@ TEST(NormalizeTimeTest, FitsHoursAndMinutesToTwoCharacters) {
   }
 }
 
-// Each test owns a board tree in a fresh folder, which is also the current directory: the error
-// log and the directory table are looked for there.
-class SysPathsTest : public ::testing::Test {
- protected:
-  void Build(const BoardSpec& plan = {}) {
-    board_ = BuildBoard(dir_.path(), plan);
-    ASSERT_TRUE(board_.ok()) << board_.error;
-  }
-  std::vector<std::string> Log() const { return ErrorLogEntries(dir_.File("KQZERROR.LOG")); }
-
-  ScopedBoardDir dir_;
-  ScopedCurrentDir cwd_{dir_.path()};
-  BuiltBoard board_;
-};
+class SysPathsTest : public BoardTest {};
 
 TEST_F(SysPathsTest, DirectoryTableIsRepairedFromItsBackupAndTheBackupRefreshed) {
   ASSERT_NO_FATAL_FAILURE(Build());

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/board_test.h"
 #include "tests/fixture_board.h"
 
 namespace tovak {
@@ -19,18 +20,9 @@ std::string Bytes(const R& r) {
   return std::string(reinterpret_cast<const char*>(r.bytes.data()), r.bytes.size());
 }
 
-class UsersTest : public ::testing::Test {
+class UsersTest : public BoardTest {
  protected:
-  void Build(const BoardSpec& plan = {}) {
-    board_ = BuildBoard(dir_.path(), plan);
-    ASSERT_TRUE(board_.ok()) << board_.error;
-  }
   std::string UserFile() const { return ReadFileBytes(board_.DataFile("USERFILE.DAT")); }
-  std::vector<std::string> Log() const { return ErrorLogEntries(dir_.File("KQZERROR.LOG")); }
-
-  ScopedBoardDir dir_;
-  ScopedCurrentDir cwd_{dir_.path()};  // the error log lands here
-  BuiltBoard board_;
 };
 
 TEST_F(UsersTest, UserCountIsTheNumberOfWholeRecords) {

@@ -1,0 +1,30 @@
+// A test fixture that owns a board tree in a fresh folder, which is also the current directory
+// while the test runs: the error log and the directory table are looked for there.
+#ifndef TOVAK_TESTS_BOARD_TEST_H_
+#define TOVAK_TESTS_BOARD_TEST_H_
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/fixture_board.h"
+
+namespace tovak {
+
+class BoardTest : public ::testing::Test {
+ protected:
+  void Build(const BoardSpec& plan = {}) {
+    board_ = BuildBoard(dir_.path(), plan);
+    ASSERT_TRUE(board_.ok()) << board_.error;
+  }
+  std::vector<std::string> Log() const { return ErrorLogEntries(dir_.File("KQZERROR.LOG")); }
+
+  ScopedBoardDir dir_;
+  ScopedCurrentDir cwd_{dir_.path()};
+  BuiltBoard board_;
+};
+
+}  // namespace tovak
+
+#endif  // TOVAK_TESTS_BOARD_TEST_H_
