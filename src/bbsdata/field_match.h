@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -20,13 +21,13 @@ using CaseTable = std::array<uint8_t, 256>;
 // does: `fold` (platform::LowerCase or platform::UpperCase) is called once, on all 256 values.
 template <typename Fold>
 CaseTable MakeCaseTable(Fold fold) {
-  std::string all(256, '\0');
+  CaseTable table{};
+  std::string all(table.size(), '\0');
   for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<char>(i);
   const std::string folded = fold(all);
-  CaseTable table{};
-  for (size_t i = 0; i < table.size(); ++i) {
-    table[i] = static_cast<uint8_t>(i < folded.size() ? folded[i] : all[i]);
-  }
+  // A fold that changed the length maps nothing: every byte stands for itself.
+  const std::string& source = folded.size() == all.size() ? folded : all;
+  std::memcpy(table.data(), source.data(), table.size());
   return table;
 }
 

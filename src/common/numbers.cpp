@@ -180,6 +180,11 @@ std::optional<double> LeadingValue(std::string_view text) {
 std::string DecimalText(double value) {
   if (!std::isfinite(value)) return std::string();
   if (value == 0.0) return "0";  // -0 too
+  // Whole numbers below 1E+15, the usual case, print as their digits without the general
+  // formatting below, which gives the same text for them.
+  if (std::fabs(value) < 1e15 && value == std::trunc(value)) {
+    return std::to_string(static_cast<int64_t>(value));
+  }
   // Fifteen significant digits, the precision the board's tools print doubles with: 0.1 + 0.2
   // prints as .3, and from 1E+15 on the text takes the exponent form.
   char buffer[64];

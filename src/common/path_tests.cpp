@@ -48,8 +48,10 @@ bool DirExists(const std::string& path) {
 
 int32_t FileLength(const std::string& path) {
   try {
+    // The query by name answers only for an existing file that is not a directory (a pattern
+    // names none), so it is the existence test as well.
     const std::string trimmed = Trim(path);
-    if (!FileExists(trimmed)) return 0;
+    if (trimmed.empty() || HasWildcards(trimmed)) return 0;
     const std::optional<int64_t> size = platform::FileSizeByName(trimmed);
     if (!size || *size < 0) return 0;
     if (*size >= kFirstTooLargeLength) return kFileTooLarge;

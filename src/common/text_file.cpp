@@ -14,17 +14,17 @@ bool ReadWholeFile(const std::string& path, std::string* content) {
   try {
     content->clear();
     const std::string trimmed = Trim(path);
-    // A pattern names no single file to read, even when FileExists finds a match for it.
-    if (!FileExists(trimmed) || HasWildcards(trimmed)) return false;
-    const int32_t length = FileLength(trimmed);
-    if (length == kFileTooLarge) return false;
-    if (length == 0) return true;
-
+    // A pattern names no single file to read, even when FileExists finds a match for it. Opening
+    // answers for existence too: a missing file or a directory does not open.
+    if (trimmed.empty() || HasWildcards(trimmed)) return false;
     platform::File file;
     if (!file.Open(trimmed, platform::OpenMode::kRead)) return false;
-    std::string bytes(static_cast<size_t>(length), '\0');
+    const std::optional<int64_t> length = file.Size();
+    if (!length || *length >= (int64_t{1} << 31)) return false;  // 2 GiB or more: refused
+    if (*length == 0) return true;
+    std::string bytes(static_cast<size_t>(*length), '\0');
     size_t total = 0;
-    // The length was measured before opening; a file cut short since then gives what is left.
+    // A file cut short since it was measured gives what is left.
     while (total < bytes.size()) {
       size_t got = 0;
       if (!file.ReadAt(static_cast<int64_t>(total), bytes.data() + total, bytes.size() - total,

@@ -26,7 +26,8 @@ std::optional<uint32_t> FileAttributes(const std::string& path);
 // `mask`. Empty when nothing matches or the search fails.
 std::string FirstMatchingEntry(const std::string& pattern, uint32_t mask);
 
-// Length in bytes of the file named `path`; nullopt when it cannot be queried.
+// Length in bytes of the file named `path`; nullopt for a directory, a missing path or a failed
+// query.
 std::optional<int64_t> FileSizeByName(const std::string& path);
 
 // Copies `source` over `destination`, replacing an existing file. True on success.

@@ -46,12 +46,13 @@ void Main() {
     ConsoleInit();
     ConsoleWrite("");
     ConsoleWrite(BannerText());
-    if (!GetParam("/?").empty()) EndRun(HelpText());
+    const std::string arguments = platform::ArgumentText();
+    if (!GetParam(arguments, "/?").empty()) EndRun(HelpText());
     // Both lookups are always made.
-    const bool ver = !GetParam("/VER").empty();
-    const bool version = !GetParam("/VERSION").empty();
+    const bool ver = !GetParam(arguments, "/VER").empty();
+    const bool version = !GetParam(arguments, "/VERSION").empty();
     if (ver || version) EndRun(kProgramVersion);
-    closing_line = PostingRun(platform::ArgumentText());
+    closing_line = PostingRun(arguments);
   } catch (const std::exception& failure) {
     // Whatever file the failing step held was closed as the failure left it.
     LogError("Main", kProgramVersion, "modStartup", failure.what(), kErrorLogFile);

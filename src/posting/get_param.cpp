@@ -3,7 +3,6 @@
 // and for its result: the eight lookups of a run are a noticeable part of its cost otherwise.
 #include "posting/get_param.h"
 
-#include "platform/process.h"
 #include "platform/text_case.h"
 
 namespace tovak {
@@ -18,15 +17,15 @@ std::string_view TrimSpaces(std::string_view text) {
 }  // namespace
 
 std::string GetParam(std::string_view argument_text, std::string_view name) {
-  // A leading space puts " /" before every option, the first one included.
-  const std::string line = " " + std::string(TrimSpaces(argument_text));
+  // Options are the pieces between occurrences of " /". The text counts as if a space stood before
+  // it, so an option at its very start is a piece too.
+  const std::string_view all = TrimSpaces(argument_text);
   std::string_view wanted_view = TrimSpaces(name);
   if (!wanted_view.empty() && wanted_view[0] == '/') wanted_view.remove_prefix(1);
   const std::string wanted = platform::UpperCase(std::string(wanted_view));
 
   std::string result;
-  const std::string_view all(line);
-  for (size_t start = 0; start != std::string_view::npos;) {
+  for (size_t start = all.starts_with('/') ? 1 : 0; start != std::string_view::npos;) {
     const size_t end = all.find(" /", start);
     const std::string_view piece = TrimSpaces(all.substr(start, end - start));
     start = end == std::string_view::npos ? end : end + 2;
@@ -61,7 +60,5 @@ std::string GetParam(std::string_view argument_text, std::string_view name) {
   }
   return result;
 }
-
-std::string GetParam(std::string_view name) { return GetParam(platform::ArgumentText(), name); }
 
 }  // namespace tovak

@@ -12,9 +12,6 @@ namespace tovak {
 // first occurrence wins; a value that begins with a double quote loses it and ends before the next.
 std::string GetParam(std::string_view argument_text, std::string_view name);
 
-// GetParam on the process's own argument text.
-std::string GetParam(std::string_view name);
-
 }  // namespace tovak
 
 #endif  // TOVAK_POSTING_GET_PARAM_H_

@@ -55,7 +55,10 @@ std::string FirstMatchingEntry(const std::string& pattern, uint32_t mask) {
 std::optional<int64_t> FileSizeByName(const std::string& path) {
   if (FaultInjected(FileOp::kSizeByName, path)) return std::nullopt;
   WIN32_FILE_ATTRIBUTE_DATA data = {};
-  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) ||
+      (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return std::nullopt;
+  }
   return static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) |
                               data.nFileSizeLow);
 }
