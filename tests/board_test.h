@@ -12,6 +12,12 @@
 
 namespace tovak {
 
+// A record's bytes as a string, to compare with a file's bytes.
+template <typename R>
+std::string Bytes(const R& r) {
+  return std::string(reinterpret_cast<const char*>(r.bytes.data()), r.bytes.size());
+}
+
 class BoardTest : public ::testing::Test {
  protected:
   void Build(const BoardSpec& plan = {}) {

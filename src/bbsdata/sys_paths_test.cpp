@@ -19,11 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-template <typename R>
-std::string Bytes(const R& r) {
-  return std::string(reinterpret_cast<const char*>(r.bytes.data()), r.bytes.size());
-}
-
 // The root as the directory table names it: the board joins directories with "\".
 std::string BoardText(std::string path) {
   for (char& c : path) {

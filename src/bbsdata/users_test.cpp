@@ -15,11 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-template <typename R>
-std::string Bytes(const R& r) {
-  return std::string(reinterpret_cast<const char*>(r.bytes.data()), r.bytes.size());
-}
-
 class UsersTest : public BoardTest {
  protected:
   std::string UserFile() const { return ReadFileBytes(board_.DataFile("USERFILE.DAT")); }
