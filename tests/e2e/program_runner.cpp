@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -117,8 +118,22 @@ std::vector<RunResult> ProgramRunner::RunTogether(const std::string& folder,
   for (size_t i = 0; i < lines.size(); ++i) children.push_back(Start(folder, lines[i], i));
   std::vector<RunResult> results;
   for (const Child& child : children) results.push_back(Finish(child));
+  // On a loaded machine wine's cmd now and then fails to create the process; it then says
+  // "Can't recognize ..." on standard error and ends with 9009 (49 as a Unix exit code). The
+  // program never ran and nothing was touched, so that launch alone is tried again.
+  for (size_t i = 0; i < lines.size(); ++i) {
+    for (int attempt = 1; attempt < 4 && NeverStarted(results[i]); ++attempt) {
+      std::fprintf(stderr, "wine could not start the program; starting it again\n");
+      results[i] = Finish(Start(folder, lines[i], i));
+    }
+  }
   for (size_t i = 0; i < lines.size(); ++i) std::filesystem::remove(BatchPath(folder, i));
   return results;
+}
+
+bool ProgramRunner::NeverStarted(const RunResult& result) const {
+  // The program prints its banner first on every path and always ends with 0.
+  return under_wine() && result.output.empty() && result.exit_code == 9009 % 256;
 }
 
 std::string ProgramRunner::BatchPath(const std::string& folder, size_t n) const {

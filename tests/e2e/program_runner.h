@@ -47,6 +47,8 @@ class ProgramRunner {
                                      const std::vector<std::string>& lines) const;
 
  private:
+  // Whether a run ended before the program started (a failed launch under wine).
+  bool NeverStarted(const RunResult& result) const;
   std::string BatchPath(const std::string& folder, size_t n) const;
   Child Start(const std::string& folder, const std::string& arguments, size_t n) const;
   Child StartNative(const std::string& folder, const std::string& arguments) const;
