@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/fault_injection.h"
 #include "tests/board_test.h"
 #include "tests/fixture_board.h"
 
@@ -129,34 +129,21 @@ TEST_F(SysPathsTest, BackupThatCannotBeWrittenFailsButReturnsTheTableRead) {
   EXPECT_EQ(log[0].rfind("modNELB GetSysPathsCfg - ", 0), 0u) << log[0];
 }
 
-// An immutable file (chattr +i) cannot be replaced even by root. Where there is no chattr (not
-// ext4, not Linux) the case is skipped.
-class Immutable {
- public:
-  explicit Immutable(std::string path) : path_(std::move(path)) {
-    if (!fs::exists("/usr/bin/chattr") && !fs::exists("/bin/chattr")) return;
-    set_ = std::system(("chattr +i '" + path_ + "' 2>/dev/null").c_str()) == 0;
-  }
-  ~Immutable() {
-    if (set_) std::system(("chattr -i '" + path_ + "'").c_str());
-  }
-  bool set() const { return set_; }
-
- private:
-  std::string path_;
-  bool set_ = false;
-};
-
+// The machine refuses to replace SYSPATHS.CFG (a read-only or locked file): the backup's table is
+// still used, and the damaged file stays as it was.
 TEST_F(SysPathsTest, BackupIsUsedEvenWhenItCannotBeCopiedBack) {
   ASSERT_NO_FATAL_FAILURE(Build());
   const std::string table = Bytes(board_.sys_paths);
   const std::string short_cfg = table.substr(0, 200);
   ASSERT_TRUE(WriteFileBytes(dir_.File("SYSPATHS.CFG"), short_cfg));
-  Immutable lock(dir_.File("SYSPATHS.CFG"));
-  if (!lock.set()) GTEST_SKIP() << "chattr +i is not available here";
+  platform::SetFaultHook([](platform::FileOp op, const std::string& path) {
+    return op == platform::FileOp::kCopy && path.ends_with("SYSPATHS.CFG");
+  });
 
   ErrorFlag flag = -1;
-  EXPECT_EQ(Bytes(GetSysPathsCfg(&flag)), table);
+  const SysPathsRecord read = GetSysPathsCfg(&flag);
+  platform::SetFaultHook(nullptr);
+  EXPECT_EQ(Bytes(read), table);
   EXPECT_EQ(flag, 0);
   EXPECT_EQ(ReadFileBytes(dir_.File("SYSPATHS.CFG")), short_cfg);
   EXPECT_EQ(ReadFileBytes(dir_.File("SYSPATHS.BAK")), table);
