@@ -10,7 +10,9 @@ RunLock::~RunLock() { Release(); }
 
 bool RunLock::Acquire(const std::string& path, int timeout_ms) {
   Release();
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+  // Read access is enough for an exclusive range lock, so a read-only user file still lets the
+  // run post (its record update then fails and is logged, as with any unwritable user file).
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
