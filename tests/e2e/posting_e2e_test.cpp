@@ -1,6 +1,10 @@
 // End-to-end: the real program as a process on fixture boards, checking the console bytes, the
 // exit code and every file of the board byte for byte.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <ctime>
@@ -33,6 +37,34 @@ std::string DbOf(const std::string& arguments) {
   const size_t at = arguments.find("/DB=") + 4;
   return arguments.substr(at, arguments.find(' ', at) - at);
 }
+
+// Marks a file immutable for as long as it lives: then not even root may write it, which is how a
+// test run as root gets a file the program cannot open for writing.
+class ImmutableFile {
+ public:
+  explicit ImmutableFile(std::string path) : path_(std::move(path)) { set_ = Flag(true); }
+  ~ImmutableFile() {
+    if (set_) Flag(false);
+  }
+  bool set() const { return set_; }
+
+ private:
+  bool Flag(bool on) const {
+    const int fd = open(path_.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+      flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+      ok = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    close(fd);
+    return ok;
+  }
+
+  std::string path_;
+  bool set_ = false;
+};
 
 std::string Padded(std::string text, size_t width) {
   text.resize(width, ' ');
@@ -444,6 +476,33 @@ TEST_F(PostingTest, FailuresEndInTheErrorPathWithoutTornFiles) {
       EXPECT_EQ(Int32At(dat, 478), 1);
       EXPECT_EQ(static_cast<size_t>(Int32At(dat, 482)), bin.size());
     }
+  }
+}
+
+// A user file the run may read but not write. The Windows program locks through a read-only
+// handle, so it posts and logs the failed record update; the Linux program needs write access for
+// its lock and stops before anything is written.
+TEST_F(PostingTest, UserFileThatCannotBeWritten) {
+  const BuiltBoard board = Board("ro");
+  const Snapshot before = TakeSnapshot(board.main_dir);
+  RunResult result;
+  {
+    ImmutableFile users(board.DataFile("USERFILE.DAT"));
+    if (!users.set()) GTEST_SKIP() << "files cannot be made immutable here";
+    result = Run(board, "/FILE=NEWS.TXT /DB=GENERAL");
+  }
+  const std::set<std::string> changed = Changed(before, TakeSnapshot(board.main_dir));
+  EXPECT_FALSE(changed.count("DATA/USERFILE.DAT"));
+  const auto log = ErrorLogEntries(board.MainFile("KQZERROR.LOG"));
+  ASSERT_EQ(log.size(), 1u);
+  if (runner_.under_wine()) {
+    EXPECT_EQ(result.output, kBanner + kPosted + "\r\n");
+    EXPECT_EQ(log[0].rfind("modNELB PutUser - ", 0), 0u) << log[0];
+    EXPECT_EQ(ReadFileBytes(board.MessageBaseFile("GENERAL.DAT")).size(), 582u);
+  } else {
+    EXPECT_EQ(result.output, kBanner + "An error has occurred.\r\n");
+    EXPECT_EQ(log[0].rfind("modStartup Main - Cannot take the run lock on ", 0), 0u) << log[0];
+    EXPECT_EQ(changed, (std::set<std::string>{"KQZDATA.DAT", "KQZERROR.LOG"}));
   }
 }
 
