@@ -16,6 +16,16 @@ std::string ArgumentText();
 // The executable's file name without directory and extension ("Tovak", "tovak").
 std::string ProgramName();
 
+// What ProgramName makes of the executable's path: the last name after any "\\", "/" or ":",
+// without the extension from its last dot (a leading dot starts the name, not an extension).
+inline std::string BareFileName(const std::string& path) {
+  const size_t slash = path.find_last_of("\\/:");
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.erase(dot);
+  return name;
+}
+
 // Ends the process at once with exit code 0; nothing of the program's own end runs after it.
 [[noreturn]] void ExitProcessZero();
 

@@ -161,7 +161,9 @@ bool File::Open(const std::string& path, OpenMode mode) {
   Close();
   if (path.empty() || FaultInjected(FileOp::kOpen, path)) return false;
   const int flags = mode == OpenMode::kRead ? O_RDONLY : O_RDWR | O_CREAT;
-  const int fd = open(NativePath(path).c_str(), flags | O_CLOEXEC, 0666);
+  // Non-blocking, so a named pipe in a file's place is refused at once instead of waiting for a
+  // writer for ever; the flag means nothing to the regular files that pass the check below.
+  const int fd = open(NativePath(path).c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) return false;
   // Only regular files open, as on the board's platform: a directory is not a file.
   struct stat st;

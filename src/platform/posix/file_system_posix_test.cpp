@@ -44,6 +44,19 @@ TEST(PosixFileSystemTest, BackslashSeparatesDirectories) {
   EXPECT_TRUE(relative);
 }
 
+// A named pipe or a device is no file to read or write: opening one fails at once, even with no
+// writer at the other end of the pipe.
+TEST(PosixFileSystemTest, OnlyRegularFilesOpen) {
+  ScopedTempDir dir;
+  ASSERT_EQ(mkfifo(dir.File("NEWS.TXT").c_str(), 0644), 0);
+  for (const OpenMode mode : {OpenMode::kRead, OpenMode::kReadWrite}) {
+    File pipe;
+    EXPECT_FALSE(pipe.Open(dir.File("NEWS.TXT"), mode));
+    File device;
+    EXPECT_FALSE(device.Open("/dev/null", mode));
+  }
+}
+
 TEST(PosixFileSystemTest, DotfilesAreOrdinaryFiles) {
   ScopedTempDir dir;
   ASSERT_TRUE(WriteFileBytes(dir.File(".hidden.txt"), "x"));

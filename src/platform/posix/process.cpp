@@ -1,5 +1,5 @@
 // The process on POSIX: the shell has split and unquoted the command line, so the argument text is
-// rebuilt from argv; the program's name comes from argv[0].
+// rebuilt from argv; the program's name is the running executable's.
 #include "platform/process.h"
 
 #include <unistd.h>
@@ -31,17 +31,17 @@ std::string ArgumentText() {
 }
 
 std::string ProgramName() {
-  std::string path = Arguments().empty() ? std::string() : Arguments()[0];
-  if (path.empty()) {
-    char buffer[4096];
-    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
-    if (n > 0) path.assign(buffer, static_cast<size_t>(n));
+  // The running executable itself, as on Windows; the name it was started by (a link may differ)
+  // only where /proc is not mounted.
+  std::string path;
+  char buffer[4096];
+  const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
+  if (n > 0) {
+    path.assign(buffer, static_cast<size_t>(n));
+  } else if (!Arguments().empty()) {
+    path = Arguments()[0];
   }
-  const size_t slash = path.rfind('/');
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  const size_t dot = name.rfind('.');
-  if (dot != std::string::npos && dot > 0) name.erase(dot);
-  return name;
+  return BareFileName(path);
 }
 
 void ExitProcessZero() { _exit(0); }

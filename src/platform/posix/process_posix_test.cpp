@@ -1,4 +1,4 @@
-// The argument text and program name rebuilt from argv.
+// The argument text rebuilt from argv, and the program name cut from a path.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -31,7 +31,8 @@ TEST(PosixProcessTest, ArgumentTextJoinsArgvWithSingleSpaces) {
     argv.push_back(nullptr);
     SetProcessArguments(static_cast<int>(storage.size()), argv.data());
     EXPECT_EQ(ArgumentText(), c.text) << c.argv[0];
-    EXPECT_EQ(ProgramName(), c.name) << c.argv[0];
+    EXPECT_EQ(BareFileName(c.argv[0]), c.name) << c.argv[0];
+    EXPECT_EQ(ProgramName(), "tovak_tests") << c.argv[0];  // the executable, whatever argv[0] says
   }
   SetProcessArguments(0, nullptr);
   EXPECT_EQ(ArgumentText(), "");

@@ -30,12 +30,7 @@ std::string ArgumentText() { return TextAfterProgramName(GetCommandLineA()); }
 std::string ProgramName() {
   char buffer[MAX_PATH + 1] = {};
   const DWORD n = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
-  std::string path(buffer, n > MAX_PATH ? MAX_PATH : n);
-  const size_t slash = path.find_last_of("\\/:");
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  const size_t dot = name.rfind('.');
-  if (dot != std::string::npos && dot > 0) name.erase(dot);
-  return name;
+  return BareFileName(std::string(buffer, n > MAX_PATH ? MAX_PATH : n));
 }
 
 void ExitProcessZero() { ExitProcess(0); }
