@@ -8,7 +8,7 @@
 #include "tests/fixture_board.h"
 
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 3) {
+  if (argc < 2 || argc > 3 || argv[1][0] == '-') {
     std::fprintf(stderr, "usage: tovak-fixture <folder> [<folder as the program sees it>]\n");
     return 2;
   }
