@@ -11,20 +11,12 @@
 #include <utility>
 
 #include "platform/fault_injection.h"
+#include "platform/posix/native_path.h"
 
 namespace tovak::platform {
 namespace {
 
 static_assert(sizeof(off_t) == 8, "64-bit file offsets required (_FILE_OFFSET_BITS=64)");
-
-// The board's records join directories with "\"; both separators work here.
-std::string NativePath(const std::string& path) {
-  std::string native = path;
-  for (char& c : native) {
-    if (c == '\\') c = '/';
-  }
-  return native;
-}
 
 uint32_t AttributesOf(const struct stat& st) {
   uint32_t attributes = S_ISDIR(st.st_mode) ? kAttrDirectory : kAttrArchive;

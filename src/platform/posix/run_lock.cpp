@@ -9,15 +9,10 @@
 
 #include <cerrno>
 
+#include "platform/posix/native_path.h"
+
 namespace tovak::platform {
 namespace {
-
-std::string NativePath(std::string path) {
-  for (char& c : path) {
-    if (c == '\\') c = '/';
-  }
-  return path;
-}
 
 int64_t NowMs() {
   timespec ts;
