@@ -123,6 +123,9 @@ if [ -f tests/e2e/run.sh ]; then
   [ -x build/release/tovak-dump ] && dump_tool=$root/build/release/tovak-dump
   step e2e-native env TOVAK_BIN="$root/build/release/tovak" TOVAK_DUMP="$dump_tool" TOVAK_WINE= \
     bash tests/e2e/run.sh
+  # One wine server kept for the whole suite, so no run starts while the last one's server is
+  # shutting down.
+  /usr/lib/wine/wineserver -p >/dev/null 2>&1 || true
   step "e2e-$windows_build" env TOVAK_BIN="$root/build/$windows_build/Tovak.exe" \
     TOVAK_DUMP="$dump_tool" TOVAK_WINE="$wine_loader" bash tests/e2e/run.sh
 else

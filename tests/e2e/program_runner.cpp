@@ -5,14 +5,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 namespace tovak {
 namespace {
+
+// The first bytes the program writes on every run.
+constexpr std::string_view kBannerStart = "\r\nTovak v";
 
 std::string Env(const char* name, const char* fallback) {
   const char* value = std::getenv(name);
@@ -118,12 +124,16 @@ std::vector<RunResult> ProgramRunner::RunTogether(const std::string& folder,
   for (size_t i = 0; i < lines.size(); ++i) children.push_back(Start(folder, lines[i], i));
   std::vector<RunResult> results;
   for (const Child& child : children) results.push_back(Finish(child));
-  // On a loaded machine wine's cmd now and then fails to create the process; it then says
-  // "Can't recognize ..." on standard error and ends with 9009 (49 as a Unix exit code). The
-  // program never ran and nothing was touched, so that launch alone is tried again.
+  // On a loaded machine wine now and then fails to create a process. When cmd cannot start the
+  // program it says "Can't recognize ..." and ends with 9009 (49 as a Unix exit code); when the
+  // loader cannot start cmd itself, start.exe says "ShellExecuteEx failed" and ends with 1. The
+  // program never ran and nothing was touched, so that launch alone is tried again, after a
+  // pause that lets the load pass.
   for (size_t i = 0; i < lines.size(); ++i) {
-    for (int attempt = 1; attempt < 4 && NeverStarted(results[i]); ++attempt) {
-      std::fprintf(stderr, "wine could not start the program; starting it again\n");
+    for (int attempt = 1; attempt <= 5 && NeverStarted(results[i]); ++attempt) {
+      std::fprintf(stderr, "wine could not start the program (exit %d); starting it again\n",
+                   results[i].exit_code);
+      std::this_thread::sleep_for(std::chrono::seconds(attempt));
       results[i] = Finish(Start(folder, lines[i], i));
     }
   }
@@ -132,8 +142,10 @@ std::vector<RunResult> ProgramRunner::RunTogether(const std::string& folder,
 }
 
 bool ProgramRunner::NeverStarted(const RunResult& result) const {
-  // The program prints its banner first on every path and always ends with 0.
-  return under_wine() && result.output.empty() && result.exit_code == 9009 % 256;
+  // The program prints its banner first on every path and always ends with 0, so a run that
+  // failed and printed something else never reached it. A program that fails after its banner
+  // is never started again, and one that fails before it still fails after the last attempt.
+  return under_wine() && result.exit_code != 0 && !result.output.starts_with(kBannerStart);
 }
 
 std::string ProgramRunner::BatchPath(const std::string& folder, size_t n) const {
