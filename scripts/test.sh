@@ -116,7 +116,23 @@ else
   step build-windows64 build windows64
 fi
 # One process for every case (each start under wine is slow); the prefix is made on first use.
-step "unit-$windows_build" "$wine_loader" "build/$windows_build/tovak_tests.exe"
+# On a loaded machine wine now and then fails to start a program at all; a run that failed before
+# the test program printed anything is started again.
+wine_unit_tests() {
+  local out=$logs/wine-unit-attempt.out attempt
+  for attempt in 1 2 3 4; do
+    if "$wine_loader" "build/$windows_build/tovak_tests.exe" >"$out" 2>&1; then
+      cat "$out"
+      return 0
+    fi
+    cat "$out"
+    grep -q '^\[==========\] Running' "$out" && return 1
+    echo "wine could not start the tests (attempt $attempt); starting them again"
+    sleep "$attempt"
+  done
+  return 1
+}
+step "unit-$windows_build" wine_unit_tests
 
 if [ -f tests/e2e/run.sh ]; then
   dump_tool=""
