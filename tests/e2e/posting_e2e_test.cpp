@@ -295,7 +295,17 @@ TEST_F(PostingTest, SecondPostContinuesTheBaseAndRepairsAPartialRecord) {
   const std::string old_bin(1000, 'B');
   WriteFileBytes(board.MessageBaseFile("GENERAL.DAT"), old_dat);
   WriteFileBytes(board.MessageBaseFile("GENERAL.BIN"), old_bin);
-  EXPECT_EQ(Run(board, "/FILE=NEWS.TXT /DB=GENERAL").output, kBanner + kPosted + "\r\n");
+  const auto names = [&board] {
+    std::set<std::string> found;
+    for (const auto& entry : fs::directory_iterator(board.message_base_dir)) {
+      found.insert(entry.path().filename().string());
+    }
+    return found;
+  };
+  const std::set<std::string> names_before = names();
+  // Typed in another letter case, the names still reach the board's own files.
+  EXPECT_EQ(Run(board, "/file=News.txt /db=general").output, kBanner + kPosted + "\r\n");
+  EXPECT_EQ(names(), names_before);
 
   const std::string dat = ReadFileBytes(board.MessageBaseFile("GENERAL.DAT"));
   ASSERT_EQ(dat.size(), 1164u);

@@ -1,5 +1,6 @@
-// The file services on POSIX: "\" in the board's paths is the directory separator, there are no
-// drive letters, and the attribute bits are derived from the file type and permission bits.
+// The file services on POSIX: "\" in the board's paths is the directory separator, names match
+// without regard to letter case as on the board's platform, there are no drive letters, and the
+// attribute bits are derived from the file type and permission bits.
 #include "platform/file_system.h"
 
 #include <dirent.h>
@@ -12,6 +13,7 @@
 
 #include "platform/fault_injection.h"
 #include "platform/posix/native_path.h"
+#include "platform/text_case.h"
 
 namespace tovak::platform {
 namespace {
@@ -24,8 +26,8 @@ uint32_t AttributesOf(const struct stat& st) {
   return attributes;
 }
 
-// "*" matches any run of characters, "?" exactly one; every other character stands for itself,
-// letter case included (POSIX file names are case-sensitive, and so is opening them).
+// "*" matches any run of characters, "?" exactly one; every other character stands for itself.
+// Both are given in upper case, so letter case does not count, as in opening a file.
 bool WildcardMatch(const char* pattern, const char* name) {
   const char* star = nullptr;
   const char* resume = nullptr;
@@ -52,7 +54,9 @@ bool WildcardMatch(const char* pattern, const char* name) {
 std::optional<uint32_t> FileAttributes(const std::string& path) {
   if (FaultInjected(FileOp::kAttributes, path)) return std::nullopt;
   struct stat st;
-  if (path.empty() || stat(NativePath(path).c_str(), &st) != 0) return std::nullopt;
+  if (path.empty() || !OnPath(path, [&st](const char* p) { return stat(p, &st) == 0; })) {
+    return std::nullopt;
+  }
   return AttributesOf(st);
 }
 
@@ -60,23 +64,31 @@ std::string FirstMatchingEntry(const std::string& pattern, uint32_t mask) {
   if (FaultInjected(FileOp::kAttributes, pattern)) return "";
   const std::string native = NativePath(pattern);
   const size_t slash = native.rfind('/');
-  std::string directory = slash == std::string::npos ? "./" : native.substr(0, slash + 1);
+  const std::string directory = slash == std::string::npos ? "./" : native.substr(0, slash + 1);
   std::string name_pattern = slash == std::string::npos ? native : native.substr(slash + 1);
   if (name_pattern.empty()) return "";
   // As on the board's platform, "*.*" stands for every name, with or without a dot.
   if (name_pattern == "*.*") name_pattern = "*";
+  name_pattern = UpperCase(name_pattern);
 
-  DIR* dir = opendir(directory.c_str());
-  if (dir == nullptr) return "";
+  DIR* dir = nullptr;
+  std::string opened;  // the directory as found
+  if (!OnPath(directory, [&dir, &opened](const char* p) {
+        opened = p;
+        dir = opendir(p);
+        return dir != nullptr;
+      })) {
+    return "";
+  }
   // Directory order is arbitrary here; answering the smallest matching name keeps runs repeatable.
   std::string first;
   while (const dirent* entry = readdir(dir)) {
     const std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
-    if (!WildcardMatch(name_pattern.c_str(), name.c_str())) continue;
+    if (!WildcardMatch(name_pattern.c_str(), UpperCase(name).c_str())) continue;
     if (!first.empty() && name >= first) continue;
     struct stat st;
-    if (stat((directory + name).c_str(), &st) != 0) continue;
+    if (stat((opened + name).c_str(), &st) != 0) continue;
     if (S_ISDIR(st.st_mode)) {
       if ((mask & kAttrDirectory) == 0) continue;
     } else if (!S_ISREG(st.st_mode)) {
@@ -91,7 +103,8 @@ std::string FirstMatchingEntry(const std::string& pattern, uint32_t mask) {
 std::optional<int64_t> FileSizeByName(const std::string& path) {
   if (FaultInjected(FileOp::kSizeByName, path)) return std::nullopt;
   struct stat st;
-  if (path.empty() || stat(NativePath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (path.empty() || !OnPath(path, [&st](const char* p) { return stat(p, &st) == 0; }) ||
+      !S_ISREG(st.st_mode)) {
     return std::nullopt;
   }
   return static_cast<int64_t>(st.st_size);
@@ -99,7 +112,7 @@ std::optional<int64_t> FileSizeByName(const std::string& path) {
 
 bool RemoveFile(const std::string& path) {
   if (FaultInjected(FileOp::kRemove, path)) return false;
-  return unlink(NativePath(path).c_str()) == 0;
+  return OnPath(path, [](const char* p) { return unlink(p) == 0; });
 }
 
 // Replaces the destination's content in place, as the board's platform copy does. Copying a file
@@ -111,9 +124,9 @@ bool CopyFileReplacing(const std::string& source, const std::string& destination
   File out;
   struct stat in_st;
   struct stat out_st;
-  if (stat(NativePath(source).c_str(), &in_st) != 0 ||
+  if (!OnPath(source, [&in_st](const char* p) { return stat(p, &in_st) == 0; }) ||
       !out.Open(destination, OpenMode::kReadWrite) ||
-      stat(NativePath(destination).c_str(), &out_st) != 0 ||
+      !OnPath(destination, [&out_st](const char* p) { return stat(p, &out_st) == 0; }) ||
       (in_st.st_dev == out_st.st_dev && in_st.st_ino == out_st.st_ino) || !out.Truncate(0)) {
     return false;
   }
@@ -132,7 +145,7 @@ bool CopyFileReplacing(const std::string& source, const std::string& destination
 bool ChangeDrive(char /*letter*/) { return true; }
 
 bool ChangeDirectory(const std::string& path) {
-  return !path.empty() && chdir(NativePath(path).c_str()) == 0;
+  return !path.empty() && OnPath(path, [](const char* p) { return chdir(p) == 0; });
 }
 
 File::File(File&& other) noexcept
@@ -155,7 +168,7 @@ bool File::Open(const std::string& path, OpenMode mode) {
   const int flags = mode == OpenMode::kRead ? O_RDONLY : O_RDWR | O_CREAT;
   // Non-blocking, so a named pipe in a file's place is refused at once instead of waiting for a
   // writer for ever; the flag means nothing to the regular files that pass the check below.
-  const int fd = open(NativePath(path).c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+  const int fd = OpenPath(path, flags | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   // Only regular files open, as on the board's platform: a directory is not a file.
   struct stat st;

@@ -91,11 +91,63 @@ TEST(PosixFileSystemTest, StarDotStarMatchesNamesWithoutADot) {
   EXPECT_EQ(FirstMatchingEntry(dir.File("*.*"), 39), "README");
 }
 
-TEST(PosixFileSystemTest, NamesAreCaseSensitiveAsOnTheFileSystem) {
+// A board's records and its operator's command lines name files in any letter case; every service
+// finds the file the entries name, so a post never lands in a second file beside the board's own.
+TEST(PosixFileSystemTest, NamesMatchWithoutRegardToLetterCase) {
   ScopedTempDir dir;
-  ASSERT_TRUE(WriteFileBytes(dir.File("msg.txt"), "x"));
-  EXPECT_EQ(FirstMatchingEntry(dir.File("*.TXT"), 39), "");
-  EXPECT_FALSE(FileAttributes(dir.File("MSG.TXT")).has_value());
+  std::filesystem::create_directories(dir.File("BBS/MSGS"));
+  ASSERT_TRUE(WriteFileBytes(dir.File("BBS/MSGS/GENERAL.DAT"), "base"));
+  ASSERT_TRUE(WriteFileBytes(dir.File("BBS/MSGS/\xC9T\xC9.TXT"), "summer"));
+  const std::string msgs = Backslashed(dir.File("bbs/msgs"));
+
+  EXPECT_EQ(FileAttributes(msgs), kAttrDirectory);
+  EXPECT_EQ(FileSizeByName(msgs + "\\general.dat"), 4);
+  EXPECT_EQ(FileSizeByName(msgs + "\\\xE9t\xE9.txt"), 6);  // Windows-1252 letter pairs
+  EXPECT_EQ(FirstMatchingEntry(msgs + "\\gen*.dat", 39), "GENERAL.DAT");
+  File base;
+  ASSERT_TRUE(base.Open(msgs + "\\General.Dat", OpenMode::kReadWrite));
+  EXPECT_TRUE(base.WriteAt(4, "+", 1));
+  EXPECT_TRUE(base.Close());
+  EXPECT_EQ(ReadFileBytes(dir.File("BBS/MSGS/GENERAL.DAT")), "base+");
+  // A new file goes into the directories found, under its name as typed.
+  File created;
+  ASSERT_TRUE(created.Open(msgs + "\\news.bin", OpenMode::kReadWrite));
+  EXPECT_TRUE(std::filesystem::exists(dir.File("BBS/MSGS/news.bin")));
+  EXPECT_TRUE(CopyFileReplacing(msgs + "\\GENERAL.dat", msgs + "\\NEWS.BIN"));
+  EXPECT_EQ(ReadFileBytes(dir.File("BBS/MSGS/news.bin")), "base+");
+  EXPECT_FALSE(CopyFileReplacing(msgs + "\\news.BIN", msgs + "\\News.bin"));
+  EXPECT_TRUE(RemoveFile(msgs + "\\NEWS.BIN"));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("BBS/MSGS/news.bin")));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("BBS/MSGS")),
+                          std::filesystem::directory_iterator()),
+            2);
+
+  const std::filesystem::path before = std::filesystem::current_path();
+  const bool moved = ChangeDirectory(msgs);
+  const std::filesystem::path now = std::filesystem::current_path();
+  std::filesystem::current_path(before);
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(now, std::filesystem::path(dir.File("BBS/MSGS")));
+}
+
+// Where names differ only in case, the one named exactly is taken, then the smallest.
+TEST(PosixFileSystemTest, AnExactNameComesFirst) {
+  ScopedTempDir dir;
+  for (const char* name : {"news.txt", "NEWS.TXT", "News.txt"}) {
+    ASSERT_TRUE(WriteFileBytes(dir.File(name), name));
+  }
+  const auto read = [](const std::string& path) {
+    File f;
+    char buffer[16];
+    size_t got = 0;
+    if (!f.Open(path, OpenMode::kRead) || !f.ReadAt(0, buffer, sizeof buffer, &got))
+      return std::string();
+    return std::string(buffer, got);
+  };
+  EXPECT_EQ(read(dir.File("News.txt")), "News.txt");
+  EXPECT_EQ(read(dir.File("news.txt")), "news.txt");
+  EXPECT_EQ(read(dir.File("nEWS.txt")), "NEWS.TXT");
+  EXPECT_EQ(read(dir.File("nothing.txt")), "");
 }
 
 TEST(PosixFileSystemTest, CopyOntoItselfFailsAndKeepsTheFile) {

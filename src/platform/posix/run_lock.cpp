@@ -26,7 +26,7 @@ RunLock::~RunLock() { Release(); }
 
 bool RunLock::Acquire(const std::string& path, int timeout_ms) {
   Release();
-  const int fd = open(NativePath(path).c_str(), O_RDWR | O_CLOEXEC);
+  const int fd = OpenPath(path, O_RDWR | O_CLOEXEC);
   if (fd < 0) return false;
   struct flock range = {};
   range.l_type = F_WRLCK;
