@@ -76,7 +76,9 @@ bool ScanRecordsOrFail(const std::string& path, Visit visit, const char* procedu
   std::vector<Record<N>> block;
   if (ok) block.resize(static_cast<size_t>(std::min(count, kBlockRecords)));
   bool found = false;
-  for (int32_t first = 1; ok && !found && first <= count; first += kBlockRecords) {
+  // The block start is counted in 64 bits: past the last block it may lie beyond INT32_MAX.
+  for (int64_t start = 1; ok && !found && start <= count; start += kBlockRecords) {
+    const auto first = static_cast<int32_t>(start);
     const int32_t in_block = std::min(kBlockRecords, count - first + 1);
     const bool block_read =
         file.ReadMany(first, in_block, reinterpret_cast<uint8_t*>(block.data()));

@@ -38,6 +38,8 @@ std::string ProgramName() {
   const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
   if (n > 0) {
     path.assign(buffer, static_cast<size_t>(n));
+    // An executable replaced while it runs (a package upgrade) is shown with this mark.
+    if (path.ends_with(" (deleted)")) path.resize(path.size() - 10);
   } else if (!Arguments().empty()) {
     path = Arguments()[0];
   }
