@@ -1,7 +1,9 @@
 // Reading whole files and CR LF lines, key=value lookup, and appending text at a file's end.
 #include "common/text_file.h"
 
+#include <algorithm>
 #include <exception>
+#include <optional>
 
 #include "common/path_tests.h"
 #include "common/strings.h"
@@ -10,35 +12,97 @@
 
 namespace tovak {
 
+namespace {
+
+// Opens an existing file to be read whole and measures it: refused for a pattern, a missing file,
+// a directory, and a file of 2 GiB or more.
+bool OpenToRead(const std::string& path, platform::File* file, int64_t* length) {
+  const std::string trimmed = Trim(path);
+  // A pattern names no single file to read, even when FileExists finds a match for it. Opening
+  // answers for existence too: a missing file or a directory does not open.
+  if (trimmed.empty() || HasWildcards(trimmed)) return false;
+  if (!file->Open(trimmed, platform::OpenMode::kRead)) return false;
+  const std::optional<int64_t> size = file->Size();
+  if (!size || *size >= (int64_t{1} << 31)) return false;  // 2 GiB or more: refused
+  *length = *size;
+  return true;
+}
+
+// Reads up to `n` bytes from the start of the file; a file cut short since it was measured gives
+// what is left.
+bool ReadHead(const platform::File& file, size_t n, std::string* content) {
+  std::string bytes(n, '\0');
+  size_t total = 0;
+  while (total < bytes.size()) {
+    size_t got = 0;
+    if (!file.ReadAt(static_cast<int64_t>(total), bytes.data() + total, bytes.size() - total,
+                     &got)) {
+      return false;
+    }
+    if (got == 0) break;
+    total += got;
+  }
+  bytes.resize(total);
+  *content = std::move(bytes);
+  return true;
+}
+
+// Where the text of the file ends once trailing spaces and CR LF pairs are dropped, found as
+// StripTrailingLineEnds finds it, from the end backwards, reading the file in blocks from its end.
+bool StrippedLength(const platform::File& file, int64_t length, int64_t* end) {
+  char block[4096];
+  int64_t block_start = length;  // the block holds the bytes [block_start, block_end)
+  int64_t block_end = length;
+  bool failed = false;
+  // A failed read answers NUL, which ends the scan.
+  const auto byte_at = [&](int64_t i) {
+    if (i < block_start || i >= block_end) {
+      block_start = std::max<int64_t>(0, i + 1 - static_cast<int64_t>(sizeof block));
+      block_end = i + 1;
+      const auto n = static_cast<size_t>(block_end - block_start);
+      size_t got = 0;
+      if (!file.ReadAt(block_start, block, n, &got) || got != n) {
+        failed = true;
+        return '\0';
+      }
+    }
+    return block[i - block_start];
+  };
+  int64_t pos = length;
+  while (!failed) {
+    while (pos > 0 && byte_at(pos - 1) == ' ') --pos;
+    if (pos < 2 || byte_at(pos - 1) != '\n' || byte_at(pos - 2) != '\r') break;
+    pos -= 2;
+  }
+  *end = pos;
+  return !failed;
+}
+
+}  // namespace
+
 bool ReadWholeFile(const std::string& path, std::string* content) {
   try {
     content->clear();
-    const std::string trimmed = Trim(path);
-    // A pattern names no single file to read, even when FileExists finds a match for it. Opening
-    // answers for existence too: a missing file or a directory does not open.
-    if (trimmed.empty() || HasWildcards(trimmed)) return false;
     platform::File file;
-    if (!file.Open(trimmed, platform::OpenMode::kRead)) return false;
-    const std::optional<int64_t> length = file.Size();
-    if (!length || *length >= (int64_t{1} << 31)) return false;  // 2 GiB or more: refused
-    if (*length == 0) return true;
-    std::string bytes(static_cast<size_t>(*length), '\0');
-    size_t total = 0;
-    // A file cut short since it was measured gives what is left.
-    while (total < bytes.size()) {
-      size_t got = 0;
-      if (!file.ReadAt(static_cast<int64_t>(total), bytes.data() + total, bytes.size() - total,
-                       &got)) {
-        return false;
-      }
-      if (got == 0) break;
-      total += got;
-    }
-    bytes.resize(total);
-    *content = std::move(bytes);
-    return true;
+    int64_t length = 0;
+    return OpenToRead(path, &file, &length) && ReadHead(file, static_cast<size_t>(length), content);
   } catch (const std::exception&) {
     content->clear();
+    return false;
+  }
+}
+
+bool ReadStrippedText(const std::string& path, size_t limit, std::string* text) {
+  try {
+    text->clear();
+    platform::File file;
+    int64_t length = 0;
+    int64_t end = 0;
+    if (!OpenToRead(path, &file, &length) || !StrippedLength(file, length, &end)) return false;
+    const auto stripped = static_cast<size_t>(end);  // below 2 GiB
+    return ReadHead(file, std::min(stripped, limit), text);
+  } catch (const std::exception&) {
+    text->clear();
     return false;
   }
 }

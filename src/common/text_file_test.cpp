@@ -5,9 +5,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "common/strings.h"
 #include "tests/scoped_temp_dir.h"
 
 namespace tovak {
@@ -68,6 +70,48 @@ TEST_F(TextFileTest, ReadWholeFileRefusesTwoGibibytes) {
   std::string content;
   EXPECT_FALSE(ReadWholeFile(Board("HUGE.BIN"), &content));
   EXPECT_EQ(ReadTextFile(Board("HUGE.BIN")), "");
+}
+
+// The stripped text read from the end backwards in blocks must equal the whole file stripped in
+// memory, for trailing runs that cross the block edges and pairs split across them.
+TEST_F(TextFileTest, ReadStrippedTextAgreesWithStrippingTheWholeText) {
+  std::mt19937 random(7);
+  const char alphabet[] = {' ', '\r', '\n', 'x'};
+  std::vector<std::string> contents = {"",        " ",    "\r\n", "\n\r", "x\r", "x \r\n \r\n  ",
+                                       "x\r\r\n", "x\n\n"};
+  for (const size_t run : {4094, 4095, 4096, 4097, 8191, 20000}) {
+    for (const std::string lead : {"a", "ab", "a\r"}) {
+      std::string crlf;
+      for (size_t i = 0; i < run; ++i) crlf += (i % 3 == 0) ? " \r\n" : "\r\n";
+      contents.push_back(lead + crlf);
+      contents.push_back(std::string(run, 'y') + lead + std::string(run % 7, ' '));
+    }
+  }
+  for (int i = 0; i < 200; ++i) {
+    std::string tail(random() % 9000, ' ');
+    for (char& c : tail) c = alphabet[random() % (random() % 8 == 0 ? 4 : 3)];
+    contents.push_back(std::string(random() % 40000, 'z') + tail);
+  }
+  for (const std::string& content : contents) {
+    Write("MSG.TXT", content);
+    const std::string stripped = StripTrailingLineEnds(content);
+    for (const size_t limit : {size_t{0}, size_t{3}, size_t{30000}, std::string::npos}) {
+      std::string text = "stale";
+      ASSERT_TRUE(ReadStrippedText(Board("MSG.TXT"), limit, &text)) << content.size();
+      ASSERT_EQ(text, stripped.substr(0, limit)) << content.size() << " bytes, limit " << limit;
+    }
+  }
+}
+
+TEST_F(TextFileTest, ReadStrippedTextFailsAsAWholeRead) {
+  Write("HUGE.BIN", "");
+  fs::resize_file(dir_.File("HUGE.BIN"), 2147483648);  // sparse
+  fs::create_directory(dir_.File("SUB"));
+  for (const char* name : {"HUGE.BIN", "SUB", "MISSING.TXT", "*.TXT"}) {
+    std::string text = "stale";
+    EXPECT_FALSE(ReadStrippedText(Board(name), 30000, &text)) << name;
+    EXPECT_EQ(text, "") << name;
+  }
 }
 
 TEST_F(TextFileTest, ReadTextLinesSplitsAtCrLfOnly) {

@@ -43,16 +43,12 @@ std::string SubjectFor(const std::string& given) {
   return ReplaceText(subject, "$time", SubjectTimeText(platform::LocalClock()));
 }
 
-// The text of a file as the body takes it: trailing spaces and CR LF pairs removed.
-std::string PostedText(const std::string& path) {
-  std::string text;
-  if (!ReadWholeFile(path, &text)) throw PostingFailure("Cannot read " + Trim(path));
-  return StripTrailingLineEnds(text);
-}
-
 std::string ComposeBody(const std::string& file, const SysPathsRecord& paths,
                         const DatabaseRecord& database) {
-  std::string body = PostedText(file);
+  // Nothing past the longest body is read: what lies there could never be stored.
+  std::string body;
+  if (!ReadStrippedText(file, kMaxBodyLength, &body))
+    throw PostingFailure("Cannot read " + Trim(file));
   body += kCrLf;
   body += kCrLf;
   body += kCrLf;
@@ -65,7 +61,9 @@ std::string ComposeBody(const std::string& file, const SysPathsRecord& paths,
     if (FileExists(path)) {
       body += kCrLf;
       body += kCrLf;
-      body += StripTrailingLineEnds(ReadTextFile(path));
+      std::string tagline_text;  // a tagline that cannot be read adds nothing
+      ReadStrippedText(path, kMaxBodyLength, &tagline_text);
+      body += tagline_text;
       body += kCrLf;
     }
   }

@@ -375,6 +375,7 @@ TEST_F(PostingTest, BodyTaglineAndLengthLimit) {
     std::set<std::string> omit;
     const char* db;
     std::string body;
+    int64_t sparse_size = 0;  // the text file grown to this length with NULs, when not 0
   } cases[] = {
       {"empty", "", {}, "SYSOP", "\r\n\r\n\r\n" + kSignature},
       {"notagfile", kNews, {"TAGLINE.1"}, "GENERAL", kNewsBody},
@@ -387,6 +388,9 @@ TEST_F(PostingTest, BodyTaglineAndLengthLimit) {
            "\r\n\r\n--- Sent from the back room of the NELB test board\r\n"},
       {"lonecr", "line\r\n\r", {}, "SYSOP", "line\r\n\r\r\n\r\n\r\n" + kSignature},
       {"long", big, {}, "SYSOP", big.substr(0, 30000)},
+      // Only the part that can be stored is read, so the largest file posts like any other.
+      {"huge", big, {}, "SYSOP", big.substr(0, 30000), (int64_t{1} << 31) - 1},
+      {"hugeshort", "ab", {}, "SYSOP", "ab" + std::string(29998, '\0'), (int64_t{1} << 31) - 1},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -394,6 +398,7 @@ TEST_F(PostingTest, BodyTaglineAndLengthLimit) {
     plan.omit = c.omit;
     const BuiltBoard board = Board("b" + std::to_string(n++), plan);
     WriteFileBytes(board.MainFile("NEWS.TXT"), c.text);
+    if (c.sparse_size != 0) fs::resize_file(board.MainFile("NEWS.TXT"), c.sparse_size);
     EXPECT_EQ(Run(board, std::string("/FILE=NEWS.TXT /DB=") + c.db).output,
               kBanner + kPosted + "\r\n")
         << c.name;
