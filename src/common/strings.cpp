@@ -50,16 +50,9 @@ bool SplitToArray(std::string_view delimiter, std::string_view text,
 }
 
 std::string StripTrailingLineEnds(std::string_view text) {
-  std::string_view rest = text;
-  const auto drop_spaces = [&rest] {
-    while (!rest.empty() && rest.back() == ' ') rest.remove_suffix(1);
-  };
-  drop_spaces();
-  while (rest.ends_with("\r\n")) {
-    rest.remove_suffix(2);
-    drop_spaces();
-  }
-  return std::string(rest);
+  const int64_t kept = StrippedLength(static_cast<int64_t>(text.size()),
+                                      [text](int64_t i) { return text[static_cast<size_t>(i)]; });
+  return std::string(text.substr(0, static_cast<size_t>(kept)));
 }
 
 std::string PadText(std::string_view text, int32_t width, std::string_view fill) {

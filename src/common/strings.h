@@ -21,7 +21,20 @@ std::string TrimRight(std::string_view text);
 bool SplitToArray(std::string_view delimiter, std::string_view text,
                   std::vector<std::string>* parts, int32_t limit, int32_t min_count);
 
-// Removes trailing spaces and trailing CR LF pairs, repeatedly; a lone trailing CR or LF stays.
+// The length a text of `length` bytes keeps once its trailing spaces and trailing CR LF pairs are
+// removed, repeatedly; a lone trailing CR or LF stays. `byte_at(i)` gives byte i; only the
+// trailing run and the byte before it are asked for, from the end backwards.
+template <typename ByteAt>
+int64_t StrippedLength(int64_t length, ByteAt byte_at) {
+  int64_t end = length;
+  for (;;) {
+    while (end > 0 && byte_at(end - 1) == ' ') --end;
+    if (end < 2 || byte_at(end - 1) != '\n' || byte_at(end - 2) != '\r') return end;
+    end -= 2;
+  }
+}
+
+// The text with its trailing spaces and CR LF pairs removed, as StrippedLength counts them.
 std::string StripTrailingLineEnds(std::string_view text);
 
 // Cuts `text` to `width` characters, or pads it on the left with the first character of `fill`

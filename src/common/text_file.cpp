@@ -47,15 +47,16 @@ bool ReadHead(const platform::File& file, size_t n, std::string* content) {
   return true;
 }
 
-// Where the text of the file ends once trailing spaces and CR LF pairs are dropped, found as
-// StripTrailingLineEnds finds it, from the end backwards, reading the file in blocks from its end.
-bool StrippedLength(const platform::File& file, int64_t length, int64_t* end) {
+// Where the text of the file ends once trailing spaces and CR LF pairs are dropped, reading the
+// file in blocks from its end.
+bool StrippedFileLength(const platform::File& file, int64_t length, int64_t* end) {
   char block[4096];
   int64_t block_start = length;  // the block holds the bytes [block_start, block_end)
   int64_t block_end = length;
   bool failed = false;
   // A failed read answers NUL, which ends the scan.
   const auto byte_at = [&](int64_t i) {
+    if (failed) return '\0';
     if (i < block_start || i >= block_end) {
       block_start = std::max<int64_t>(0, i + 1 - static_cast<int64_t>(sizeof block));
       block_end = i + 1;
@@ -68,13 +69,7 @@ bool StrippedLength(const platform::File& file, int64_t length, int64_t* end) {
     }
     return block[i - block_start];
   };
-  int64_t pos = length;
-  while (!failed) {
-    while (pos > 0 && byte_at(pos - 1) == ' ') --pos;
-    if (pos < 2 || byte_at(pos - 1) != '\n' || byte_at(pos - 2) != '\r') break;
-    pos -= 2;
-  }
-  *end = pos;
+  *end = StrippedLength(length, byte_at);
   return !failed;
 }
 
@@ -98,7 +93,7 @@ bool ReadStrippedText(const std::string& path, size_t limit, std::string* text) 
     platform::File file;
     int64_t length = 0;
     int64_t end = 0;
-    if (!OpenToRead(path, &file, &length) || !StrippedLength(file, length, &end)) return false;
+    if (!OpenToRead(path, &file, &length) || !StrippedFileLength(file, length, &end)) return false;
     const auto stripped = static_cast<size_t>(end);  // below 2 GiB
     return ReadHead(file, std::min(stripped, limit), text);
   } catch (const std::exception&) {

@@ -10,15 +10,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/e2e_support.h"
+
 namespace tovak {
 namespace {
-
-// The first bytes the program writes on every run.
-constexpr std::string_view kBannerStart = "\r\nTovak v";
 
 std::string Env(const char* name, const char* fallback) {
   const char* value = std::getenv(name);
@@ -145,7 +143,7 @@ bool ProgramRunner::NeverStarted(const RunResult& result) const {
   // The program prints its banner first on every path and always ends with 0, so a run that
   // failed and printed something else never reached it. A program that fails after its banner
   // is never started again, and one that fails before it still fails after the last attempt.
-  return under_wine() && result.exit_code != 0 && !result.output.starts_with(kBannerStart);
+  return under_wine() && result.exit_code != 0 && !result.output.starts_with(kBanner);
 }
 
 std::string ProgramRunner::BatchPath(const std::string& folder, size_t n) const {
