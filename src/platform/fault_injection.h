@@ -20,6 +20,7 @@ enum class FileOp {
   kRead,
   kWrite,  // an injected write failure writes half of the bytes first, as a full disk does
   kTruncate,
+  kFlush,  // File::Flush and SyncFolderOf
   kClose,  // the handle is released all the same
 };
 

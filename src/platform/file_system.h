@@ -36,6 +36,11 @@ bool CopyFileReplacing(const std::string& source, const std::string& destination
 // Removes the file `path`. True on success.
 bool RemoveFile(const std::string& path);
 
+// Makes the folder entry of the file `path` durable, for a file just created or removed: a power
+// cut must not keep data that a lost entry would make unreachable. A no-op where the file system
+// keeps entries with the file's own flush. True on success.
+bool SyncFolderOf(const std::string& path);
+
 // Selects the drive named by `letter` (a no-op where there are no drives). True on success.
 bool ChangeDrive(char letter);
 // Makes `path` the current directory. True on success.
@@ -59,6 +64,8 @@ class File {
 
   bool Open(const std::string& path, OpenMode mode);
   bool IsOpen() const;
+  // Whether the last Open created the file (kReadWrite on a missing file).
+  bool created() const { return created_; }
   std::optional<int64_t> Size() const;
   // Reads up to `n` bytes at `offset` into `buffer`; `*got` receives the count, short at the end of
   // the file. False on an I/O error.
@@ -67,10 +74,13 @@ class File {
   bool WriteAt(int64_t offset, const void* buffer, size_t n);
   // Cuts or extends the file to `size` bytes.
   bool Truncate(int64_t size);
+  // Puts what was written on the disk, the file's length included; true once it is there.
+  bool Flush();
   bool Close();
 
  private:
   intptr_t handle_ = -1;
+  bool created_ = false;
   std::string path_;  // for the fault seam
 };
 

@@ -1,10 +1,13 @@
-// Appending one message to <db>.DAT, <db>.BIN and the spool file.
+// Appending one message to <db>.BIN, <db>.DAT and the spool file, whole or not at all.
 #include "posting/message_base.h"
 
 #include <limits>
-#include <vector>
+#include <optional>
 
+#include "bbsdata/coding.h"
+#include "common/error_log.h"
 #include "common/path_tests.h"
+#include "common/program_version.h"
 #include "platform/file_system.h"
 #include "posting/posting_failure.h"
 
@@ -24,85 +27,107 @@ void RequireWithinLimit(int64_t end, const std::string& path) {
   if (end > kMaxPosition) throw PostingFailure("Overflow: " + path + " would pass 2 GiB");
 }
 
-// The file as it was before we appended to it, so the append can be taken back.
-struct Undo {
-  std::string path;
-  bool existed = true;  // a file the append created is removed again
-  int64_t length = 0;
-  int64_t overwritten_at = 0;
-  std::vector<uint8_t> overwritten;  // a partial record the append wrote over
+std::string Bytes(const MessageHeaderRecord& header) {
+  return std::string(reinterpret_cast<const char*>(header.bytes.data()), header.bytes.size());
+}
+
+// What the last whole header of <db>.DAT says about where its text lies.
+struct Claim {
+  int32_t offset = 0;
+  int32_t length = 0;
 };
 
-void OpenForAppend(platform::File* file, Undo* undo) {
-  undo->existed = platform::FileAttributes(undo->path).has_value();
-  if (!file->Open(undo->path, platform::OpenMode::kReadWrite)) {
-    throw PostingFailure("Cannot open " + undo->path);
-  }
-  const auto size = file->Size();
-  if (!size) throw PostingFailure("Cannot measure " + undo->path);
-  undo->length = *size;
-}
-
-// Puts the file back as `undo` recorded it. Best effort: the caller is already failing.
-bool TakeBack(const Undo& undo) {
-  if (!undo.existed) return platform::RemoveFile(undo.path);
+// Reads the claim of the last whole record of `dat` (a torn record after it is not one); none
+// for a missing file or one without a whole record. `*length` receives the file's length.
+std::optional<Claim> LastClaim(const std::string& dat, int64_t* length) {
+  *length = 0;
   platform::File file;
-  if (!file.Open(undo.path, platform::OpenMode::kReadWrite)) return false;
-  bool ok = file.Truncate(undo.length);
-  if (!undo.overwritten.empty()) {
-    ok = file.WriteAt(undo.overwritten_at, undo.overwritten.data(), undo.overwritten.size()) && ok;
-  }
-  return file.Close() && ok;
-}
-
-Undo AppendHeader(const std::string& path, const MessageHeaderRecord& header) {
-  platform::File file;
-  Undo undo;
-  undo.path = path;
-  OpenForAppend(&file, &undo);
-  // A trailing partial record is overwritten: the new header starts at the last whole boundary.
-  const int64_t offset = undo.length / kHeaderSize * kHeaderSize;
-  RequireWithinLimit(offset + kHeaderSize, path);
-  undo.overwritten_at = offset;
-  undo.overwritten.resize(static_cast<size_t>(undo.length - offset));
+  if (!file.Open(dat, platform::OpenMode::kRead)) return std::nullopt;
+  const auto size = file.Size();
+  if (!size) throw PostingFailure("Cannot measure " + dat);
+  *length = *size;
+  if (*size < kHeaderSize) return std::nullopt;
+  const int64_t record = (*size / kHeaderSize - 1) * kHeaderSize;
+  uint8_t bytes[8];
   size_t got = 0;
-  if (!undo.overwritten.empty() &&
-      (!file.ReadAt(offset, undo.overwritten.data(), undo.overwritten.size(), &got) ||
-       got != undo.overwritten.size())) {
-    throw PostingFailure("Cannot read " + path);
+  static_assert(message_header::kTextLength.offset == message_header::kTextOffset.offset + 4);
+  if (!file.ReadAt(record + message_header::kTextOffset.offset, bytes, sizeof bytes, &got) ||
+      got != sizeof bytes) {
+    throw PostingFailure("Cannot read " + dat);
   }
-  if (!file.WriteAt(offset, header.bytes.data(), header.bytes.size())) {
-    file.Close();
-    TakeBack(undo);
-    throw PostingFailure("Cannot write " + path);
-  }
-  if (!file.Close()) {
-    TakeBack(undo);
-    throw PostingFailure("Cannot close " + path);
-  }
-  return undo;
+  return Claim{DecodeInt32(bytes), DecodeInt32(bytes + 4)};
 }
 
-// Appends `bytes` at the end of the file; on failure the file is cut back to its former length.
-// With `expected_length` >= 0 the file must still be as long as it was measured, or the append is
-// refused: a header already points at that position.
-void AppendBytes(const std::string& path, const std::string& bytes, int64_t expected_length) {
-  platform::File file;
-  Undo undo;
-  undo.path = path;
-  OpenForAppend(&file, &undo);
-  if (expected_length >= 0 && undo.length != expected_length) {
-    file.Close();
-    throw PostingFailure(path + " is not as long as when the text position was taken");
+// One file the post appends to. It stays open until the message is whole, so that what was
+// appended can be taken back through the same handle.
+class PendingAppend {
+ public:
+  // Opens `path`, created when missing, and measures it.
+  void Open(const std::string& path) {
+    path_ = path;
+    if (!file_.Open(path, platform::OpenMode::kReadWrite))
+      throw PostingFailure("Cannot open " + path);
+    const auto size = file_.Size();
+    if (!size) Fail("Cannot measure ");
+    length_ = *size;
   }
-  RequireWithinLimit(undo.length + static_cast<int64_t>(bytes.size()), path);
-  const bool written = file.WriteAt(undo.length, bytes.data(), bytes.size());
-  const bool closed = file.Close();
-  if (!written || !closed) {
-    TakeBack(undo);
-    throw PostingFailure("Cannot write " + path);
+
+  // The file's length before the append.
+  int64_t length() const { return length_; }
+
+  // Writes `bytes` at `at` (no further than the former end) and puts them on the disk, with the
+  // folder entry of a file this post created. A failure takes the file back first.
+  void Write(int64_t at, const std::string& bytes) {
+    if (at + static_cast<int64_t>(bytes.size()) > kMaxPosition) Fail("Overflow past 2 GiB: ");
+    // What the write covers of the old file (a partial record) is kept for the take-back.
+    written_at_ = at;
+    overwritten_.resize(static_cast<size_t>(length_ - at));
+    size_t got = 0;
+    if (!overwritten_.empty() &&
+        (!file_.ReadAt(at, overwritten_.data(), overwritten_.size(), &got) ||
+         got != overwritten_.size())) {
+      overwritten_.clear();
+      written_at_ = -1;
+      Fail("Cannot read ");
+    }
+    if (!file_.WriteAt(at, bytes.data(), bytes.size())) Fail("Cannot write ");
+    if (!file_.Flush() || (file_.created() && !platform::SyncFolderOf(path_))) {
+      Fail("Cannot flush ");
+    }
   }
-}
+
+  // Puts the file back as it was and on the disk: removed when this post created it, otherwise cut
+  // back with any partial record it overwrote restored. True on success.
+  bool TakeBack() {
+    if (file_.created()) {
+      file_.Close();
+      return platform::RemoveFile(path_) && platform::SyncFolderOf(path_);
+    }
+    if (written_at_ < 0) return true;  // nothing was written
+    // Cut to the record boundary first, so a run stopped in between leaves whole records.
+    bool ok = file_.Truncate(written_at_);
+    if (ok && !overwritten_.empty()) {
+      ok = file_.WriteAt(written_at_, overwritten_.data(), overwritten_.size());
+    }
+    return ok && file_.Flush();
+  }
+
+  // Whether a failed Write could not take the file back.
+  bool stuck() const { return stuck_; }
+
+ private:
+  [[noreturn]] void Fail(const char* what) {
+    stuck_ = !TakeBack();
+    throw PostingFailure(what + path_);
+  }
+
+  std::string path_;
+  platform::File file_;  // closed by its destructor: once flushed, a close can lose nothing
+  int64_t length_ = 0;
+  int64_t written_at_ = -1;
+  std::string overwritten_;
+  bool stuck_ = false;
+};
 
 }  // namespace
 
@@ -115,31 +140,74 @@ MessagePaths MessageBasePaths(const SysPathsRecord& paths, const std::string& db
   };
 }
 
-int32_t TextPosition(const MessagePaths& files, int32_t text_length) {
-  const int64_t bin = MeasuredLength(files.bin);
-  RequireWithinLimit(bin + 1, files.bin);
-  RequireWithinLimit(bin + text_length, files.bin);
-  const int64_t dat = MeasuredLength(files.dat);
-  RequireWithinLimit(dat / kHeaderSize * kHeaderSize + kHeaderSize, files.dat);
+TextPlacement PlaceText(const MessagePaths& files, int32_t text_length) {
+  TextPlacement placement;
+  placement.bin_length = MeasuredLength(files.bin);
+  int64_t start = placement.bin_length;  // 0-based
+  int64_t dat_length = 0;
+  if (const auto claim = LastClaim(files.dat, &dat_length)) {
+    const std::string claimed = "text at offset " + std::to_string(claim->offset) + " of length " +
+                                std::to_string(claim->length);
+    if (claim->offset < 1 || claim->length < 0) {
+      placement.note = "The last header of " + files.dat + " claims " + claimed +
+                       ", which cannot be; the new text goes at the end of " + files.bin;
+    } else if (const int64_t end = claim->offset - int64_t{1} + claim->length; end > start) {
+      // The base was cut: text written at its end would lie inside what that header claims.
+      placement.gap = end - start;
+      const std::string shorter = files.bin + " is " + std::to_string(placement.gap) +
+                                  " bytes shorter than the last header of " + files.dat +
+                                  " claims (" + claimed + ")";
+      if (placement.gap > kMaxTextLength) throw PostingFailure(shorter + ": check the base");
+      placement.note = shorter + "; " + std::to_string(placement.gap) +
+                       " NUL bytes fill the gap before the new text";
+      start = end;
+    }
+  }
+  RequireWithinLimit(start + 1, files.bin);
+  RequireWithinLimit(start + text_length, files.bin);
+  RequireWithinLimit(dat_length / kHeaderSize * kHeaderSize + kHeaderSize, files.dat);
   RequireWithinLimit(MeasuredLength(files.spool) + kHeaderSize + text_length, files.spool);
-  return static_cast<int32_t>(bin + 1);
+  placement.position = static_cast<int32_t>(start + 1);
+  return placement;
 }
 
-void AppendMessage(const MessagePaths& files, const MessageHeaderRecord& header,
-                   const std::string& body) {
-  const Undo header_undo = AppendHeader(files.dat, header);
+void AppendMessage(const MessagePaths& files, const TextPlacement& placement,
+                   const MessageHeaderRecord& header, const std::string& body) {
+  if (!placement.note.empty()) {
+    LogError("Main", kProgramVersion, "modStartup", placement.note, kErrorLogFile);
+  }
+  // The text first, on the disk before any header points at it.
+  PendingAppend text;
+  text.Open(files.bin);
+  if (text.length() != placement.bin_length) {
+    text.TakeBack();
+    throw PostingFailure(files.bin + " is not as long as when the text position was taken");
+  }
+  text.Write(placement.bin_length, std::string(static_cast<size_t>(placement.gap), '\0') + body);
+
+  // A trailing partial record is overwritten: the header starts at the last whole boundary.
+  PendingAppend dat;
   try {
-    AppendBytes(files.bin, body, header.Int32(message_header::kTextOffset) - int64_t{1});
-  } catch (const PostingFailure& failure) {
-    if (!TakeBack(header_undo)) {
-      throw PostingFailure(std::string(failure.what()) + "; the header in " + files.dat +
-                           " could not be taken back");
-    }
+    dat.Open(files.dat);
+    dat.Write(dat.length() / kHeaderSize * kHeaderSize, Bytes(header));
+  } catch (const PostingFailure&) {
+    text.TakeBack();
     throw;
   }
-  std::string entry(reinterpret_cast<const char*>(header.bytes.data()), header.bytes.size());
-  entry += body;
-  AppendBytes(files.spool, entry, -1);
+
+  PendingAppend spool;
+  try {
+    spool.Open(files.spool);
+    spool.Write(spool.length(), Bytes(header) + body);
+  } catch (const PostingFailure& failure) {
+    // Header before text: a header never points at text that is gone. A spool entry that stays
+    // keeps its header too, so the network never carries a message the base lacks.
+    if (spool.stuck() || !dat.TakeBack()) {
+      throw PostingFailure(std::string(failure.what()) + "; the message stays in " + files.dat);
+    }
+    text.TakeBack();
+    throw;
+  }
 }
 
 }  // namespace tovak

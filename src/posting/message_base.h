@@ -1,6 +1,12 @@
-// Adding one message to the board: the header to <db>.DAT, the text to <db>.BIN, and header and
-// text together to the spool file. Nothing already stored is read or changed, except that a
-// trailing partial header record in <db>.DAT is overwritten by the new one.
+// Adding one message to the board: the text to <db>.BIN, the header to <db>.DAT, and header and
+// text together to the spool file. A post is whole or absent, whatever stops it:
+// - data before the pointer to it: the text is on the disk before its header goes into <db>.DAT,
+//   and <db>.DAT and the spool are on the disk before the run says the message is posted;
+// - a new text never starts inside text that the last header claims, even when <db>.BIN was cut;
+// - a failed append takes back what the post appended, header before text, so a failure means
+//   that no message was posted.
+// Nothing already stored is changed, except that a trailing partial header record in <db>.DAT is
+// overwritten by the new one.
 #ifndef TOVAK_POSTING_MESSAGE_BASE_H_
 #define TOVAK_POSTING_MESSAGE_BASE_H_
 
@@ -22,17 +28,30 @@ struct MessagePaths {
 MessagePaths MessageBasePaths(const SysPathsRecord& paths, const std::string& db,
                               int16_t validate_flag);
 
-// The 1-based position the next text will take in <db>.BIN. Refuses, with a PostingFailure, a post
-// of `text_length` bytes that would take a position or length in any of the three files past
-// 2147483647, so nothing wraps and nothing has been written when it does.
-int32_t TextPosition(const MessagePaths& files, int32_t text_length);
+// Where the next text goes in <db>.BIN.
+struct TextPlacement {
+  int32_t position = 1;    // 1-based, the header's TextOffset
+  int64_t bin_length = 0;  // <db>.BIN as measured; the append refuses a file that has changed
+  int64_t gap = 0;         // NUL bytes written before the text, up to what the last header claims
+  std::string note;        // a line for the error log about the last header, or empty
+};
 
-// Appends the message to the three files in order. A failure throws PostingFailure: when the text
-// cannot be added to <db>.BIN, the header just added to <db>.DAT is taken back first, so no header
-// points at text that is not there; a spool entry that could not be written whole is taken back,
-// so the spool never holds a torn entry. The message base keeps the message in that case.
-void AppendMessage(const MessagePaths& files, const MessageHeaderRecord& header,
-                   const std::string& body);
+// The longest text a message holds; a gap beyond it means a badly damaged base.
+inline constexpr int64_t kMaxTextLength = 30000;
+
+// The end of <db>.BIN, or the end of the text that the last whole header of <db>.DAT claims when
+// that lies further (the base was cut). A claim with an offset below 1 or a negative length is
+// ignored, with a note. Refuses, with a PostingFailure and before anything is written, a gap of
+// more than kMaxTextLength bytes, and a post of `text_length` bytes that would take a position or
+// length in any of the three files past 2147483647.
+TextPlacement PlaceText(const MessagePaths& files, int32_t text_length);
+
+// Appends the message: text (after the gap), flushed; header, flushed; spool entry, flushed.
+// Logs the placement's note first. A failure throws PostingFailure after taking back what was
+// appended, spool entry first, then the header, then the text; a header that cannot be taken
+// back is named in the failure, and its text is then left in place.
+void AppendMessage(const MessagePaths& files, const TextPlacement& placement,
+                   const MessageHeaderRecord& header, const std::string& body);
 
 }  // namespace tovak
 

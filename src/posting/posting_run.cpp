@@ -156,7 +156,7 @@ std::string PostingRun(const std::string& argument_text) {
 
   const MessagePaths files =
       MessageBasePaths(paths, options.db, database.Int16(databases::kValidateFlag));
-  const int32_t text_offset = TextPosition(files, text_length);
+  const TextPlacement placement = PlaceText(files, text_length);
 
   const std::string offset_text = TimeZoneOffset();
   if (offset_text.empty()) throw PostingFailure("The time zone offset is not available");
@@ -170,10 +170,10 @@ std::string PostingRun(const std::string& argument_text) {
   header.subject = subject;
   header.date_text = HeaderDateText(platform::LocalClock()) + " " + offset_text;
   header.database_name = database.Text(databases::kDatabaseName);
-  header.text_offset = text_offset;
+  header.text_offset = placement.position;
   header.text_length = text_length;
 
-  AppendMessage(files, EncodeMessageHeader(header), body);
+  AppendMessage(files, placement, EncodeMessageHeader(header), body);
 
   // A statistics file that exists but could not be read is left as it is; a missing one is
   // created from the zeroed record.

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/fault_injection.h"
 #include "posting/posting_failure.h"
@@ -47,6 +48,8 @@ const char* OpName(FileOp op) {
       return "write";
     case FileOp::kTruncate:
       return "truncate";
+    case FileOp::kFlush:
+      return "flush";
     case FileOp::kClose:
       return "close";
   }
@@ -67,14 +70,15 @@ std::string BoardFileOf(const std::string& path) {
 }
 
 struct Outcome {
-  std::string line;  // the closing line, or "error" for a failure of the run's own steps
+  std::string line;     // the closing line, or "error" for a failure of the run's own steps
+  std::string failure;  // what the error path would log
 };
 
 Outcome Post() {
   try {
-    return {PostingRun(kArguments)};
-  } catch (const PostingFailure&) {
-    return {"error"};
+    return {PostingRun(kArguments), ""};
+  } catch (const PostingFailure& failure) {
+    return {"error", failure.what()};
   }
 }
 
@@ -94,9 +98,10 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
 }
 
 // The checks every outcome must pass; `where` names the injected failure.
-// `post_value` is what the post adds to the poster's PostValueTotal.
+// `post_value` is what the post adds to the poster's PostValueTotal. Where a take-back failed,
+// <db>.BIN may keep unreferenced bytes after what was stored.
 void ExpectConsistent(const BoardState& before, const BoardState& after, const Outcome& outcome,
-                      int32_t post_value, const std::string& where) {
+                      int32_t post_value, const std::string& where, bool take_back_failed = false) {
   SCOPED_TRACE(where + " -> " + outcome.line);
   // What was stored before is still there, and every file holds whole entries.
   ASSERT_TRUE(StartsWith(after.dat, before.dat));
@@ -116,12 +121,16 @@ void ExpectConsistent(const BoardState& before, const BoardState& after, const O
                 header + after.bin.substr(before.bin.size()));
     }
   } else {
-    EXPECT_EQ(after.bin, before.bin);
+    if (!take_back_failed) {
+      EXPECT_EQ(after.bin, before.bin);
+    }
     EXPECT_EQ(after.spool, before.spool);
   }
   if (outcome.line == kPosted) {
     EXPECT_EQ(new_headers, 1u);
     EXPECT_GT(after.spool.size(), before.spool.size());
+  } else if (outcome.line == "error" && new_headers == 0) {
+    EXPECT_EQ(after.spool, before.spool);  // the error line means that nothing was posted
   } else if (outcome.line != "error") {
     EXPECT_EQ(new_headers, 0u);  // a refusal stores nothing
   }
@@ -211,6 +220,70 @@ TEST(PostingRunFaultTest, EveryFailurePointLeavesTheBoardConsistent) {
     summary += "\n  " + std::to_string(n) + " x " + shown;
   }
   std::printf("%d failure points injected; outcomes:%s\n", points, summary.c_str());
+}
+
+// A spool append that fails takes the message back: the header first, then the text. A failure
+// of the take-back itself must never leave a header without its text, and says in the log that the
+// message stays in the base.
+TEST(PostingRunFaultTest, AFailedSpoolAppendTakesTheMessageBackWhateverFailsNext) {
+  auto spool_flush_fails = [](FileOp op, const std::string& path) {
+    return op == FileOp::kFlush && BoardFileOf(path) == "SPOOL.NET";
+  };
+  // Which operations the take-back makes on the message base, in order.
+  std::vector<std::pair<FileOp, std::string>> take_back;
+  {
+    FaultBoard fixture;
+    ScopedCurrentDir in(fixture.path());
+    const BoardState before = Read(fixture.board());
+    bool failed = false;
+    platform::SetFaultHook([&](FileOp op, const std::string& path) {
+      if (!failed) return failed = spool_flush_fails(op, path);
+      const std::string file = BoardFileOf(path);
+      if (file == "GENERAL.DAT" || file == "GENERAL.BIN" || file == "SPOOL.NET") {
+        take_back.emplace_back(op, file);
+      }
+      return false;
+    });
+    const Outcome outcome = Post();
+    platform::SetFaultHook(nullptr);
+    ASSERT_EQ(outcome.line, "error");
+    const BoardState after = Read(fixture.board());
+    EXPECT_EQ(after.dat, before.dat);
+    EXPECT_EQ(after.bin, before.bin);
+    ExpectConsistent(before, after, outcome, 5, "spool flush");
+  }
+  ASSERT_FALSE(take_back.empty());
+
+  for (size_t nth = 0; nth < take_back.size(); ++nth) {
+    const auto [op, target] = take_back[nth];
+    const std::string where = std::string(OpName(op)) + " of " + target + " in the take-back";
+    SCOPED_TRACE(where);
+    FaultBoard fixture;
+    ScopedCurrentDir in(fixture.path());
+    const BoardState before = Read(fixture.board());
+    bool failed = false;
+    size_t seen = 0;
+    platform::SetFaultHook([&, nth](FileOp o, const std::string& path) {
+      if (!failed) return failed = spool_flush_fails(o, path);
+      const std::string file = BoardFileOf(path);
+      return (file == "GENERAL.DAT" || file == "GENERAL.BIN" || file == "SPOOL.NET") &&
+             seen++ == nth;
+    });
+    const Outcome outcome = Post();
+    platform::SetFaultHook(nullptr);
+    EXPECT_EQ(outcome.line, "error");
+    const BoardState after = Read(fixture.board());
+    ExpectConsistent(before, after, outcome, 5, where, true);
+    // A header left in place is named in the failure; so is one whose cut could not be flushed.
+    const bool header_stays = after.dat != before.dat;
+    if (header_stays) {
+      EXPECT_NE(outcome.failure.find("the message stays in"), std::string::npos) << outcome.failure;
+    }
+    // A spool entry that could not be taken back keeps its header.
+    if (after.spool != before.spool) {
+      EXPECT_TRUE(header_stays);
+    }
+  }
 }
 
 }  // namespace

@@ -142,6 +142,18 @@ bool CopyFileReplacing(const std::string& source, const std::string& destination
   return out.Close();
 }
 
+bool SyncFolderOf(const std::string& path) {
+  if (FaultInjected(FileOp::kFlush, path)) return false;
+  // The folder as the file was found in it: the entry's folder, not one of another letter case.
+  const std::string native = MatchingCase(NativePath(path));
+  const size_t slash = native.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : native.substr(0, slash + 1);
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = fsync(fd) == 0;
+  return close(fd) == 0 && synced;
+}
+
 bool ChangeDrive(char /*letter*/) { return true; }
 
 bool ChangeDirectory(const std::string& path) {
@@ -149,12 +161,15 @@ bool ChangeDirectory(const std::string& path) {
 }
 
 File::File(File&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)), path_(std::move(other.path_)) {}
+    : handle_(std::exchange(other.handle_, -1)),
+      created_(other.created_),
+      path_(std::move(other.path_)) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     Close();
     handle_ = std::exchange(other.handle_, -1);
+    created_ = other.created_;
     path_ = std::move(other.path_);
   }
   return *this;
@@ -164,11 +179,12 @@ File::~File() { Close(); }
 
 bool File::Open(const std::string& path, OpenMode mode) {
   Close();
+  created_ = false;
   if (path.empty() || FaultInjected(FileOp::kOpen, path)) return false;
   const int flags = mode == OpenMode::kRead ? O_RDONLY : O_RDWR | O_CREAT;
   // Non-blocking, so a named pipe in a file's place is refused at once instead of waiting for a
   // writer for ever; the flag means nothing to the regular files that pass the check below.
-  const int fd = OpenPath(path, flags | O_CLOEXEC | O_NONBLOCK);
+  const int fd = OpenPath(path, flags | O_CLOEXEC | O_NONBLOCK, &created_);
   if (fd < 0) return false;
   // Only regular files open, as on the board's platform: a directory is not a file.
   struct stat st;
@@ -230,6 +246,15 @@ bool File::WriteAt(int64_t offset, const void* buffer, size_t n) {
 bool File::Truncate(int64_t size) {
   return IsOpen() && size >= 0 && !FaultInjected(FileOp::kTruncate, path_) &&
          ftruncate(static_cast<int>(handle_), static_cast<off_t>(size)) == 0;
+}
+
+bool File::Flush() {
+  if (!IsOpen() || FaultInjected(FileOp::kFlush, path_)) return false;
+  int r;
+  do {
+    r = fdatasync(static_cast<int>(handle_));
+  } while (r != 0 && errno == EINTR);
+  return r == 0;
 }
 
 bool File::Close() {

@@ -57,13 +57,20 @@ std::string MatchingCase(const std::string& native) {
 
 bool NameNotFound() { return errno == ENOENT || errno == ENOTDIR; }
 
-int OpenPath(const std::string& path, int flags) {
+int OpenPath(const std::string& path, int flags, bool* created) {
+  if (created != nullptr) *created = false;
   const std::string native = NativePath(path);
   const int fd = open(native.c_str(), flags & ~O_CREAT, 0666);
   if (fd >= 0 || !NameNotFound()) return fd;
   const std::string matched = MatchingCase(native);
-  if (matched == native && (flags & O_CREAT) == 0) return -1;
-  return open(matched.c_str(), flags, 0666);
+  if ((flags & O_CREAT) == 0) return matched == native ? -1 : open(matched.c_str(), flags);
+  // Exclusive, to know whether this call made the file; one that appeared meanwhile is opened.
+  const int made = open(matched.c_str(), flags | O_EXCL, 0666);
+  if (made >= 0 || errno != EEXIST) {
+    if (made >= 0 && created != nullptr) *created = true;
+    return made;
+  }
+  return open(matched.c_str(), flags & ~O_CREAT);
 }
 
 }  // namespace tovak::platform

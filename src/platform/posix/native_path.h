@@ -37,8 +37,8 @@ bool OnPath(const std::string& path, Call call) {
 }
 
 // open(2) on a board path, names matched as OnPath does; a file created by O_CREAT takes its last
-// name as typed, in the directories found.
-int OpenPath(const std::string& path, int flags);
+// name as typed, in the directories found, and sets `*created` when it is given.
+int OpenPath(const std::string& path, int flags, bool* created = nullptr);
 
 }  // namespace tovak::platform
 

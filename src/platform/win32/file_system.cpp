@@ -73,6 +73,9 @@ bool CopyFileReplacing(const std::string& source, const std::string& destination
   return CopyFileA(source.c_str(), destination.c_str(), FALSE) != 0;
 }
 
+// NTFS journals a folder entry with the file; FlushFileBuffers on the file covers the rest.
+bool SyncFolderOf(const std::string& path) { return !FaultInjected(FileOp::kFlush, path); }
+
 bool ChangeDrive(char letter) {
   if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
   if (letter < 'A' || letter > 'Z') return false;
@@ -83,12 +86,15 @@ bool ChangeDrive(char letter) {
 bool ChangeDirectory(const std::string& path) { return SetCurrentDirectoryA(path.c_str()) != 0; }
 
 File::File(File&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)), path_(std::move(other.path_)) {}
+    : handle_(std::exchange(other.handle_, -1)),
+      created_(other.created_),
+      path_(std::move(other.path_)) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     Close();
     handle_ = std::exchange(other.handle_, -1);
+    created_ = other.created_;
     path_ = std::move(other.path_);
   }
   return *this;
@@ -98,12 +104,15 @@ File::~File() { Close(); }
 
 bool File::Open(const std::string& path, OpenMode mode) {
   Close();
+  created_ = false;
   if (FaultInjected(FileOp::kOpen, path)) return false;
   const bool write = mode == OpenMode::kReadWrite;
   const HANDLE h = CreateFileA(path.c_str(), write ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                write ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
+  // OPEN_ALWAYS reports a file that was already there; anything else was made by this call.
+  created_ = write && GetLastError() != ERROR_ALREADY_EXISTS;
   handle_ = reinterpret_cast<intptr_t>(h);
   path_ = path;
   return true;
@@ -166,6 +175,11 @@ bool File::Truncate(int64_t size) {
   position.QuadPart = size;
   return SetFilePointerEx(AsHandle(handle_), position, nullptr, FILE_BEGIN) &&
          SetEndOfFile(AsHandle(handle_));
+}
+
+bool File::Flush() {
+  return IsOpen() && !FaultInjected(FileOp::kFlush, path_) &&
+         FlushFileBuffers(AsHandle(handle_)) != 0;
 }
 
 bool File::Close() {
