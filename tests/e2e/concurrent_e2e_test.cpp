@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "tests/e2e/e2e_support.h"
 #include "tests/e2e/program_runner.h"
 #include "tests/fixture_board.h"
 #include "tests/scoped_temp_dir.h"
@@ -15,7 +17,9 @@
 namespace tovak {
 namespace {
 
-TEST(ConcurrentRunsTest, SimultaneousPostsEachStoreOneIntactMessage) {
+// Sixteen runs started together, with the user file writable or, when `read_only_users`, made
+// immutable: then every run still posts, and logs its failed user-record write.
+void PostTogether(bool read_only_users) {
   constexpr int kRuns = 16;
   const ProgramRunner runner = ProgramRunner::FromEnvironment();
   ScopedTempDir dir;
@@ -39,7 +43,15 @@ TEST(ConcurrentRunsTest, SimultaneousPostsEachStoreOneIntactMessage) {
     lines.push_back("/FILE=P" + std::to_string(i) +
                     ".TXT /DB=SYSOP /FROM=" + std::to_string(1 + i % 2));
   }
-  const std::vector<RunResult> results = runner.RunTogether(board.main_dir, lines);
+  std::vector<RunResult> results;
+  {
+    std::optional<ImmutableFile> users;
+    if (read_only_users) {
+      users.emplace(board.DataFile("USERFILE.DAT"));
+      if (!users->set()) GTEST_SKIP() << "files cannot be made immutable here";
+    }
+    results = runner.RunTogether(board.main_dir, lines);
+  }
   for (const RunResult& r : results) {
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_NE(r.output.find("Message successfully posted.\r\n"), std::string::npos) << r.output;
@@ -90,12 +102,24 @@ TEST(ConcurrentRunsTest, SimultaneousPostsEachStoreOneIntactMessage) {
   EXPECT_EQ(Int32At(stats, 60), Int32At(stats_before, 60) + kRuns);
   EXPECT_EQ(Int32At(stats, 64), Int32At(stats_before, 64) + kRuns);
   const std::string users = ReadFileBytes(board.DataFile("USERFILE.DAT"));
+  const auto log = ErrorLogEntries(board.MainFile("KQZERROR.LOG"));
+  if (read_only_users) {
+    EXPECT_EQ(users, users_before);
+    EXPECT_EQ(log.size(), static_cast<size_t>(kRuns));
+    for (const std::string& line : log) EXPECT_EQ(line.rfind("modNELB PutUser - ", 0), 0u) << line;
+    return;
+  }
+  EXPECT_TRUE(log.empty());
   for (size_t user = 0; user < 2; ++user) {
     const size_t at = user * 1048;
     EXPECT_EQ(Int32At(users, at + 838), Int32At(users_before, at + 838) + kRuns / 2);
     EXPECT_EQ(Int32At(users, at + 852), Int32At(users_before, at + 852) + kRuns / 2 * 5);
   }
 }
+
+TEST(ConcurrentRunsTest, SimultaneousPostsEachStoreOneIntactMessage) { PostTogether(false); }
+
+TEST(ConcurrentRunsTest, SimultaneousPostsOnAReadOnlyUserFile) { PostTogether(true); }
 
 }  // namespace
 }  // namespace tovak

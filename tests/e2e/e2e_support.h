@@ -3,6 +3,11 @@
 #ifndef TOVAK_TESTS_E2E_E2E_SUPPORT_H_
 #define TOVAK_TESTS_E2E_E2E_SUPPORT_H_
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <map>
 #include <set>
@@ -54,6 +59,34 @@ inline std::set<std::string> Changed(const Snapshot& before, const Snapshot& aft
   }
   return names;
 }
+
+// Marks a file immutable for as long as it lives: then not even root may write it, which is how a
+// test run as root gets a file the program cannot open for writing.
+class ImmutableFile {
+ public:
+  explicit ImmutableFile(std::string path) : path_(std::move(path)) { set_ = Flag(true); }
+  ~ImmutableFile() {
+    if (set_) Flag(false);
+  }
+  bool set() const { return set_; }
+
+ private:
+  bool Flag(bool on) const {
+    const int fd = open(path_.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+      flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+      ok = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    close(fd);
+    return ok;
+  }
+
+  std::string path_;
+  bool set_ = false;
+};
 
 }  // namespace tovak
 

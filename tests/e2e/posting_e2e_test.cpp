@@ -1,10 +1,6 @@
 // End-to-end: the real program as a process on fixture boards, checking the console bytes, the
 // exit code and every file of the board byte for byte.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <ctime>
@@ -37,34 +33,6 @@ std::string DbOf(const std::string& arguments) {
   const size_t at = arguments.find("/DB=") + 4;
   return arguments.substr(at, arguments.find(' ', at) - at);
 }
-
-// Marks a file immutable for as long as it lives: then not even root may write it, which is how a
-// test run as root gets a file the program cannot open for writing.
-class ImmutableFile {
- public:
-  explicit ImmutableFile(std::string path) : path_(std::move(path)) { set_ = Flag(true); }
-  ~ImmutableFile() {
-    if (set_) Flag(false);
-  }
-  bool set() const { return set_; }
-
- private:
-  bool Flag(bool on) const {
-    const int fd = open(path_.c_str(), O_RDONLY);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (ok) {
-      flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-      ok = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    close(fd);
-    return ok;
-  }
-
-  std::string path_;
-  bool set_ = false;
-};
 
 std::string Padded(std::string text, size_t width) {
   text.resize(width, ' ');
@@ -291,7 +259,9 @@ TEST_F(PostingTest, CompletePostWritesEveryFile) {
 
 TEST_F(PostingTest, SecondPostContinuesTheBaseAndRepairsAPartialRecord) {
   const BuiltBoard board = Board("q");
-  const std::string old_dat = std::string(582, 'D') + std::string(418, 'x');  // 1000 bytes
+  // One header that claims the 1000 bytes of text, and a partial record after it.
+  const std::string old_dat =
+      WithInt32At(WithInt32At(std::string(582, 'D'), 478, 1), 482, 1000) + std::string(418, 'x');
   const std::string old_bin(1000, 'B');
   WriteFileBytes(board.MessageBaseFile("GENERAL.DAT"), old_dat);
   WriteFileBytes(board.MessageBaseFile("GENERAL.BIN"), old_bin);
@@ -447,10 +417,11 @@ TEST_F(PostingTest, FailuresEndInTheErrorPathWithoutTornFiles) {
        "",
        [](const BuiltBoard& b) { fs::create_directory(b.MessageBaseFile("GENERAL.BIN")); },
        {"DATA/DBSEQ.DAT"}},
+      // The message base files this post created are taken back with the message.
       {"spooldir",
        "",
        [](const BuiltBoard& b) { fs::create_directory(b.DataFile("SPOOL.NET")); },
-       {"DATA/DBSEQ.DAT", "MSGS/GENERAL.DAT", "MSGS/GENERAL.BIN"}},
+       {"DATA/DBSEQ.DAT"}},
       {"bigbin",
        "",
        [](const BuiltBoard& b) {
@@ -483,20 +454,11 @@ TEST_F(PostingTest, FailuresEndInTheErrorPathWithoutTornFiles) {
     const auto log = ErrorLogEntries(board.MainFile("KQZERROR.LOG"));
     ASSERT_EQ(log.size(), 1u) << c.name;
     EXPECT_EQ(log[0].rfind("modStartup Main - ", 0), 0u) << log[0];
-    if (c.changed.count("MSGS/GENERAL.DAT")) {
-      // The message stays in the base, whole: the header points at its text.
-      const std::string dat = ReadFileBytes(board.MessageBaseFile("GENERAL.DAT"));
-      const std::string bin = ReadFileBytes(board.MessageBaseFile("GENERAL.BIN"));
-      ASSERT_EQ(dat.size(), 582u);
-      EXPECT_EQ(Int32At(dat, 478), 1);
-      EXPECT_EQ(static_cast<size_t>(Int32At(dat, 482)), bin.size());
-    }
   }
 }
 
-// A user file the run may read but not write. The Windows program locks through a read-only
-// handle, so it posts and logs the failed record update; the Linux program needs write access for
-// its lock and stops before anything is written.
+// A user file the run may read but not write: the run locks through a read-only handle, posts,
+// and logs the failed record update.
 TEST_F(PostingTest, UserFileThatCannotBeWritten) {
   const BuiltBoard board = Board("ro");
   const Snapshot before = TakeSnapshot(board.main_dir);
@@ -510,15 +472,81 @@ TEST_F(PostingTest, UserFileThatCannotBeWritten) {
   EXPECT_FALSE(changed.count("DATA/USERFILE.DAT"));
   const auto log = ErrorLogEntries(board.MainFile("KQZERROR.LOG"));
   ASSERT_EQ(log.size(), 1u);
-  if (runner_.under_wine()) {
-    EXPECT_EQ(result.output, kBanner + kPosted + "\r\n");
-    EXPECT_EQ(log[0].rfind("modNELB PutUser - ", 0), 0u) << log[0];
-    EXPECT_EQ(ReadFileBytes(board.MessageBaseFile("GENERAL.DAT")).size(), 582u);
-  } else {
-    EXPECT_EQ(result.output, kBanner + "An error has occurred.\r\n");
-    EXPECT_EQ(log[0].rfind("modStartup Main - Cannot take the run lock on ", 0), 0u) << log[0];
-    EXPECT_EQ(changed, (std::set<std::string>{"KQZDATA.DAT", "KQZERROR.LOG"}));
+  EXPECT_EQ(result.output, kBanner + kPosted + "\r\n");
+  EXPECT_EQ(log[0].rfind("modNELB PutUser - ", 0), 0u) << log[0];
+  EXPECT_EQ(ReadFileBytes(board.MessageBaseFile("GENERAL.DAT")).size(), 582u);
+}
+
+// Three posts, then 40 bytes cut off the end of GENERAL.BIN (a crash, or a restore from an older
+// copy). The fourth text must not start inside the third's: the gap is filled and logged, and
+// every header still locates its own text.
+TEST_F(PostingTest, ACutBinNeverLetsOneTextRunIntoAnother) {
+  const BuiltBoard board = Board("cut");
+  for (int i = 1; i <= 3; ++i) {
+    WriteFileBytes(board.MainFile("NEWS.TXT"), "Message " + std::to_string(i) + "\r\n");
+    ASSERT_EQ(Run(board, "/FILE=NEWS.TXT /DB=GENERAL").output, kBanner + kPosted + "\r\n");
   }
+  const std::string bin_path = board.MessageBaseFile("GENERAL.BIN");
+  const std::string whole = ReadFileBytes(bin_path);
+  const std::string cut = whole.substr(0, whole.size() - 40);
+  WriteFileBytes(bin_path, cut);
+  WriteFileBytes(board.MainFile("NEWS.TXT"), "Message 4\r\n");
+  EXPECT_EQ(Run(board, "/FILE=NEWS.TXT /DB=GENERAL").output, kBanner + kPosted + "\r\n");
+
+  const std::string dat = ReadFileBytes(board.MessageBaseFile("GENERAL.DAT"));
+  const std::string bin = ReadFileBytes(bin_path);
+  ASSERT_EQ(dat.size(), 4 * 582u);
+  const int32_t third_end = Int32At(dat, 2 * 582 + 478) - 1 + Int32At(dat, 2 * 582 + 482);
+  const int32_t fourth = Int32At(dat, 3 * 582 + 478);
+  EXPECT_EQ(third_end, static_cast<int32_t>(whole.size()));
+  EXPECT_EQ(fourth, third_end + 1);
+  ASSERT_EQ(bin.substr(0, whole.size()), cut + std::string(40, '\0'));
+  const std::string text = bin.substr(fourth - 1);
+  EXPECT_EQ(static_cast<size_t>(Int32At(dat, 3 * 582 + 482)), text.size());
+  EXPECT_EQ(text.rfind("Message 4\r\n", 0), 0u) << text;
+  const auto log = ErrorLogEntries(board.MainFile("KQZERROR.LOG"));
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].rfind("modStartup Main - ", 0), 0u) << log[0];
+  EXPECT_NE(log[0].find("GENERAL.BIN is 40 bytes shorter"), std::string::npos) << log[0];
+
+  // A base cut by more than the longest text is too damaged to write into.
+  WriteFileBytes(board.MessageBaseFile("GENERAL.DAT"),
+                 WithInt32At(dat, 3 * 582 + 478, static_cast<int32_t>(bin.size()) + 30002));
+  const Snapshot before = TakeSnapshot(board.main_dir);
+  EXPECT_EQ(Run(board, "/FILE=NEWS.TXT /DB=GENERAL").output,
+            kBanner + "An error has occurred.\r\n");
+  EXPECT_EQ(Changed(before, TakeSnapshot(board.main_dir)), (std::set<std::string>{"KQZERROR.LOG"}));
+  const auto damaged = ErrorLogEntries(board.MainFile("KQZERROR.LOG"));
+  ASSERT_EQ(damaged.size(), 2u);
+  EXPECT_NE(damaged[1].find("check the base"), std::string::npos) << damaged[1];
+}
+
+// A spool file the run cannot write: the message is taken back from the base, so the error line
+// means that nothing was posted and a retry posts it once.
+TEST_F(PostingTest, AFailedSpoolAppendPostsNothing) {
+  const BuiltBoard board = Board("sp");
+  ASSERT_EQ(Run(board, "/FILE=NEWS.TXT /DB=GENERAL").output, kBanner + kPosted + "\r\n");
+  const Snapshot before = TakeSnapshot(board.main_dir);
+  RunResult result;
+  {
+    ImmutableFile spool(board.DataFile("SPOOL.NET"));
+    if (!spool.set()) GTEST_SKIP() << "files cannot be made immutable here";
+    result = Run(board, "/FILE=NEWS.TXT /DB=GENERAL");
+  }
+  EXPECT_EQ(result.output, kBanner + "An error has occurred.\r\n");
+  // The sequence number drawn before the failure stays used.
+  EXPECT_EQ(Changed(before, TakeSnapshot(board.main_dir)),
+            (std::set<std::string>{"DATA/DBSEQ.DAT", "KQZERROR.LOG"}));
+  const auto log = ErrorLogEntries(board.MainFile("KQZERROR.LOG"));
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].rfind("modStartup Main - Cannot open ", 0), 0u) << log[0];
+
+  EXPECT_EQ(Run(board, "/FILE=NEWS.TXT /DB=GENERAL").output, kBanner + kPosted + "\r\n");
+  const std::string dat = ReadFileBytes(board.MessageBaseFile("GENERAL.DAT"));
+  ASSERT_EQ(dat.size(), 2 * 582u);
+  EXPECT_EQ(static_cast<size_t>(Int32At(dat, 582 + 478)), before.at("MSGS/GENERAL.BIN").size() + 1);
+  EXPECT_EQ(ReadFileBytes(board.DataFile("SPOOL.NET")).size(),
+            2 * before.at("DATA/SPOOL.NET").size());
 }
 
 }  // namespace
