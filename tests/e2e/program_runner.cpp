@@ -99,6 +99,16 @@ ProgramRunner ProgramRunner::FromEnvironment() {
   return runner;
 }
 
+std::optional<ProgramRunner> ProgramRunner::Sibling(const std::string& name,
+                                                    std::vector<std::string> environment) const {
+  const std::filesystem::path self(program_);
+  ProgramRunner sibling = *this;
+  sibling.program_ = (self.parent_path() / (name + self.extension().string())).string();
+  sibling.environment_ = std::move(environment);
+  if (!std::filesystem::exists(sibling.program_)) return std::nullopt;
+  return sibling;
+}
+
 std::string ProgramRunner::program_name() const {
   return std::filesystem::path(program_).stem().string();
 }
@@ -166,7 +176,9 @@ Child ProgramRunner::StartNative(const std::string& folder, const std::string& a
     while (i < arguments.size() && arguments[i] != ' ') ++i;
     if (i > start) argv.push_back(arguments.substr(start, i - start));
   }
-  return tovak::Start(folder, argv, {std::string("TZ=") + kFrozenZone});
+  std::vector<std::string> environment = environment_;
+  environment.push_back(std::string("TZ=") + kFrozenZone);
+  return tovak::Start(folder, argv, environment);
 }
 
 Child ProgramRunner::StartWine(const std::string& folder, const std::string& arguments,
@@ -177,8 +189,10 @@ Child ProgramRunner::StartWine(const std::string& folder, const std::string& arg
     out << "@\"" << PathAsSeen(program_) << "\"" << (arguments.empty() ? "" : " ")
         << BatchEscaped(arguments) << "\r\n";
   }
-  return tovak::Start(folder, {wine_, "cmd", "/c", PathAsSeen(batch)},
-                      {"WINEDEBUG=-all", std::string("TZ=") + kFrozenZone});
+  std::vector<std::string> environment = environment_;
+  environment.push_back("WINEDEBUG=-all");
+  environment.push_back(std::string("TZ=") + kFrozenZone);
+  return tovak::Start(folder, {wine_, "cmd", "/c", PathAsSeen(batch)}, environment);
 }
 
 }  // namespace tovak

@@ -4,6 +4,7 @@
 #ifndef TOVAK_TESTS_E2E_PROGRAM_RUNNER_H_
 #define TOVAK_TESTS_E2E_PROGRAM_RUNNER_H_
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,10 @@ class ProgramRunner {
   static ProgramRunner FromEnvironment();
 
   bool under_wine() const { return !wine_.empty(); }
+  // The same runner for the program `name` (without extension) beside the one under test, with
+  // `environment` (NAME=VALUE each) added to its runs. Empty when there is no such program.
+  std::optional<ProgramRunner> Sibling(const std::string& name,
+                                       std::vector<std::string> environment) const;
   // The program's own name as it writes it into the error log.
   std::string program_name() const;
   // How the program sees the folder `path`: itself natively, Z:\... under wine.
@@ -56,6 +61,7 @@ class ProgramRunner {
 
   std::string program_;
   std::string wine_;
+  std::vector<std::string> environment_;  // NAME=VALUE added to every run
 };
 
 }  // namespace tovak

@@ -1,0 +1,188 @@
+// A post killed at any of its changes to a file leaves the board as its readers need it, and the
+// next post succeeds. tovak-crash (the program with a hook that ends it at once before its k-th
+// change: every write, cut, flush, copy and removal) is killed at each point in turn; after each
+// kill a normal post follows, and the board is read as the board and the network export read it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/e2e_support.h"
+#include "tests/e2e/program_runner.h"
+#include "tests/fixture_board.h"
+#include "tests/scoped_temp_dir.h"
+
+namespace tovak {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kKilled = 86;  // tovak-crash's exit code for a run it ended
+constexpr size_t kHeader = 582;
+
+class CrashTest : public ::testing::Test {
+ protected:
+  CrashTest() : runner_(ProgramRunner::FromEnvironment()) {}
+
+  BuiltBoard Board(const std::string& name) {
+    const std::string root = dir_.File(name);
+    fs::create_directories(root);
+    BoardSpec plan;
+    plan.root_text = runner_.PathAsSeen(root);
+    BuiltBoard board = BuildBoard(root, plan);
+    EXPECT_TRUE(board.ok()) << board.error;
+    return board;
+  }
+
+  // Posts a text whose first line is `label`; returns the closing line and the exit code.
+  RunResult Post(const ProgramRunner& runner, const BuiltBoard& board, const std::string& label) {
+    WriteFileBytes(board.MainFile("NEWS.TXT"), label + "\r\n");
+    return runner.Run(board.main_dir, "/FILE=NEWS.TXT /DB=GENERAL");
+  }
+
+  // The stored body of a post whose text is the line `label`: every post here has the same
+  // signature and tagline after it.
+  std::string Body(const std::string& label) {
+    if (body_tail_.empty()) {
+      const BuiltBoard board = Board("template");
+      EXPECT_EQ(Post(runner_, board, "T").output, kBanner + kPosted + "\r\n");
+      body_tail_ = ReadFileBytes(board.MessageBaseFile("GENERAL.BIN")).substr(1);
+    }
+    return label + body_tail_;
+  }
+
+  // Reads the base and spool as their readers do. Every header locates exactly one posted body,
+  // its own, and no two texts overlap; the spool is whole entries, each a header of the base with
+  // its text. Returns the labels of the messages in the base, in order.
+  std::vector<std::string> ExpectWhole(const BuiltBoard& board,
+                                       const std::vector<std::string>& labels) {
+    const std::string dat = ReadFileBytes(board.MessageBaseFile("GENERAL.DAT"));
+    const std::string bin = ReadFileBytes(board.MessageBaseFile("GENERAL.BIN"));
+    const std::string spool = ReadFileBytes(board.DataFile("SPOOL.NET"));
+    std::vector<std::string> found;
+    EXPECT_EQ(dat.size() % kHeader, 0u) << "torn header record";
+    std::vector<std::pair<int64_t, int64_t>> texts;
+    std::map<std::string, std::string> text_of_header;
+    for (size_t at = 0; at + kHeader <= dat.size(); at += kHeader) {
+      const int64_t offset = Int32At(dat, at + 478);
+      const int64_t length = Int32At(dat, at + 482);
+      if (offset < 1 || length < 0 || offset - 1 + length > static_cast<int64_t>(bin.size())) {
+        ADD_FAILURE() << "header " << at / kHeader + 1 << " points outside GENERAL.BIN";
+        continue;
+      }
+      texts.emplace_back(offset - 1, offset - 1 + length);
+      const std::string text = bin.substr(offset - 1, length);
+      const auto label = std::find_if(labels.begin(), labels.end(),
+                                      [&](const std::string& l) { return text == Body(l); });
+      if (label == labels.end()) {
+        ADD_FAILURE() << "header " << at / kHeader + 1 << " locates no posted text: " << text;
+        continue;
+      }
+      found.push_back(*label);
+      text_of_header[dat.substr(at, kHeader)] = text;
+    }
+    std::sort(texts.begin(), texts.end());
+    for (size_t i = 1; i < texts.size(); ++i) {
+      EXPECT_LE(texts[i - 1].second, texts[i].first) << "two texts overlap";
+    }
+    size_t at = 0;
+    while (at < spool.size()) {
+      if (at + kHeader > spool.size()) {
+        ADD_FAILURE() << "torn spool header";
+        break;
+      }
+      const std::string header = spool.substr(at, kHeader);
+      const size_t length = static_cast<size_t>(Int32At(header, 482));
+      if (at + kHeader + length > spool.size()) {
+        ADD_FAILURE() << "torn spool text";
+        break;
+      }
+      const auto it = text_of_header.find(header);
+      EXPECT_TRUE(it != text_of_header.end() && it->second == spool.substr(at + kHeader, length))
+          << "a spool entry that is not a message of the base";
+      at += kHeader + length;
+    }
+    if (const char* dump = std::getenv("TOVAK_DUMP"); dump != nullptr && *dump != '\0') {
+      for (const std::string& file :
+           {board.MessageBaseFile("GENERAL.DAT"), board.DataFile("SPOOL.NET")}) {
+        if (!fs::exists(file)) continue;
+        const RunResult check = RunCommand(board.main_dir, {dump, "--check", file});
+        EXPECT_NE(check.exit_code, 1) << "tovak-dump --check " << file << ":\n" << check.output;
+      }
+    }
+    return found;
+  }
+
+  // Kills a post at each of its changes in turn, on a board made by `lay`; after each kill, posts
+  // again and reads the board. Returns the number of kill points.
+  int KillAtEveryChange(const std::string& name, const std::vector<std::string>& environment,
+                        const std::string& unkilled_line,
+                        const std::function<void(const BuiltBoard&)>& lay) {
+    for (int k = 1;; ++k) {
+      SCOPED_TRACE(name + ": killed before change " + std::to_string(k));
+      const auto crash = runner_.Sibling("tovak-crash", [&] {
+        std::vector<std::string> env = environment;
+        env.push_back("TOVAK_CRASH_AT=" + std::to_string(k));
+        return env;
+      }());
+      if (!crash) {
+        ADD_FAILURE() << "no tovak-crash beside the program under test";
+        return 0;
+      }
+      const BuiltBoard board = Board(name + std::to_string(k));
+      lay(board);
+      const std::string killed = "Killed " + std::to_string(k);
+      const RunResult run = Post(*crash, board, killed);
+      if (run.exit_code != kKilled) {
+        // Every change was passed: the run went through to its closing line.
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_EQ(run.output, kBanner + unkilled_line + "\r\n");
+        return k - 1;
+      }
+      const std::string after = "After " + std::to_string(k);
+      EXPECT_EQ(Post(runner_, board, after).output, kBanner + kPosted + "\r\n");
+      const std::vector<std::string> found = ExpectWhole(board, {"Before", killed, after});
+      EXPECT_EQ(std::count(found.begin(), found.end(), after), 1);
+      EXPECT_LE(std::count(found.begin(), found.end(), killed), 1);
+      if (HasFailure()) return k;
+    }
+  }
+
+  ProgramRunner runner_;
+  ScopedTempDir dir_;
+  std::string body_tail_;
+};
+
+TEST_F(CrashTest, APostKilledAtAnyChangeLeavesTheBoardWhole) {
+  if (!runner_.Sibling("tovak-crash", {})) GTEST_SKIP() << "no tovak-crash beside the program";
+  // Into a new base, where the post creates the files, and into one that holds a message.
+  const int new_base = KillAtEveryChange("n", {}, kPosted, [](const BuiltBoard&) {});
+  const int old_base = KillAtEveryChange("o", {}, kPosted, [&](const BuiltBoard& board) {
+    EXPECT_EQ(Post(runner_, board, "Before").output, kBanner + kPosted + "\r\n");
+  });
+  EXPECT_GT(new_base, 0);
+  EXPECT_GT(old_base, 0);
+  std::printf("kill points: %d into a new base, %d into a base with a message\n", new_base,
+              old_base);
+}
+
+// The spool's flush fails, so the post takes its message back; killed at each change of that
+// take-back (and before), it still leaves whole files.
+TEST_F(CrashTest, ATakeBackKilledAtAnyChangeLeavesTheBoardWhole) {
+  if (!runner_.Sibling("tovak-crash", {})) GTEST_SKIP() << "no tovak-crash beside the program";
+  const int points = KillAtEveryChange(
+      "t", {"TOVAK_FAIL_FLUSH=SPOOL.NET"}, "An error has occurred.", [&](const BuiltBoard& board) {
+        EXPECT_EQ(Post(runner_, board, "Before").output, kBanner + kPosted + "\r\n");
+      });
+  EXPECT_GT(points, 0);
+  std::printf("kill points of a post whose spool append fails: %d\n", points);
+}
+
+}  // namespace
+}  // namespace tovak
