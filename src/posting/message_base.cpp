@@ -68,7 +68,7 @@ class PendingAppend {
     if (!file_.Open(path, platform::OpenMode::kReadWrite))
       throw PostingFailure("Cannot open " + path);
     const auto size = file_.Size();
-    if (!size) Fail("Cannot measure ");
+    if (!size) Fail("Cannot measure " + path);
     length_ = *size;
   }
 
@@ -78,7 +78,9 @@ class PendingAppend {
   // Writes `bytes` at `at` (no further than the former end) and puts them on the disk, with the
   // folder entry of a file this post created. A failure takes the file back first.
   void Write(int64_t at, const std::string& bytes) {
-    if (at + static_cast<int64_t>(bytes.size()) > kMaxPosition) Fail("Overflow past 2 GiB: ");
+    if (at + static_cast<int64_t>(bytes.size()) > kMaxPosition) {
+      Fail("Overflow: " + path_ + " would pass 2 GiB");
+    }
     // What the write covers of the old file (a partial record) is kept for the take-back.
     written_at_ = at;
     overwritten_.resize(static_cast<size_t>(length_ - at));
@@ -88,11 +90,11 @@ class PendingAppend {
          got != overwritten_.size())) {
       overwritten_.clear();
       written_at_ = -1;
-      Fail("Cannot read ");
+      Fail("Cannot read " + path_);
     }
-    if (!file_.WriteAt(at, bytes.data(), bytes.size())) Fail("Cannot write ");
+    if (!file_.WriteAt(at, bytes.data(), bytes.size())) Fail("Cannot write " + path_);
     if (!file_.Flush() || (file_.created() && !platform::SyncFolderOf(path_))) {
-      Fail("Cannot flush ");
+      Fail("Cannot flush " + path_);
     }
   }
 
@@ -116,9 +118,9 @@ class PendingAppend {
   bool stuck() const { return stuck_; }
 
  private:
-  [[noreturn]] void Fail(const char* what) {
+  [[noreturn]] void Fail(const std::string& what) {
     stuck_ = !TakeBack();
-    throw PostingFailure(what + path_);
+    throw PostingFailure(what);
   }
 
   std::string path_;
