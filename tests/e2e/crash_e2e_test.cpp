@@ -50,7 +50,7 @@ class CrashTest : public ::testing::Test {
   // signature and tagline after it.
   std::string Body(const std::string& label) {
     if (body_tail_.empty()) {
-      const BuiltBoard board = Board("template");
+      const BuiltBoard board = Board("tp");  // short: the folder fields hold 40 characters
       EXPECT_EQ(Post(runner_, board, "T").output, kBanner + kPosted + "\r\n");
       body_tail_ = ReadFileBytes(board.MessageBaseFile("GENERAL.BIN")).substr(1);
     }
