@@ -44,7 +44,7 @@ cmake -S . -B "$dynamic_bin" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVAK_TESTS=O
   -DTOVAK_DYNAMIC_LIBC=ON >/dev/null
 cmake --build "$dynamic_bin" --target tovak >/dev/null
 # How many times a post flushes a file to the disk (fdatasync): the text, the header, the spool
-# entry. The reset below empties MSGS, so every measured post creates the base.
+# entry.
 post_flushes=${BENCH_FLUSHES:-3}
 
 if [ -n "${BENCH_QUICK:-}" ]; then
@@ -115,8 +115,13 @@ flush_cmd="$bin/flush_floor $work/flush.tmp $post_flushes"
 
 # --- 1. a complete post against the floor of starting a process ---------------------------------
 echo "1/4 post against the static no-op and the flush floor"
-lay_board "$work/p0"
+# The measured post is the second into the base: the board is kept as it was after a first post
+# (in p0, a copy whose records still name p) and put back before every run. A first post would
+# create the base, which an operator's post mostly does not.
 lay_board "$work/p"
+expect_line "$work/p" "Message successfully posted." "$tovak" "${post[@]}"
+rm -rf "$work/p0"
+cp -a "$work/p" "$work/p0"
 cat >"$work/reset-p.sh" <<EOF
 rm -f $work/p/MSGS/* $work/p/DATA/SPOOL.NET $work/p/KQZERROR.LOG
 cp -a $work/p0/. $work/p/
@@ -180,8 +185,10 @@ lay_board "$work/e"
 lay_board "$work/f"
 big=$((2147483648 - 1048576))              # 2 GiB - 1 MiB
 big_dat=$((big / 582 * 582))               # whole header records
+# Both bases exist, the one empty, the other full: only their length differs.
 cat >"$work/reset-e.sh" <<EOF
-rm -f $work/e/MSGS/* $work/e/DATA/SPOOL.NET
+rm -f $work/e/DATA/SPOOL.NET
+truncate -s 0 $work/e/MSGS/GENERAL.DAT $work/e/MSGS/GENERAL.BIN
 EOF
 cat >"$work/reset-f.sh" <<EOF
 rm -f $work/f/DATA/SPOOL.NET
