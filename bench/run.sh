@@ -122,9 +122,12 @@ lay_board "$work/p"
 expect_line "$work/p" "Message successfully posted." "$tovak" "${post[@]}"
 rm -rf "$work/p0"
 cp -a "$work/p" "$work/p0"
+# Each reset ends with sync: the first flush after it would otherwise write out the files the reset
+# copied, and the run measured would pay for them.
 cat >"$work/reset-p.sh" <<EOF
 rm -f $work/p/MSGS/* $work/p/DATA/SPOOL.NET $work/p/KQZERROR.LOG
 cp -a $work/p0/. $work/p/
+sync
 EOF
 bash "$work/reset-p.sh"
 expect_line "$work/p" "Message successfully posted." "$tovak" "${post[@]}"
@@ -189,11 +192,13 @@ big_dat=$((big / 582 * 582))               # whole header records
 cat >"$work/reset-e.sh" <<EOF
 rm -f $work/e/DATA/SPOOL.NET
 truncate -s 0 $work/e/MSGS/GENERAL.DAT $work/e/MSGS/GENERAL.BIN
+sync
 EOF
 cat >"$work/reset-f.sh" <<EOF
 rm -f $work/f/DATA/SPOOL.NET
 truncate -s $big_dat $work/f/MSGS/GENERAL.DAT
 truncate -s $big $work/f/MSGS/GENERAL.BIN
+sync
 EOF
 bash "$work/reset-f.sh"
 expect_line "$work/f" "Message successfully posted." "$tovak" "${post[@]}"
