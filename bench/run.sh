@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Tovak's benchmarks: the cost of one post against the floor of starting a process, the two record
-# scans against cat of the same file, and a post into a nearly full message base against a post
-# into an empty one. Prints a table of ratios and writes build/bench-results/ and the scan plot
+# Tovak's benchmarks: the cost of one post against the floor of starting a process (and of writing
+# and flushing a small file as often as a post flushes), the two record scans against cat of the
+# same file, and a post into a nearly full message base against a post into an empty one. Prints a table of ratios and writes build/bench-results/ and the scan plot
 # docs/scan-time.png. Not part of the tests: nothing here fails on a slow figure.
 #
 # Usage: bash bench/run.sh            (from anywhere; installs what it needs with apt-get)
@@ -17,7 +17,7 @@ work=/tmp/tvb
 mkdir -p "$out"
 
 # --- what the benchmarks need -------------------------------------------------------------------
-need=(cmake ninja-build g++ gcc libc6-dev python3 hyperfine valgrind gnuplot-nox time)
+need=(cmake ninja-build g++ gcc libc6-dev python3 hyperfine valgrind gnuplot-nox time strace file)
 missing=()
 for p in "${need[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -30,17 +30,22 @@ if [ ${#missing[@]} -ne 0 ]; then
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# --- the programs: the release build in a directory of its own, and the static no-op ------------
+# --- the programs: the release build in a directory of its own, and the static floors -----------
 cmake -S . -B "$bin" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVAK_TESTS=OFF >/dev/null
 cmake --build "$bin" --target tovak tovak-fixture >/dev/null
 gcc -O2 -static -o "$bin/noop" bench/noop.c
+gcc -O2 -static -o "$bin/flush_floor" bench/flush_floor.c
 tovak=$bin/tovak
-# The same program with the C library linked statically too, for comparison: the release keeps
-# the C library dynamic (an LD_PRELOAD clock reaches it in the end-to-end tests).
-static_bin=$root/build/bench-static
-cmake -S . -B "$static_bin" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVAK_TESTS=OFF \
-  -DCMAKE_EXE_LINKER_FLAGS=-static >/dev/null
-cmake --build "$static_bin" --target tovak >/dev/null
+file "$tovak" | grep -q 'statically linked' || { echo "bench: $tovak is not static" >&2; exit 1; }
+# The same program with the C library shared (TOVAK_DYNAMIC_LIBC, the frozen-clock test build),
+# for comparison: what the dynamic loader costs.
+dynamic_bin=$root/build/bench-dynamic
+cmake -S . -B "$dynamic_bin" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVAK_TESTS=OFF \
+  -DTOVAK_DYNAMIC_LIBC=ON >/dev/null
+cmake --build "$dynamic_bin" --target tovak >/dev/null
+# How many times a post flushes a file to the disk (fdatasync): the text, the header, the spool
+# entry.
+post_flushes=${BENCH_FLUSHES:-3}
 
 if [ -n "${BENCH_QUICK:-}" ]; then
   post_runs=(--warmup 5 --runs 30)
@@ -105,31 +110,46 @@ instructions() {
 
 post=(/FILE=NEWS.TXT /DB=GENERAL /FROM=Sysop '/SUBJECT=News for $date at $time')
 post_cmd="$tovak ${post[*]@Q}"
-static_cmd="$static_bin/tovak ${post[*]@Q}"
+dynamic_cmd="$dynamic_bin/tovak ${post[*]@Q}"
+flush_cmd="$bin/flush_floor $work/flush.tmp $post_flushes"
 
 # --- 1. a complete post against the floor of starting a process ---------------------------------
-echo "1/4 post against the static no-op"
-lay_board "$work/p0"
+echo "1/4 post against the static no-op and the flush floor"
+# The measured post is the second into the base: the board is kept as it was after a first post
+# (in p0, a copy whose records still name p) and put back before every run. A first post would
+# create the base, which an operator's post mostly does not.
 lay_board "$work/p"
+expect_line "$work/p" "Message successfully posted." "$tovak" "${post[@]}"
+rm -rf "$work/p0"
+cp -a "$work/p" "$work/p0"
+# Each reset ends with sync: the first flush after it would otherwise write out the files the reset
+# copied, and the run measured would pay for them.
 cat >"$work/reset-p.sh" <<EOF
 rm -f $work/p/MSGS/* $work/p/DATA/SPOOL.NET $work/p/KQZERROR.LOG
 cp -a $work/p0/. $work/p/
+sync
 EOF
 bash "$work/reset-p.sh"
 expect_line "$work/p" "Message successfully posted." "$tovak" "${post[@]}"
 bench "$work/p" post "${post_runs[@]}" --prepare "bash $work/reset-p.sh" \
-  -n noop "$bin/noop" -n post "$post_cmd" -n static "$static_cmd"
+  -n noop "$bin/noop" -n flush "$flush_cmd" -n post "$post_cmd" -n dynamic "$dynamic_cmd"
+rm -f "$work/flush.tmp"
 bash "$work/reset-p.sh"
 post_ir=$(instructions "$work/p" "$tovak" "${post[@]}")
 bash "$work/reset-p.sh"
-static_ir=$(instructions "$work/p" "$static_bin/tovak" "${post[@]}")
+dynamic_ir=$(instructions "$work/p" "$dynamic_bin/tovak" "${post[@]}")
 noop_ir=$(instructions "$work/p" "$bin/noop")
 post_kib=$(peak_kib "$work/p" "$work/reset-p.sh" "$tovak" "${post[@]}")
-static_kib=$(peak_kib "$work/p" "$work/reset-p.sh" "$static_bin/tovak" "${post[@]}")
+dynamic_kib=$(peak_kib "$work/p" "$work/reset-p.sh" "$dynamic_bin/tovak" "${post[@]}")
 noop_kib=$(peak_kib "$work/p" "" "$bin/noop")
+# The system calls of one post.
+bash "$work/reset-p.sh"
+(cd "$work/p" && strace -f -c -o "$out/post-syscalls.txt" "$tovak" "${post[@]}" >/dev/null)
+syscalls=$(awk '$NF == "total" {print $4}' "$out/post-syscalls.txt")
 cat >"$out/post-counts.json" <<EOF
-{"post_ir": $post_ir, "static_ir": $static_ir, "noop_ir": $noop_ir,
- "post_kib": $post_kib, "static_kib": $static_kib, "noop_kib": $noop_kib}
+{"post_ir": $post_ir, "dynamic_ir": $dynamic_ir, "noop_ir": $noop_ir,
+ "post_kib": $post_kib, "dynamic_kib": $dynamic_kib, "noop_kib": $noop_kib,
+ "flushes": $post_flushes, "syscalls": $syscalls}
 EOF
 
 # --- 2. FindHandle over the handle index against cat, 10k to 1M records -------------------------
@@ -168,13 +188,17 @@ lay_board "$work/e"
 lay_board "$work/f"
 big=$((2147483648 - 1048576))              # 2 GiB - 1 MiB
 big_dat=$((big / 582 * 582))               # whole header records
+# Both bases exist, the one empty, the other full: only their length differs.
 cat >"$work/reset-e.sh" <<EOF
-rm -f $work/e/MSGS/* $work/e/DATA/SPOOL.NET
+rm -f $work/e/DATA/SPOOL.NET
+truncate -s 0 $work/e/MSGS/GENERAL.DAT $work/e/MSGS/GENERAL.BIN
+sync
 EOF
 cat >"$work/reset-f.sh" <<EOF
 rm -f $work/f/DATA/SPOOL.NET
 truncate -s $big_dat $work/f/MSGS/GENERAL.DAT
 truncate -s $big $work/f/MSGS/GENERAL.BIN
+sync
 EOF
 bash "$work/reset-f.sh"
 expect_line "$work/f" "Message successfully posted." "$tovak" "${post[@]}"

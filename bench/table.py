@@ -25,22 +25,33 @@ def main():
     post = medians(d, "post")
     with open(os.path.join(d, "post-counts.json")) as f:
         counts = json.load(f)
-    for key, label in (("post", "release"), ("static", "C library static too")):
-        ratio = post[key] / post["noop"]
-        rows.append(("post 2 KB text (%s), median wall" % label, ms(post[key]),
-                     "static no-op " + ms(post["noop"]), "%.2f×" % ratio, "≤ 1.3×",
-                     verdict(ratio <= 1.3)))
-    for key, label in (("post", "release"), ("static", "C library static too")):
-        ir = counts[key + "_ir"]
-        rows.append(("post 2 KB text (%s), instructions of the process" % label,
-                     "{:,}".format(ir), "static no-op {:,}".format(counts["noop_ir"]),
-                     "%.1f×" % (ir / counts["noop_ir"]), "≤ 300,000", verdict(ir <= 300000)))
-    for key, label in (("post", "release"), ("static", "C library static too")):
-        kib = counts[key + "_kib"]
-        extra = kib - counts["noop_kib"]
-        rows.append(("post 2 KB text (%s), peak memory" % label, "%d KiB" % kib,
-                     "static no-op %d KiB" % counts["noop_kib"], "+%d KiB" % extra,
-                     "≤ +1024 KiB", verdict(extra <= 1024)))
+    flushes = counts["flushes"]
+    floor = "static write + %d × fdatasync " % flushes
+    # The three goals of a post, on the static release program.
+    ratio = post["post"] / post["flush"]
+    rows.append(("post 2 KB text, median wall", ms(post["post"]), floor + ms(post["flush"]),
+                 "%.2f×" % ratio, "≤ 1.3×", verdict(ratio <= 1.3)))
+    post_ir = counts["post_ir"]
+    rows.append(("post 2 KB text, instructions of the process", "{:,}".format(post_ir),
+                 "static no-op {:,}".format(counts["noop_ir"]),
+                 "%.1f×" % (post_ir / counts["noop_ir"]), "≤ 200,000", verdict(post_ir <= 200000)))
+    extra = counts["post_kib"] - counts["noop_kib"]
+    rows.append(("post 2 KB text, peak memory", "%d KiB" % counts["post_kib"],
+                 "static no-op %d KiB" % counts["noop_kib"], "+%d KiB" % extra, "≤ +1024 KiB",
+                 verdict(extra <= 1024)))
+    # For comparison: the same post beside the bare process start, and the build with the C
+    # library shared (the frozen-clock test build).
+    rows.append(("post 2 KB text, median wall", ms(post["post"]), "static no-op " + ms(post["noop"]),
+                 "%.2f×" % (post["post"] / post["noop"]), "", ""))
+    rows.append(("post (C library shared), median wall", ms(post["dynamic"]),
+                 "static no-op " + ms(post["noop"]), "%.2f×" % (post["dynamic"] / post["noop"]),
+                 "", ""))
+    rows.append(("post (C library shared), instructions", "{:,}".format(counts["dynamic_ir"]),
+                 "static no-op {:,}".format(counts["noop_ir"]),
+                 "%.1f×" % (counts["dynamic_ir"] / counts["noop_ir"]), "", ""))
+    rows.append(("post (C library shared), peak memory", "%d KiB" % counts["dynamic_kib"],
+                 "static no-op %d KiB" % counts["noop_kib"],
+                 "+%d KiB" % (counts["dynamic_kib"] - counts["noop_kib"]), "", ""))
 
     scan_sizes = []
     with open(os.path.join(d, "scan.dat")) as f:
@@ -79,6 +90,7 @@ def main():
     print()
     print("FindHandle over 1,000,000 records, instructions of the whole process: {:,}".format(
         ir["scan_ir"]))
+    print("System calls of one post (strace -f -c): {:,}".format(counts["syscalls"]))
 
 
 if __name__ == "__main__":

@@ -5,12 +5,17 @@
 #
 # Usage: bash scripts/test.sh        (from anywhere; exits non-zero when any step fails)
 #
-# The end-to-end suite, tests/e2e/run.sh when it exists, runs twice and gets its program through
-# the environment:
-#   TOVAK_BIN    absolute path of the program under test: build/release/tovak, then the Windows
-#                Tovak.exe (build/windows, or build/windows64 where 32-bit processes cannot run)
-#   TOVAK_DUMP   absolute path of the native dump tool build/release/tovak-dump (both runs; empty
-#                when that tool is not built)
+# The end-to-end suite, tests/e2e/run.sh when it exists, runs three times and gets its program
+# through the environment:
+#   TOVAK_BIN    absolute path of the program under test: build/release-dynamic/tovak (the release
+#                sources with the C library shared), the static build/release/tovak, then the
+#                Windows Tovak.exe (build/windows, or build/windows64 where 32-bit processes
+#                cannot run)
+#   TOVAK_DUMP   absolute path of the native dump tool of the same build (the static one for the
+#                Windows run; empty when that tool is not built)
+#   TOVAK_CLOCK  "frozen" for the dynamic program, whose clock faketime freezes; "free" for the
+#                static one, which faketime cannot reach: the suite then checks the time fields
+#                against each other and the real clock, as under wine
 #   TOVAK_WINE   empty for the native program; for the .exe, the wine loader to start it with
 #                (/usr/lib/wine/wine or /usr/lib/wine/wine64), with WINEPREFIX and WINEDEBUG
 #                exported for that run.
@@ -65,16 +70,29 @@ check_windows_exe() {
   [ -z "$bad" ] || { echo "$exe needs DLLs beside it:" $bad; return 1; }
 }
 
-# The native release links libstdc++ and libgcc statically and the C library dynamically.
+# The native release programs are fully static: no interpreter, no shared library, and no
+# -static-pie either (that one relocates itself at every start).
 check_native_release() {
-  local needed
-  needed=$(readelf -d build/release/tovak | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p') || return 1
-  echo "build/release/tovak needs:" $needed
-  if grep -qE 'libstdc\+\+|libgcc_s' <<<"$needed"; then
-    echo "libstdc++ or libgcc is linked dynamically"
+  local program description needed
+  for program in build/release/tovak build/release/tovak-dump; do
+    [ -e "$program" ] || continue
+    description=$(file -b "$program") || return 1
+    echo "$program: $description"
+    grep -q 'statically linked' <<<"$description" ||
+      { echo "$program is not statically linked"; return 1; }
+    needed=$(readelf -d "$program" 2>/dev/null | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+    [ -z "$needed" ] || { echo "$program needs:" $needed; return 1; }
+    if readelf -l "$program" | grep -q 'INTERP'; then
+      echo "$program asks for a program interpreter"
+      return 1
+    fi
+  done
+  # The test build keeps the C library shared, so that faketime can freeze its clock.
+  needed=$(readelf -d build/release-dynamic/tovak | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p') ||
     return 1
-  fi
-  grep -q '^libc\.so' <<<"$needed" || { echo "the C library is not linked dynamically"; return 1; }
+  echo "build/release-dynamic/tovak needs:" $needed
+  grep -q '^libc\.so' <<<"$needed" ||
+    { echo "build/release-dynamic/tovak: the C library is not shared"; return 1; }
 }
 
 unit_tests() {
@@ -88,7 +106,7 @@ fuzz_targets() {
 
 step install-deps bash scripts/install-deps.sh
 
-for preset in debug release asan windows; do
+for preset in debug release release-dynamic asan windows; do
   step "build-$preset" build "$preset"
 done
 step check-windows-exe check_windows_exe
@@ -137,8 +155,12 @@ step "unit-$windows_build" wine_unit_tests
 if [ -f tests/e2e/run.sh ]; then
   dump_tool=""
   [ -x build/release/tovak-dump ] && dump_tool=$root/build/release/tovak-dump
-  step e2e-native env TOVAK_BIN="$root/build/release/tovak" TOVAK_DUMP="$dump_tool" TOVAK_WINE= \
-    bash tests/e2e/run.sh
+  dynamic_dump_tool=""
+  [ -x build/release-dynamic/tovak-dump ] && dynamic_dump_tool=$root/build/release-dynamic/tovak-dump
+  step e2e-native env TOVAK_BIN="$root/build/release-dynamic/tovak" TOVAK_DUMP="$dynamic_dump_tool" \
+    TOVAK_CLOCK=frozen TOVAK_WINE= bash tests/e2e/run.sh
+  step e2e-native-static env TOVAK_BIN="$root/build/release/tovak" TOVAK_DUMP="$dump_tool" \
+    TOVAK_CLOCK=free TOVAK_WINE= bash tests/e2e/run.sh
   # One wine server kept for the whole suite, so no run starts while the last one's server is
   # shutting down.
   /usr/lib/wine/wineserver -p >/dev/null 2>&1 || true
@@ -158,6 +180,14 @@ build_packages() {
   local deb tgz zip listing f
   deb=$(ls "$out"/tovak_*.deb) && tgz=$(ls "$out"/tovak-*-Linux.tar.gz) &&
     zip=$(ls "$out"/tovak-*-win32.zip) || return 1
+  # The .deb carries the static programs and so depends on no package.
+  local depends
+  depends=$(dpkg-deb -f "$deb" Depends) || return 1
+  [ -z "$depends" ] || { echo "$deb depends on: $depends"; return 1; }
+  for f in ./usr/bin/tovak ./usr/bin/tovak-dump; do
+    dpkg-deb --fsys-tarfile "$deb" | tar -xOf - "$f" | file -b - | grep -q 'statically linked' ||
+      { echo "$deb: $f is not statically linked"; return 1; }
+  done
   listing=$(dpkg-deb -c "$deb") || return 1
   for f in ./usr/bin/tovak ./usr/bin/tovak-dump ./usr/share/man/man1/tovak.1 \
     ./usr/share/man/man1/tovak-dump.1 ./usr/share/doc/tovak/usage.md; do

@@ -37,12 +37,20 @@ bool RecordFile::Open(const std::string& path, platform::OpenMode mode) {
 bool RecordFile::Read(int32_t number, uint8_t* out) {
   int64_t offset = 0;
   if (!Position(number, &offset)) return false;
-  // Read into a buffer first, so that a failed read leaves the caller's record as it was.
-  std::vector<uint8_t> buffer(record_length_, 0);
+  // Read into a buffer first, so that a failed read leaves the caller's record as it was. The
+  // board's records fit the one on the stack; a longer one is read into the heap.
+  uint8_t stack_buffer[4096];
+  std::vector<uint8_t> heap_buffer;
+  uint8_t* buffer = stack_buffer;
+  if (record_length_ > sizeof stack_buffer) {
+    heap_buffer.resize(record_length_);
+    buffer = heap_buffer.data();
+  }
   size_t got = 0;
-  if (!file_.ReadAt(offset, buffer.data(), buffer.size(), &got)) return Fail("Device I/O error");
-  // Bytes past the end of the file stay zero: a short record is not a failure.
-  std::memcpy(out, buffer.data(), buffer.size());
+  if (!file_.ReadAt(offset, buffer, record_length_, &got)) return Fail("Device I/O error");
+  // Bytes past the end of the file read as zero: a short record is not a failure.
+  std::memcpy(out, buffer, got);
+  std::memset(out + got, 0, record_length_ - got);
   return true;
 }
 

@@ -47,18 +47,27 @@ bool ReadHead(const platform::File& file, size_t n, std::string* content) {
   return true;
 }
 
+// A block of a file read from its end: it holds the bytes [start, end).
+struct Block {
+  char bytes[4096];
+  int64_t start = 0;
+  int64_t end = 0;
+};
+
 // Where the text of the file ends once trailing spaces and CR LF pairs are dropped, reading the
-// file in blocks from its end.
-bool StrippedFileLength(const platform::File& file, int64_t length, int64_t* end) {
-  char block[4096];
-  int64_t block_start = length;  // the block holds the bytes [block_start, block_end)
-  int64_t block_end = length;
+// file in blocks from its end; `last` is left holding the last block read.
+bool StrippedFileLength(const platform::File& file, int64_t length, int64_t* end, Block* last) {
+  char* const block = last->bytes;
+  int64_t& block_start = last->start;
+  int64_t& block_end = last->end;
+  block_start = length;
+  block_end = length;
   bool failed = false;
   // A failed read answers NUL, which ends the scan.
   const auto byte_at = [&](int64_t i) {
     if (failed) return '\0';
     if (i < block_start || i >= block_end) {
-      block_start = std::max<int64_t>(0, i + 1 - static_cast<int64_t>(sizeof block));
+      block_start = std::max<int64_t>(0, i + 1 - static_cast<int64_t>(sizeof last->bytes));
       block_end = i + 1;
       const auto n = static_cast<size_t>(block_end - block_start);
       size_t got = 0;
@@ -93,9 +102,18 @@ bool ReadStrippedText(const std::string& path, size_t limit, std::string* text) 
     platform::File file;
     int64_t length = 0;
     int64_t end = 0;
-    if (!OpenToRead(path, &file, &length) || !StrippedFileLength(file, length, &end)) return false;
+    Block block;
+    if (!OpenToRead(path, &file, &length) || !StrippedFileLength(file, length, &end, &block)) {
+      return false;
+    }
     const auto stripped = static_cast<size_t>(end);  // below 2 GiB
-    return ReadHead(file, std::min(stripped, limit), text);
+    const size_t wanted = std::min(stripped, limit);
+    // A short text lies whole in the block just read from the end: it is not read again.
+    if (block.start == 0 && static_cast<int64_t>(wanted) <= block.end) {
+      text->assign(block.bytes, wanted);
+      return true;
+    }
+    return ReadHead(file, wanted, text);
   } catch (const std::exception&) {
     text->clear();
     return false;
@@ -124,7 +142,8 @@ std::string GetKeyValue(const std::string& key, const std::string& path) {
     const std::string trimmed_path = Trim(path);
     if (wanted.empty() || trimmed_path.empty()) return std::string();
     std::vector<std::string> lines;
-    if (!FileExists(trimmed_path) || !ReadTextLines(trimmed_path, &lines)) return std::string();
+    // ReadTextLines tests that the file exists.
+    if (!ReadTextLines(trimmed_path, &lines)) return std::string();
     std::vector<std::string> pair;
     for (size_t i = 1; i < lines.size(); ++i) {
       if (!SplitToArray("=", lines[i], &pair, 2, 2)) return std::string();

@@ -97,11 +97,11 @@ class PostingTest : public ::testing::Test {
     return result;
   }
 
-  // Checks what a native run writes with the frozen clock, and under wine that the time fields
-  // agree with each other.
+  // Checks what a run writes with the frozen clock, and on the real clock (under wine, or the
+  // static program) that the time fields agree with each other and with the time of the test.
   void ExpectTimeFields(const std::string& header, const ExpectedHeader& expected) {
     const std::string date_text = header.substr(334, 40);
-    if (!runner_.under_wine()) {
+    if (runner_.clock_frozen()) {
       EXPECT_EQ(Int32At(header, 252), expected.timestamp);
       EXPECT_EQ(date_text, Padded(expected.date_text, 40));
       return;
@@ -120,7 +120,7 @@ class PostingTest : public ::testing::Test {
   void ExpectHeader(const std::string& actual, ExpectedHeader expected) {
     ASSERT_EQ(actual.size(), 582u);
     ExpectTimeFields(actual, expected);
-    if (runner_.under_wine()) {
+    if (!runner_.clock_frozen()) {
       expected.timestamp = Int32At(actual, 252);
       expected.date_text = actual.substr(334, 40);
       expected.subject = actual.substr(268, 64);  // $date and $time follow the run's clock

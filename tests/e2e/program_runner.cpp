@@ -96,6 +96,7 @@ ProgramRunner ProgramRunner::FromEnvironment() {
                               ? runner.program_.substr(runner.program_.size() - 4)
                               : std::string();
   if (ext == ".exe" || ext == ".EXE") runner.wine_ = Env("TOVAK_WINE", "/usr/lib/wine/wine64");
+  runner.clock_frozen_ = !runner.under_wine() && Env("TOVAK_CLOCK", "frozen") != "free";
   return runner;
 }
 
@@ -168,7 +169,9 @@ Child ProgramRunner::Start(const std::string& folder, const std::string& argumen
 
 Child ProgramRunner::StartNative(const std::string& folder, const std::string& arguments) const {
   // The shell splits at runs of blanks; quotes are not used by the native cases.
-  std::vector<std::string> argv = {"faketime", "-f", kFrozenClock, program_};
+  std::vector<std::string> argv;
+  if (clock_frozen_) argv = {"faketime", "-f", kFrozenClock};
+  argv.push_back(program_);
   size_t i = 0;
   while (i < arguments.size()) {
     while (i < arguments.size() && arguments[i] == ' ') ++i;

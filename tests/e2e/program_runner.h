@@ -1,6 +1,7 @@
 // Runs the program under test as a process, the way an operator starts it: in a folder, with a
 // command line as typed. Natively through fork and exec (the shell's word splitting done here),
-// with the clock frozen by faketime; the Windows program through a batch file under wine.
+// with the clock frozen by faketime unless the run asks for the real clock; the Windows program
+// through a batch file under wine, always on the real clock.
 #ifndef TOVAK_TESTS_E2E_PROGRAM_RUNNER_H_
 #define TOVAK_TESTS_E2E_PROGRAM_RUNNER_H_
 
@@ -10,8 +11,8 @@
 
 namespace tovak {
 
-// The moment and zone of every native run: Friday 28 June 2013, 14:05:09 US Eastern daylight
-// time (-0400), 1372442709 seconds after the epoch.
+// The moment of every run with a frozen clock: Friday 28 June 2013, 14:05:09 US Eastern daylight
+// time (-0400), 1372442709 seconds after the epoch. Every run, frozen or not, is in this zone.
 inline constexpr char kFrozenClock[] = "2013-06-28 14:05:09";
 inline constexpr char kFrozenZone[] = "EST5EDT,M3.2.0,M11.1.0";
 
@@ -32,7 +33,9 @@ RunResult RunCommand(const std::string& folder, const std::vector<std::string>& 
 class ProgramRunner {
  public:
   // From the environment: TOVAK_BIN, the program (a .exe runs under wine); TOVAK_WINE, the wine
-  // loader for it (default /usr/lib/wine/wine64).
+  // loader for it (default /usr/lib/wine/wine64); TOVAK_CLOCK, "frozen" (the default) to run the
+  // native program under faketime or "free" to run it on the real clock. faketime reaches only a
+  // program that loads the C library dynamically: a static one needs "free".
   static ProgramRunner FromEnvironment();
 
   bool under_wine() const { return !wine_.empty(); }
@@ -40,6 +43,9 @@ class ProgramRunner {
   // `environment` (NAME=VALUE each) added to its runs. Empty when there is no such program.
   std::optional<ProgramRunner> Sibling(const std::string& name,
                                        std::vector<std::string> environment) const;
+  // Whether every run sees the moment kFrozenClock; otherwise the tests check the time fields
+  // against each other and the real clock.
+  bool clock_frozen() const { return clock_frozen_; }
   // The program's own name as it writes it into the error log.
   std::string program_name() const;
   // How the program sees the folder `path`: itself natively, Z:\... under wine.
@@ -62,6 +68,7 @@ class ProgramRunner {
   std::string program_;
   std::string wine_;
   std::vector<std::string> environment_;  // NAME=VALUE added to every run
+  bool clock_frozen_ = false;
 };
 
 }  // namespace tovak

@@ -9,9 +9,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
 #include <utility>
 
 #include "platform/fault_injection.h"
+#include "platform/posix/case_table.h"
 #include "platform/posix/native_path.h"
 #include "platform/text_case.h"
 
@@ -27,7 +29,8 @@ uint32_t AttributesOf(const struct stat& st) {
 }
 
 // "*" matches any run of characters, "?" exactly one; every other character stands for itself.
-// Both are given in upper case, so letter case does not count, as in opening a file.
+// The pattern is given in upper case and each character of the name is compared in upper case, so
+// letter case does not count, as in opening a file.
 bool WildcardMatch(const char* pattern, const char* name) {
   const char* star = nullptr;
   const char* resume = nullptr;
@@ -35,7 +38,7 @@ bool WildcardMatch(const char* pattern, const char* name) {
     if (*pattern == '*') {
       star = pattern++;
       resume = name;
-    } else if (*pattern == '?' || *pattern == *name) {
+    } else if (*pattern == '?' || *pattern == UpperCaseOf(*name)) {
       ++pattern;
       ++name;
     } else if (star != nullptr) {
@@ -83,12 +86,12 @@ std::string FirstMatchingEntry(const std::string& pattern, uint32_t mask) {
   // Directory order is arbitrary here; answering the smallest matching name keeps runs repeatable.
   std::string first;
   while (const dirent* entry = readdir(dir)) {
-    const std::string name = entry->d_name;
+    const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    if (!WildcardMatch(name_pattern.c_str(), UpperCase(name).c_str())) continue;
+    if (!WildcardMatch(name_pattern.c_str(), entry->d_name)) continue;
     if (!first.empty() && name >= first) continue;
     struct stat st;
-    if (stat((opened + name).c_str(), &st) != 0) continue;
+    if (stat((opened + entry->d_name).c_str(), &st) != 0) continue;
     if (S_ISDIR(st.st_mode)) {
       if ((mask & kAttrDirectory) == 0) continue;
     } else if (!S_ISREG(st.st_mode)) {

@@ -1,6 +1,7 @@
 // Names matched without regard to letter case, as the board's platform matches them. The names as
 // typed are tried first, so a board whose files are named as its records name them costs nothing
-// more; a directory is read only for a name that is not there as typed.
+// more; a directory is read only for a name that is not there as typed, and every lookup reads the
+// file system afresh: nothing is remembered from one call to the next.
 #include "platform/posix/native_path.h"
 
 #include <dirent.h>
@@ -8,30 +9,38 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <string_view>
 
-#include "platform/text_case.h"
+#include "platform/posix/case_table.h"
 
 namespace tovak::platform {
 namespace {
 
-// The smallest entry of `directory` whose name equals `name` without regard to case; empty when
-// there is none.
-std::string EntryMatching(const std::string& directory, const std::string& name) {
-  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
-  if (dir == nullptr) return "";
-  const std::string wanted = UpperCase(name);
+// The entry of the open directory `dir` that names `name`: `name` itself when an entry has it
+// exactly, otherwise the smallest entry equal to it without regard to case; empty when there is
+// none. Each entry is compared in place: no copy of it is made unless it is the best so far.
+std::string EntryMatching(DIR* dir, std::string_view name) {
   std::string found;
   while (const dirent* entry = readdir(dir)) {
-    const std::string candidate = entry->d_name;
-    if (UpperCase(candidate) == wanted && (found.empty() || candidate < found)) found = candidate;
+    const std::string_view candidate = entry->d_name;
+    if (!EqualIgnoringCase(candidate, name)) continue;
+    if (candidate == name) return std::string(name);
+    if (found.empty() || candidate < found) found = candidate;
   }
+  return found;
+}
+
+std::string EntryMatching(const std::string& directory, std::string_view name) {
+  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
+  if (dir == nullptr) return "";
+  std::string found = EntryMatching(dir, name);
   closedir(dir);
   return found;
 }
 
-}  // namespace
-
-std::string MatchingCase(const std::string& native) {
+// Every name along the path from the root: the way for a path whose directories are not all
+// there as typed.
+std::string MatchingCaseByName(const std::string& native) {
   std::string matched;
   size_t i = 0;
   if (native.starts_with('/')) {
@@ -53,6 +62,26 @@ std::string MatchingCase(const std::string& native) {
     i = end + 1;
   }
   return matched;
+}
+
+}  // namespace
+
+std::string MatchingCase(const std::string& native) {
+  // Mostly it is only the last name that is not there as typed (a file about to be created, or
+  // one the records name in another case), in a folder that is: then that folder alone is read,
+  // with no test of each directory on the way.
+  const size_t slash = native.rfind('/');
+  const size_t last = slash == std::string::npos ? 0 : slash + 1;
+  const std::string_view name = std::string_view(native).substr(last);
+  if (!name.empty() && name != "." && name != "..") {
+    const std::string directory = native.substr(0, last);
+    if (DIR* dir = opendir(directory.empty() ? "." : directory.c_str())) {
+      const std::string found = EntryMatching(dir, name);
+      closedir(dir);
+      return found.empty() ? native : directory + found;
+    }
+  }
+  return MatchingCaseByName(native);
 }
 
 bool NameNotFound() { return errno == ENOENT || errno == ENOTDIR; }
