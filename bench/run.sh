@@ -188,15 +188,25 @@ lay_board "$work/e"
 lay_board "$work/f"
 big=$((2147483648 - 1048576))              # 2 GiB - 1 MiB
 big_dat=$((big / 582 * 582))               # whole header records
-# Both bases exist, the one empty, the other full: only their length differs.
+# Both bases exist, the one empty, the other full: only their length differs. The full base's last
+# header claims the text at the end of its .BIN, as in a real base (a header of zeros would be
+# logged as damaged by every post); the spool files exist, so no measured post creates a file.
+python3 - "$work/last-header.bin" $((big - 1000 + 1)) 1000 <<'PY'
+import struct, sys
+header = bytearray(582)
+header[478:486] = struct.pack("<ii", int(sys.argv[2]), int(sys.argv[3]))
+open(sys.argv[1], "wb").write(header)
+PY
 cat >"$work/reset-e.sh" <<EOF
-rm -f $work/e/DATA/SPOOL.NET
+: >$work/e/DATA/SPOOL.NET
 truncate -s 0 $work/e/MSGS/GENERAL.DAT $work/e/MSGS/GENERAL.BIN
 sync
 EOF
 cat >"$work/reset-f.sh" <<EOF
-rm -f $work/f/DATA/SPOOL.NET
+: >$work/f/DATA/SPOOL.NET
 truncate -s $big_dat $work/f/MSGS/GENERAL.DAT
+dd if=$work/last-header.bin of=$work/f/MSGS/GENERAL.DAT bs=582 seek=$((big_dat / 582 - 1)) \
+  conv=notrunc status=none
 truncate -s $big $work/f/MSGS/GENERAL.BIN
 sync
 EOF

@@ -94,6 +94,7 @@ TEST_F(MessageBaseTest, ABaseCutByMoreThanTheLongestTextIsRefused) {
 }
 
 TEST_F(MessageBaseTest, TheGapIsFilledWithNulBytesSoTheTextLiesWhereItsHeaderSays) {
+  ScopedCurrentDir in(dir_.path());  // the gap is logged to the error log here
   const std::string stored = std::string(960, 'a') + std::string(40, 'b');
   WriteFileBytes(files_.dat, HeaderClaiming(1, 960) + HeaderClaiming(961, 80));
   WriteFileBytes(files_.bin, stored);
