@@ -9,8 +9,8 @@
 # the environment:
 #   TOVAK_BIN    absolute path of the program under test: build/release/tovak, then the Windows
 #                Tovak.exe (build/windows, or build/windows64 where 32-bit processes cannot run)
-#   TOVAK_DUMP   absolute path of the native dump tool build/release/tovak-dump (both runs; empty
-#                when that tool is not built)
+#   TOVAK_DUMP   absolute path of the dump program of the same build: build/release/tovak-dump,
+#                then the Windows tovak-dump.exe beside Tovak.exe, under the same wine loader
 #   TOVAK_WINE   empty for the native program; for the .exe, the wine loader to start it with
 #                (/usr/lib/wine/wine or /usr/lib/wine/wine64), with WINEPREFIX and WINEDEBUG
 #                exported for that run.
@@ -143,7 +143,8 @@ if [ -f tests/e2e/run.sh ]; then
   # shutting down.
   /usr/lib/wine/wineserver -p >/dev/null 2>&1 || true
   step "e2e-$windows_build" env TOVAK_BIN="$root/build/$windows_build/Tovak.exe" \
-    TOVAK_DUMP="$dump_tool" TOVAK_WINE="$wine_loader" bash tests/e2e/run.sh
+    TOVAK_DUMP="$root/build/$windows_build/tovak-dump.exe" TOVAK_WINE="$wine_loader" \
+    bash tests/e2e/run.sh
 else
   echo "tests/e2e/run.sh not present: no end-to-end run"
 fi
