@@ -23,6 +23,15 @@ std::string Env(const char* name, const char* fallback) {
   return value != nullptr && *value != '\0' ? value : fallback;
 }
 
+// How a Linux path looks to a program under wine: drive Z: is the root, "\" the separator.
+std::string AsWindowsPath(const std::string& path) {
+  std::string seen = "Z:" + path;
+  for (char& c : seen) {
+    if (c == '/') c = '\\';
+  }
+  return seen;
+}
+
 std::string WithoutCarriageReturns(std::string text) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -80,16 +89,13 @@ DumpResult DumpRunner::RunOnce(const std::string& folder,
   if (under_wine()) {
     // The command line as typed in a batch file, as the board's events start programs.
     std::ofstream out(batch, std::ios::binary);
-    out << "@\"Z:" << program_ << "\"";
-    for (const std::string& a : arguments)
+    out << "@\"" << AsWindowsPath(program_) << "\"";
+    for (const std::string& a : arguments) {
       out << (a.find(' ') != std::string::npos ? " \"" + a + "\"" : " " + a);
+    }
     out << "\r\n";
     out.close();
-    std::string seen_batch = "Z:" + batch;
-    for (char& c : seen_batch) {
-      if (c == '/') c = '\\';
-    }
-    argv = {wine_, "cmd", "/c", seen_batch};
+    argv = {wine_, "cmd", "/c", AsWindowsPath(batch)};
   } else {
     argv = {program_};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
