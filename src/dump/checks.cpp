@@ -32,7 +32,13 @@ std::string Plural(int64_t n, const char* word) {
 class Checker {
  public:
   Checker(const MessageReader& reader, const FindingSink& report, CheckCounts* counts)
-      : reader_(reader), report_(report), counts_(counts) {}
+      : reader_(reader), report_(report), counts_(counts) {
+    // A .DAT's size gives the count, so the table is allocated once, without the doubling that
+    // would briefly need three times its size.
+    if (reader.kind() == FileKind::kBase) {
+      spans_.reserve(static_cast<size_t>(reader.file_size() / int64_t{MessageHeaderRecord::kSize}));
+    }
+  }
 
   void Problem(int64_t message, std::string what) {
     ++counts_->problems;
