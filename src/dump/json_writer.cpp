@@ -114,6 +114,7 @@ int WriteJsonDocument(const std::string& path, const Output& out, std::string* e
 
   separator = "\n";
   Message m;
+  Json text_piece = std::string();  // kept, so its buffer is reused from message to message
   while (listing.Next(&m)) {
     out(separator + OpenMessage(m, listing) + ",\"text\":");
     separator = ",\n";
@@ -122,11 +123,13 @@ int WriteJsonDocument(const std::string& path, const Output& out, std::string* e
       continue;
     }
     out("\"");
-    std::string utf8;
+    // The text goes out piece by piece, each escaped by the library and written without its
+    // quotes: every byte converts to whole characters, so the pieces join into one string.
     const bool read = listing.ReadText(m, [&](std::string_view piece) {
+      std::string& utf8 = text_piece.get_ref<std::string&>();
       utf8.clear();
       AppendWindows1252AsUtf8(piece, &utf8);
-      std::string quoted = Dumped(utf8);
+      const std::string quoted = Dumped(text_piece);
       out(std::string_view(quoted).substr(1, quoted.size() - 2));
     });
     if (!read) break;

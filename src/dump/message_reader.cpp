@@ -118,8 +118,10 @@ bool MessageReader::Next(Message* m) {
 bool MessageReader::ReadText(const Message& m, const std::function<void(std::string_view)>& piece) {
   if (!m.text_inside) return false;
   BlockReader& reader = text_reader();
-  std::vector<char> buffer(
-      std::min<size_t>(BlockReader::kDefaultBlockSize, static_cast<size_t>(m.text_length)));
+  // One buffer for every text: allocating per message makes the C library hand memory back and
+  // take it again from the system for each one, which costs more than reading the text.
+  std::vector<char>& buffer = text_buffer_;
+  buffer.resize(BlockReader::kDefaultBlockSize);
   int64_t at = m.text_at;
   const int64_t end = m.text_at + m.text_length;
   while (at < end) {
@@ -134,7 +136,8 @@ bool MessageReader::ReadText(const Message& m, const std::function<void(std::str
 
 bool MessageReader::ReadTextFileThrough() {
   BlockReader& reader = text_reader();
-  std::vector<char> buffer(BlockReader::kDefaultBlockSize);
+  std::vector<char>& buffer = text_buffer_;
+  buffer.resize(BlockReader::kDefaultBlockSize);
   for (int64_t at = 0; at < reader.size();) {
     size_t got = 0;
     if (!reader.Read(at, buffer.data(), buffer.size(), &got)) return ReadError(text_path_, at);

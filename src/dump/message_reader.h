@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dump/block_reader.h"
 #include "posting/message_header.h"
@@ -90,6 +91,7 @@ class MessageReader {
   bool done_ = false;
   TornHeader torn_;
   int64_t unreadable_ = 0;
+  std::vector<char> text_buffer_;
   std::string error_;
 };
 

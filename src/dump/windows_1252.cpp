@@ -30,20 +30,24 @@ constexpr std::array<char16_t, 256> kCodePoints = MakeTable();
 }  // namespace
 
 void AppendWindows1252AsUtf8(std::string_view bytes, std::string* out) {
-  out->reserve(out->size() + bytes.size());
+  // Room for the longest result (three bytes a character), cut to what was written.
+  const size_t start = out->size();
+  out->resize(start + 3 * bytes.size());
+  char* p = out->data() + start;
   for (const char c : bytes) {
     const char16_t u = kCodePoints[static_cast<uint8_t>(c)];
     if (u < 0x80) {
-      out->push_back(static_cast<char>(u));
+      *p++ = static_cast<char>(u);
     } else if (u < 0x800) {
-      out->push_back(static_cast<char>(0xC0 | (u >> 6)));
-      out->push_back(static_cast<char>(0x80 | (u & 0x3F)));
+      *p++ = static_cast<char>(0xC0 | (u >> 6));
+      *p++ = static_cast<char>(0x80 | (u & 0x3F));
     } else {
-      out->push_back(static_cast<char>(0xE0 | (u >> 12)));
-      out->push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
-      out->push_back(static_cast<char>(0x80 | (u & 0x3F)));
+      *p++ = static_cast<char>(0xE0 | (u >> 12));
+      *p++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      *p++ = static_cast<char>(0x80 | (u & 0x3F));
     }
   }
+  out->resize(static_cast<size_t>(p - out->data()));
 }
 
 }  // namespace tovak::dump
