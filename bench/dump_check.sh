@@ -74,26 +74,52 @@ peak() {
   (cd "$work" && /usr/bin/time -f '%M %e' -o "$out/dump-time.txt" "$@" >/dev/null) || true
   tail -n 1 "$out/dump-time.txt"
 }
+headers=$(($(stat -c %s "$work/MSGS/GENERAL.DAT") / 582))
+# The first 1000 headers of the same base beside the same .BIN: the difference in peak memory
+# between the two is what the headers cost.
+head -c $((1000 * 582)) "$work/MSGS/GENERAL.DAT" >"$work/MSGS/SMALL.DAT"
+ln -s GENERAL.BIN "$work/MSGS/SMALL.BIN"
 read -r cat_kib _ < <(peak cat MSGS/GENERAL.DAT MSGS/GENERAL.BIN)
 read -r check_kib _ < <(peak "$dump" --check MSGS/GENERAL.DAT)
+read -r small_kib _ < <(peak "$dump" --check MSGS/SMALL.DAT)
 # --json writes every text; 2 GiB of NUL bytes become 12 GiB of "\u0000", thrown away here.
 read -r json_kib json_seconds < <(peak "$dump" --json MSGS/GENERAL.DAT)
-headers=$(($(stat -c %s "$work/MSGS/GENERAL.DAT") / 582))
 
-python3 - "$out/dump-check.json" "$headers" "$cat_kib" "$check_kib" "$json_kib" "$json_seconds" \
-  <<'PY' | tee "$out/dump-check.md"
+# --- --json on real text: 8000 texts of 30000 bytes (240 MB) written out, against cat ----------
+python3 - "$work/MSGS/GENERAL.DAT" "$work/MSGS/TEXT.DAT" "$work/MSGS/TEXT.BIN" <<'PY'
+import struct, sys
+header = bytearray(open(sys.argv[1], "rb").read()[:582])
+line = b"The board is back after the upgrade; new file areas are open. Caf\xe9 \x80 5.\r\n"
+text = (line * (30000 // len(line) + 1))[:30000]
+with open(sys.argv[2], "wb") as dat, open(sys.argv[3], "wb") as binf:
+    for n in range(8000):
+        struct.pack_into("<i", header, 478, n * 30000 + 1)
+        dat.write(header)
+        binf.write(text)
+PY
+(cd "$work" && hyperfine -N --style basic --export-json "$out/dump-json.json" "${runs[@]}" \
+  -n cat "cat MSGS/TEXT.DAT MSGS/TEXT.BIN" \
+  -n json "$dump --json MSGS/TEXT.DAT") | tee "$out/dump-json.log"
+
+python3 - "$out/dump-check.json" "$out/dump-json.json" "$headers" "$cat_kib" "$check_kib" \
+  "$small_kib" "$json_kib" "$json_seconds" <<'PY' | tee "$out/dump-check.md"
 import json, sys
-r = {x["command"]: x for x in json.load(open(sys.argv[1]))["results"]}
-headers, cat_kib, check_kib, json_kib = map(int, sys.argv[2:6])
-json_s = float(sys.argv[6])
-c, k = r["cat"]["median"], r["check"]["median"]
+def medians(path):
+    return {x["command"]: x["median"] for x in json.load(open(path))["results"]}
+r, j = medians(sys.argv[1]), medians(sys.argv[2])
+headers, cat_kib, check_kib, small_kib, json_kib = map(int, sys.argv[3:8])
+json_s = float(sys.argv[8])
+c, k = r["cat"], r["check"]
 size = headers * (582 + 30000)
-print("| %d headers over a sparse 2 GiB .BIN | median wall time | peak memory |" % headers)
+text = 8000 * (582 + 30000)
+print("| tovak-dump, release build | median wall time | peak memory |")
 print("|---|---|---|")
-print("| cat GENERAL.DAT GENERAL.BIN | %.0f ms (%.1f GB/s) | %d KiB |"
-      % (c * 1000, size / c / 1e9, cat_kib))
-print("| tovak-dump --check | %.0f ms (%.2f x cat) | %d KiB (%.1f bytes per header above cat) |"
-      % (k * 1000, k / c, check_kib, (check_kib - cat_kib) * 1024 / headers))
-print("| tovak-dump --json > /dev/null (one run) | %.1f s | %d KiB |" % (json_s, json_kib))
+print("| cat .DAT .BIN: %d headers, sparse 2 GiB .BIN | %.0f ms (%.1f GB/s) | %d KiB |"
+      % (headers, c * 1000, size / c / 1e9, cat_kib))
+print("| --check, same base | %.0f ms (%.2f x cat) | %d KiB; 1000 headers: %d KiB, so %.1f bytes per header |"
+      % (k * 1000, k / c, check_kib, small_kib, (check_kib - small_kib) * 1024 / (headers - 1000)))
+print("| --json > /dev/null, same base (NUL texts, one run) | %.1f s | %d KiB |" % (json_s, json_kib))
+print("| cat .DAT .BIN: 8000 real texts, 240 MB | %.0f ms | |" % (j["cat"] * 1000))
+print("| --json > /dev/null, same base | %.0f ms (%.0f MB/s) | |" % (j["json"] * 1000, text / j["json"] / 1e6))
 PY
 rm -rf "$work"
