@@ -241,3 +241,4 @@ plot "$out/scan.dat" using 1:2 with linespoints title "tovak /FROM=<missing hand
      "$out/scan.dat" using 1:3 with linespoints title "cat USERFILE.IDX"
 EOF
 echo "plot: docs/scan-time.png; raw results: ${out#"$root"/}/"
+bash bench/dump_check.sh

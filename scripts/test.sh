@@ -11,8 +11,9 @@
 #                sources with the C library shared), the static build/release/tovak, then the
 #                Windows Tovak.exe (build/windows, or build/windows64 where 32-bit processes
 #                cannot run)
-#   TOVAK_DUMP   absolute path of the native dump tool of the same build (the static one for the
-#                Windows run; empty when that tool is not built)
+#   TOVAK_DUMP   absolute path of the dump program of the same build: tovak-dump beside the
+#                native program, then the Windows tovak-dump.exe beside Tovak.exe, under the same
+#                wine loader
 #   TOVAK_CLOCK  "frozen" for the dynamic program, whose clock faketime freezes; "free" for the
 #                static one, which faketime cannot reach: the suite then checks the time fields
 #                against each other and the real clock, as under wine
@@ -165,7 +166,8 @@ if [ -f tests/e2e/run.sh ]; then
   # shutting down.
   /usr/lib/wine/wineserver -p >/dev/null 2>&1 || true
   step "e2e-$windows_build" env TOVAK_BIN="$root/build/$windows_build/Tovak.exe" \
-    TOVAK_DUMP="$dump_tool" TOVAK_WINE="$wine_loader" bash tests/e2e/run.sh
+    TOVAK_DUMP="$root/build/$windows_build/tovak-dump.exe" TOVAK_WINE="$wine_loader" \
+    bash tests/e2e/run.sh
 else
   echo "tests/e2e/run.sh not present: no end-to-end run"
 fi

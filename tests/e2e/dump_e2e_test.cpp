@@ -1,10 +1,15 @@
-// tovak-dump on what the program stored: the operator's view of a message base and a spool file.
+// tovak-dump as operators and scripts run it, on what tovak posted: the listing, --check and
+// --json on a clean base and spool and on each kind of damage, and the files it cannot read. The
+// dump program comes from TOVAK_DUMP (the Windows one under wine), the posts from TOVAK_BIN.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "tests/e2e/dump_runner.h"
 #include "tests/e2e/e2e_support.h"
 #include "tests/e2e/program_runner.h"
 #include "tests/fixture_board.h"
@@ -12,40 +17,223 @@
 namespace tovak {
 namespace {
 
-TEST(DumpTest, ShowsThePostedMessageFromTheBaseAndTheSpool) {
-  const char* dump = std::getenv("TOVAK_DUMP");
-  if (dump == nullptr || *dump == '\0') GTEST_SKIP() << "TOVAK_DUMP names no dump tool";
-  const ProgramRunner runner = ProgramRunner::FromEnvironment();
-  ScopedBoardDir dir;
-  BoardSpec plan;
-  plan.root_text = runner.PathAsSeen(dir.path());
-  const BuiltBoard board = BuildBoard(dir.path(), plan);
-  ASSERT_TRUE(board.ok()) << board.error;
-  WriteFileBytes(board.MainFile("NEWS.TXT"), "First line\r\nSecond line\r\n");
-  ASSERT_EQ(runner.Run(board.main_dir, "/FILE=NEWS.TXT /DB=GENERAL /SUBJECT=Dump check").output,
-            kBanner + kPosted + "\r\n");
+using nlohmann::json;
 
-  for (const std::string& file :
-       {board.MessageBaseFile("GENERAL.DAT"), board.DataFile("SPOOL.NET")}) {
-    const RunResult result = RunCommand(board.main_dir, {dump, file});
-    EXPECT_EQ(result.exit_code, 0) << file;
-    const std::string& out = result.output;
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+class DumpTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!dump_.available()) GTEST_SKIP() << "TOVAK_DUMP names no dump program";
+    BoardSpec plan;
+    plan.root_text = runner_.PathAsSeen(dir_.path());
+    board_ = BuildBoard(dir_.path(), plan);
+    ASSERT_TRUE(board_.ok()) << board_.error;
+    ASSERT_TRUE(WriteFileBytes(board_.MainFile("NEWS.TXT"), "First line\r\nSecond line\r\n"));
+  }
+
+  // Posts into /DB=`db` as an operator does.
+  void Post(const std::string& db, const std::string& subject) {
+    ASSERT_EQ(
+        runner_.Run(board_.main_dir, "/FILE=NEWS.TXT /DB=" + db + " /SUBJECT=" + subject).output,
+        kBanner + kPosted + "\r\n");
+  }
+
+  DumpResult Dump(const std::vector<std::string>& arguments) const {
+    return dump_.Run(board_.main_dir, arguments);
+  }
+
+  const ProgramRunner runner_ = ProgramRunner::FromEnvironment();
+  const DumpRunner dump_ = DumpRunner::FromEnvironment();
+  ScopedBoardDir dir_;
+  BuiltBoard board_;
+};
+
+TEST_F(DumpTest, ListsChecksAndWritesJsonOfWhatWasPostedFindingNamesInAnyCase) {
+  // The base is created as general.DAT; the operator names it in capitals.
+  Post("general", "Dump check");
+  ASSERT_TRUE(std::filesystem::exists(board_.message_base_dir + "/general.DAT"));
+  const std::string base = dump_.Seen("MSGS/GENERAL.DAT");
+  const std::string spool = dump_.Seen("DATA/spool.net");
+  for (const std::string& file : {base, spool}) {
+    const DumpResult listed = Dump({file});
+    EXPECT_EQ(listed.exit_code, 0) << file << "\n" << listed.errors;
     for (const char* expected :
          {"Message 1\n", "  UserNumber      1\n", "  PosterName      \"Sysop\"\n",
           "  SystemId        \"1234\"\n", "  SequenceNumber  42\n",
           "  Subject         \"Dump check\"\n", "  DatabaseName    \"GENERAL\"\n",
           "  TextOffset      1\n", "First line\nSecond line\n\n\nPosted by Tovak v"}) {
-      EXPECT_NE(out.find(expected), std::string::npos) << file << " lacks [" << expected << "]\n"
-                                                       << out;
+      EXPECT_NE(listed.output.find(expected), std::string::npos)
+          << file << " lacks [" << expected << "]\n"
+          << listed.output;
     }
+    EXPECT_TRUE(listed.output.ends_with(file + ": 1 message, 0 problems, 0 warnings\n"))
+        << listed.output;
+
+    const DumpResult checked = Dump({"--check", file});
+    EXPECT_EQ(checked.exit_code, 0) << checked.errors;
+    EXPECT_EQ(checked.output, file + ": 1 message, 0 problems, 0 warnings\n");
+    EXPECT_EQ(checked.errors, "");
+
+    const DumpResult as_json = Dump({"--json", file});
+    EXPECT_EQ(as_json.exit_code, 0) << as_json.errors;
+    const json doc = json::parse(as_json.output);
+    EXPECT_EQ(doc["file"], file);
+    EXPECT_EQ(doc["messages"][0]["header"]["Subject"], "Dump check");
+    EXPECT_EQ(doc["messages"][0]["header"]["TextOffset"], 1);
+    EXPECT_TRUE(
+        doc["messages"][0]["text"].get<std::string>().starts_with("First line\r\nSecond line\r\n"));
+  }
+}
+
+TEST_F(DumpTest, CheckAndJsonNameEachDamageAndExitOne) {
+  Post("GENERAL", "One");
+  Post("GENERAL", "Two");
+  const std::string dat = ReadFileBytes(board_.MessageBaseFile("GENERAL.DAT"));
+  const std::string bin = ReadFileBytes(board_.MessageBaseFile("GENERAL.BIN"));
+  const std::string spool = ReadFileBytes(board_.DataFile("SPOOL.NET"));
+  ASSERT_EQ(dat.size(), 1164u);
+  const int32_t length1 = Int32At(dat, 482);
+  const int32_t offset2 = Int32At(dat, 582 + 478);
+  const int32_t length2 = Int32At(dat, 582 + 482);
+  ASSERT_EQ(offset2, length1 + 1);
+  ASSERT_EQ(bin.size(), static_cast<size_t>(length1 + length2));
+  const auto n = [](int64_t v) { return std::to_string(v); };
+
+  struct Case {
+    std::string name;  // the folder, and the file's name in it
+    std::string bytes;
+    std::string bin;                    // beside a .DAT
+    std::vector<std::string> findings;  // the lines before the summary, without "folder/FILE: "
+    int status;
+  };
+  const std::string shared = WithInt32At(WithInt32At(dat, 582 + 478, 1), 582 + 482, length1);
+  const std::vector<Case> cases = {
+      {"clean/GENERAL.DAT", dat, bin, {}, 0},
+      {"clean/SPOOL.NET", spool, "", {}, 0},
+      {"cut-bin/GENERAL.DAT",
+       dat,
+       bin.substr(0, bin.size() - 10),
+       {"message 2: text at bytes " + n(offset2) + "-" + n(offset2 + length2 - 1) +
+            " lies outside " + dump_.Seen("cut-bin/GENERAL.BIN") + ", which has " +
+            n(bin.size() - 10) + " bytes",
+        "warning: " + n(length2 - 10) +
+            " bytes in 1 run are no message's text (the first at byte " + n(offset2) + ")"},
+       1},
+      {"torn-dat/GENERAL.DAT",
+       dat.substr(0, dat.size() - 100),
+       bin,
+       {"message 2: torn record at the end of the file: 482 of 582 bytes at byte 583",
+        "warning: " + n(length2) + " bytes in 1 run are no message's text (the first at byte " +
+            n(offset2) + ")"},
+       1},
+      {"torn-spool/SPOOL.NET",
+       spool.substr(0, spool.size() - 10),
+       "",
+       {"message 2: torn entry: the text is cut short, " + n(length2 - 10) + " of " + n(length2) +
+        " bytes"},
+       1},
+      {"shared/GENERAL.DAT",
+       shared,
+       bin,
+       {"message 2: text at bytes 1-" + n(length1) + " overlaps the text of message 1 at bytes 1-" +
+            n(length1),
+        "warning: " + n(length2) + " bytes in 1 run are no message's text (the first at byte " +
+            n(offset2) + ")"},
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = board_.main_dir + "/" + c.name;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    ASSERT_TRUE(WriteFileBytes(path, c.bytes));
+    if (path.ends_with(".DAT")) {
+      ASSERT_TRUE(WriteFileBytes(path.substr(0, path.size() - 4) + ".BIN", c.bin));
+    }
+    const std::string file = dump_.Seen(c.name);
+    const std::string bin_file = file.substr(0, file.size() - 4) + ".BIN";
+    std::vector<std::string> expected;
+    int problems = 0;
+    for (const std::string& f : c.findings) {
+      // The warning about unreferenced bytes is about the .BIN.
+      const bool about_bin = f.find("no message's text") != std::string::npos;
+      expected.push_back((about_bin ? bin_file : file) + ": " + f);
+      if (!f.starts_with("warning:")) ++problems;
+    }
+    const int warnings = static_cast<int>(c.findings.size()) - problems;
+    const int messages = c.name.starts_with("torn-dat") ? 1 : 2;
+    expected.push_back(file + ": " + n(messages) + (messages == 1 ? " message, " : " messages, ") +
+                       n(problems) + (problems == 1 ? " problem, " : " problems, ") + n(warnings) +
+                       (warnings == 1 ? " warning" : " warnings"));
+
+    const DumpResult checked = Dump({"--check", file});
+    EXPECT_EQ(checked.exit_code, c.status) << checked.errors;
+    EXPECT_EQ(Lines(checked.output), expected);
+    EXPECT_EQ(checked.errors, "");
+
+    // The same findings, as a script reads them.
+    const DumpResult as_json = Dump({"--json", file});
+    EXPECT_EQ(as_json.exit_code, c.status) << as_json.errors;
+    const json doc = json::parse(as_json.output);
+    EXPECT_EQ(doc["summary"],
+              json({{"messages", messages}, {"problems", problems}, {"warnings", warnings}}));
+    ASSERT_EQ(doc["problems"].size(), c.findings.size());
+    for (size_t i = 0; i < c.findings.size(); ++i) {
+      const json& p = doc["problems"][i];
+      std::string line = p["file"].get<std::string>() + ": ";
+      if (p["severity"] == "warning") line += "warning: ";
+      if (p["message"] != 0) line += "message " + p["message"].dump() + ": ";
+      EXPECT_EQ(line + p["what"].get<std::string>(), expected[i]);
+    }
+    EXPECT_EQ(doc["messages"].size(), static_cast<size_t>(messages));
   }
 
-  // A spool whose last entry lost its end says so instead of printing past it.
-  std::string spool = ReadFileBytes(board.DataFile("SPOOL.NET"));
-  spool.resize(spool.size() - 10);
-  WriteFileBytes(board.DataFile("SPOOL.NET"), spool);
-  const RunResult torn = RunCommand(board.main_dir, {dump, board.DataFile("SPOOL.NET")});
-  EXPECT_NE(torn.output.find("runs past the end of the file"), std::string::npos) << torn.output;
+  // With several files the highest status wins.
+  EXPECT_EQ(Dump({"--check", dump_.Seen("clean/GENERAL.DAT"), dump_.Seen("shared/GENERAL.DAT")})
+                .exit_code,
+            1);
+  EXPECT_EQ(Dump({"--check", dump_.Seen("shared/GENERAL.DAT"), dump_.Seen("clean/MISSING.DAT"),
+                  dump_.Seen("clean/SPOOL.NET")})
+                .exit_code,
+            2);
+}
+
+TEST_F(DumpTest, WhatCannotBeReadGetsOneLineOnStandardErrorAndExitTwo) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string error;
+  } cases[] = {
+      {{"--check", "MSGS"}, "tovak-dump: MSGS: is a directory, not a message base or spool file"},
+      {{"--json", "DATA"}, "tovak-dump: DATA: is a directory, not a message base or spool file"},
+      {{"MSGS"}, "tovak-dump: MSGS: is a directory, not a message base or spool file"},
+      {{"--check", dump_.Seen("MSGS/NOPE.DAT")},
+       "tovak-dump: " + dump_.Seen("MSGS/NOPE.DAT") + ": no such file"},
+      {{"--json", dump_.Seen("DATA/VALIDATE.0")},
+       "tovak-dump: " + dump_.Seen("DATA/VALIDATE.0") + ": no such file"},
+      {{"--frobnicate", "MSGS"},
+       "tovak-dump: unknown or repeated option --frobnicate (tovak-dump --help tells how to use "
+       "it)"},
+      {{}, "tovak-dump: no file named (tovak-dump --help tells how to use it)"},
+      {{"--json", "A.DAT", "B.DAT"},
+       "tovak-dump: --json takes exactly one file (tovak-dump --help tells how to use it)"},
+  };
+  for (const auto& c : cases) {
+    const DumpResult result = Dump(c.arguments);
+    EXPECT_EQ(result.exit_code, 2) << c.error;
+    EXPECT_EQ(result.output, "") << c.error;
+    EXPECT_EQ(result.errors, c.error + "\n");
+  }
+
+  const DumpResult help = Dump({"--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  for (const char* expected : {"--check", "--json", "any letter case", "Exit status: 0"}) {
+    EXPECT_NE(help.output.find(expected), std::string::npos) << expected;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,201 @@
+// The checks of a base or spool. Per header, as it is read: its text's place and length, and for
+// a spool whether the entry is complete. At the end, over a table of 16 bytes per header sorted
+// two ways: texts that overlap, bytes of the .BIN outside every text, repeated sequence numbers.
+#include "dump/checks.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace tovak::dump {
+namespace {
+
+namespace mh = message_header;
+
+// One header as the end-of-file checks need it.
+struct Span {
+  int32_t start;   // 0-based position of the text in the .BIN
+  int32_t length;  // -1 when the text is not inside the .BIN (already reported)
+  int32_t number;
+  int32_t sequence;
+};
+static_assert(sizeof(Span) == 16);
+
+std::string Bytes(int64_t start, int64_t length) {
+  if (length == 0) return "an empty text at byte " + std::to_string(start + 1);
+  return "bytes " + std::to_string(start + 1) + "-" + std::to_string(start + length);
+}
+
+std::string Plural(int64_t n, const char* word) {
+  return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+}
+
+class Checker {
+ public:
+  Checker(const MessageReader& reader, const FindingSink& report, CheckCounts* counts)
+      : reader_(reader), report_(report), counts_(counts) {
+    // A .DAT's size gives the count, so the table is allocated once, without the doubling that
+    // would briefly need three times its size.
+    if (reader.kind() == FileKind::kBase) {
+      spans_.reserve(static_cast<size_t>(reader.file_size() / int64_t{MessageHeaderRecord::kSize}));
+    }
+  }
+
+  void Problem(int64_t message, std::string what) {
+    ++counts_->problems;
+    report_({Severity::kProblem, reader_.path(), message, std::move(what)});
+  }
+  void Warning(const std::string& file, int64_t message, std::string what) {
+    ++counts_->warnings;
+    report_({Severity::kWarning, file, message, std::move(what)});
+  }
+
+  void Add(const Message& m) {
+    ++counts_->messages;
+    if (reader_.kind() == FileKind::kBase) {
+      CheckBaseText(m);
+    } else {
+      CheckSpoolText(m);
+    }
+    const bool span = reader_.kind() == FileKind::kBase && m.text_inside;
+    spans_.push_back({span ? static_cast<int32_t>(m.text_at) : 0, span ? m.text_length : -1,
+                      static_cast<int32_t>(m.number), m.header.Int32(mh::kSequenceNumber)});
+  }
+
+  void Finish() {
+    const TornHeader& torn = reader_.torn_header();
+    if (torn.bytes > 0) {
+      Problem(
+          torn.number,
+          std::string(reader_.kind() == FileKind::kBase ? "torn record at the end of the file: "
+                                                        : "torn entry: the header is cut short, ") +
+              std::to_string(torn.bytes) + " of 582 bytes at byte " + std::to_string(torn.at + 1));
+    }
+    if (reader_.kind() == FileKind::kBase) CheckSpans();
+    CheckSequenceNumbers();
+  }
+
+ private:
+  void CheckBaseText(const Message& m) {
+    const int32_t offset = m.header.Int32(mh::kTextOffset);
+    if (m.text_length < 0) {
+      Problem(m.number, "text length " + std::to_string(m.text_length) + " is negative");
+    } else if (offset < 1) {
+      Problem(m.number, "text offset " + std::to_string(offset) + " is not a position in " +
+                            reader_.text_path());
+    } else if (!m.text_inside) {
+      Problem(m.number, "text at " + Bytes(m.text_at, m.text_length) + " lies outside " +
+                            reader_.text_path() +
+                            (reader_.text_file_exists()
+                                 ? ", which has " + Plural(reader_.text_file_size(), "byte")
+                                 : ", which is missing (read as empty)"));
+    }
+  }
+
+  void CheckSpoolText(const Message& m) {
+    if (m.text_length < 0) {
+      Problem(m.number, "text length " + std::to_string(m.text_length) +
+                            " is negative: the entry's end is unknown, so the " +
+                            Plural(reader_.unreadable_bytes(), "byte") +
+                            " after its header cannot be read as entries");
+    } else if (!m.text_inside) {
+      Problem(m.number, "torn entry: the text is cut short, " +
+                            std::to_string(reader_.file_size() - m.text_at) + " of " +
+                            std::to_string(m.text_length) + " bytes");
+    }
+  }
+
+  // Overlapping texts and unreferenced bytes, in one pass over the texts in .BIN order.
+  void CheckSpans() {
+    std::sort(spans_.begin(), spans_.end(), [](const Span& a, const Span& b) {
+      return a.start != b.start ? a.start < b.start : a.number < b.number;
+    });
+    int64_t covered_to = 0;          // end of the texts so far
+    const Span* reaching = nullptr;  // the text that reaches covered_to
+    int64_t gap_bytes = 0;
+    int64_t gaps = 0;
+    int64_t first_gap = -1;
+    auto gap = [&](int64_t from, int64_t to) {
+      if (to <= from) return;
+      gap_bytes += to - from;
+      ++gaps;
+      if (first_gap < 0) first_gap = from;
+    };
+    for (const Span& s : spans_) {
+      if (s.length <= 0) continue;  // outside the .BIN, or empty: overlaps nothing
+      if (s.start < covered_to) {
+        Problem(s.number, "text at " + Bytes(s.start, s.length) + " overlaps the text of message " +
+                              std::to_string(reaching->number) + " at " +
+                              Bytes(reaching->start, reaching->length));
+      } else {
+        gap(covered_to, s.start);
+      }
+      if (int64_t{s.start} + s.length > covered_to) {
+        covered_to = int64_t{s.start} + s.length;
+        reaching = &s;
+      }
+    }
+    gap(covered_to, reader_.text_file_size());
+    if (gap_bytes > 0) {
+      Warning(reader_.text_path(), 0,
+              Plural(gap_bytes, "byte") + " in " + Plural(gaps, "run") +
+                  " are no message's text (the first at byte " + std::to_string(first_gap + 1) +
+                  ")");
+    }
+  }
+
+  void CheckSequenceNumbers() {
+    std::sort(spans_.begin(), spans_.end(), [](const Span& a, const Span& b) {
+      return a.sequence != b.sequence ? a.sequence < b.sequence : a.number < b.number;
+    });
+    for (size_t i = 1, first = 0; i < spans_.size(); ++i) {
+      if (spans_[i].sequence != spans_[first].sequence) {
+        first = i;
+        continue;
+      }
+      Warning(reader_.path(), spans_[i].number,
+              "sequence number " + std::to_string(spans_[i].sequence) +
+                  " is also that of message " + std::to_string(spans_[first].number));
+    }
+  }
+
+  const MessageReader& reader_;
+  const FindingSink& report_;
+  CheckCounts* counts_;
+  std::vector<Span> spans_;
+};
+
+}  // namespace
+
+bool CheckMessages(MessageReader* reader, bool read_texts, const FindingSink& report,
+                   CheckCounts* counts) {
+  *counts = {};
+  Checker checker(*reader, report, counts);
+  Message m;
+  while (reader->Next(&m)) {
+    checker.Add(m);
+    if (read_texts && reader->kind() == FileKind::kSpool && m.text_inside &&
+        !reader->ReadText(m, [](std::string_view) {})) {
+      return false;
+    }
+  }
+  if (!reader->error().empty()) return false;
+  if (read_texts && reader->kind() == FileKind::kBase && !reader->ReadTextFileThrough()) {
+    return false;
+  }
+  checker.Finish();
+  return true;
+}
+
+std::string FindingLine(const Finding& f) {
+  std::string line = f.file + ": ";
+  if (f.severity == Severity::kWarning) line += "warning: ";
+  if (f.message > 0) line += "message " + std::to_string(f.message) + ": ";
+  return line + f.what;
+}
+
+std::string SummaryLine(const std::string& file, const CheckCounts& counts) {
+  return file + ": " + Plural(counts.messages, "message") + ", " +
+         Plural(counts.problems, "problem") + ", " + Plural(counts.warnings, "warning");
+}
+
+}  // namespace tovak::dump

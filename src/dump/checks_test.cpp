@@ -1,0 +1,180 @@
+// The checks on bases and spool files laid byte by byte, whole and with each kind of damage a
+// crash, a disk error or a bad restore leaves: the exact lines and the exit status.
+#include "dump/checks.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/fault_injection.h"
+#include "tests/fixture_board.h"
+#include "tests/message_files.h"
+#include "tests/scoped_temp_dir.h"
+
+namespace tovak::dump {
+namespace {
+
+const std::vector<std::string> kTexts = {"First text\r\n", "Second, longer text\r\n",
+                                         "Third\r\n"};  // 12, 21 and 7 bytes
+
+struct Outcome {
+  std::vector<std::string> lines;  // without the folder
+  CheckCounts counts;
+  bool read = false;
+};
+
+Outcome Check(const ScopedTempDir& dir, const std::string& name) {
+  Outcome outcome;
+  MessageReader reader;
+  if (!reader.Open(dir.File(name))) {
+    outcome.lines.push_back(reader.error());
+    return outcome;
+  }
+  const std::string prefix = dir.File("");
+  outcome.read = CheckMessages(
+      &reader, true,
+      [&](const Finding& f) {
+        std::string line = FindingLine(f);
+        for (size_t at; (at = line.find(prefix)) != std::string::npos;)
+          line.erase(at, prefix.size());
+        outcome.lines.push_back(line);
+      },
+      &outcome.counts);
+  return outcome;
+}
+
+std::string Header(int32_t offset, int32_t length, int32_t sequence) {
+  return MessageHeaderBytes(offset, length, sequence);
+}
+
+TEST(ChecksTest, BaseFindings) {
+  const BaseBytes whole = BaseOf(kTexts);  // texts at 1-12, 13-33, 34-40
+  const struct {
+    const char* name;
+    std::string dat;
+    std::string bin;  // "-" for no .BIN at all
+    std::vector<std::string> lines;
+    int status;
+  } cases[] = {
+      {"whole", whole.dat, whole.bin, {}, kStatusWhole},
+      {"empty", "", "-", {}, kStatusWhole},
+      {"cut .BIN",
+       whole.dat,
+       whole.bin.substr(0, 30),
+       {"GENERAL.DAT: message 2: text at bytes 13-33 lies outside GENERAL.BIN, which has 30 bytes",
+        "GENERAL.DAT: message 3: text at bytes 34-40 lies outside GENERAL.BIN, which has 30 bytes",
+        "GENERAL.BIN: warning: 18 bytes in 1 run are no message's text (the first at byte 13)"},
+       kStatusDamaged},
+      {"missing .BIN",
+       whole.dat.substr(0, 582),
+       "-",
+       {"GENERAL.DAT: message 1: text at bytes 1-12 lies outside GENERAL.BIN, which is missing "
+        "(read as empty)"},
+       kStatusDamaged},
+      {"torn .DAT tail",
+       whole.dat + Header(41, 5, 45).substr(0, 100),
+       whole.bin + "Four\n",
+       {"GENERAL.DAT: message 4: torn record at the end of the file: 100 of 582 bytes at byte 1747",
+        "GENERAL.BIN: warning: 5 bytes in 1 run are no message's text (the first at byte 41)"},
+       kStatusDamaged},
+      {"two headers sharing one text",
+       whole.dat + Header(13, 21, 45),
+       whole.bin,
+       {"GENERAL.DAT: message 4: text at bytes 13-33 overlaps the text of message 2 at bytes "
+        "13-33"},
+       kStatusDamaged},
+      {"a text starting inside another",
+       Header(1, 20, 1) + Header(11, 20, 2),
+       std::string(30, 'x'),
+       {"GENERAL.DAT: message 2: text at bytes 11-30 overlaps the text of message 1 at bytes 1-20"},
+       kStatusDamaged},
+      {"negative length and offset 0",
+       Header(1, -5, 1) + Header(0, 3, 2),
+       "abc",
+       {"GENERAL.DAT: message 1: text length -5 is negative",
+        "GENERAL.DAT: message 2: text offset 0 is not a position in GENERAL.BIN",
+        "GENERAL.BIN: warning: 3 bytes in 1 run are no message's text (the first at byte 1)"},
+       kStatusDamaged},
+      {"unreferenced bytes and a sequence number twice: warnings only",
+       Header(4, 3, 7) + Header(10, 0, 8) + Header(10, 2, 7),
+       "...abc...de..",
+       {"GENERAL.BIN: warning: 8 bytes in 3 runs are no message's text (the first at byte 1)",
+        "GENERAL.DAT: warning: message 3: sequence number 7 is also that of message 1"},
+       kStatusWhole},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    ASSERT_TRUE(WriteFileBytes(dir.File("GENERAL.DAT"), c.dat));
+    if (c.bin != "-") {
+      ASSERT_TRUE(WriteFileBytes(dir.File("GENERAL.BIN"), c.bin));
+    }
+    const Outcome outcome = Check(dir, "GENERAL.DAT");
+    EXPECT_TRUE(outcome.read);
+    EXPECT_EQ(outcome.lines, c.lines);
+    EXPECT_EQ(outcome.counts.messages, static_cast<int64_t>(c.dat.size() / 582));
+    EXPECT_EQ(StatusOf(outcome.counts), c.status);
+  }
+}
+
+TEST(ChecksTest, SpoolFindings) {
+  const std::string whole = SpoolOf(kTexts);  // entries of 594, 603 and 589 bytes
+  const struct {
+    const char* name;
+    std::string spool;
+    std::vector<std::string> lines;
+    int64_t messages;
+  } cases[] = {
+      {"whole", whole, {}, 3},
+      {"torn header",
+       whole + Header(41, 5, 45).substr(0, 100),
+       {"SPOOL.NET: message 4: torn entry: the header is cut short, 100 of 582 bytes at byte 1787"},
+       3},
+      {"torn text",
+       whole.substr(0, whole.size() - 3),
+       {"SPOOL.NET: message 3: torn entry: the text is cut short, 4 of 7 bytes"},
+       3},
+      {"negative length",
+       whole.substr(0, 594) + Header(13, -1, 43) + "rest of the file",
+       {"SPOOL.NET: message 2: text length -1 is negative: the entry's end is unknown, so the 16 "
+        "bytes after its header cannot be read as entries"},
+       2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    ASSERT_TRUE(WriteFileBytes(dir.File("SPOOL.NET"), c.spool));
+    const Outcome outcome = Check(dir, "SPOOL.NET");
+    EXPECT_TRUE(outcome.read);
+    EXPECT_EQ(outcome.lines, c.lines);
+    EXPECT_EQ(outcome.counts.messages, c.messages);
+    EXPECT_EQ(StatusOf(outcome.counts), c.lines.empty() ? kStatusWhole : kStatusDamaged);
+  }
+}
+
+TEST(ChecksTest, ReadErrorsStopTheCheckAndSayWhere) {
+  ScopedTempDir dir;
+  const BaseBytes base = BaseOf(kTexts);
+  ASSERT_TRUE(WriteFileBytes(dir.File("GENERAL.DAT"), base.dat));
+  ASSERT_TRUE(WriteFileBytes(dir.File("GENERAL.BIN"), base.bin));
+  MessageReader reader;
+  ASSERT_TRUE(reader.Open(dir.File("GENERAL.DAT")));
+  platform::SetFaultHook([](platform::FileOp op, const std::string& path) {
+    return op == platform::FileOp::kRead && path.ends_with(".BIN");
+  });
+  CheckCounts counts;
+  EXPECT_FALSE(CheckMessages(
+      &reader, true, [](const Finding&) {}, &counts));
+  platform::SetFaultHook(nullptr);
+  EXPECT_EQ(reader.error(), dir.File("GENERAL.BIN") + ": read error at byte 1");
+}
+
+TEST(ChecksTest, LinesForOperators) {
+  EXPECT_EQ(FindingLine({Severity::kProblem, "A.DAT", 3, "bad"}), "A.DAT: message 3: bad");
+  EXPECT_EQ(FindingLine({Severity::kWarning, "A.BIN", 0, "odd"}), "A.BIN: warning: odd");
+  EXPECT_EQ(SummaryLine("A.DAT", {1, 0, 2}), "A.DAT: 1 message, 0 problems, 2 warnings");
+}
+
+}  // namespace
+}  // namespace tovak::dump

@@ -1,0 +1,131 @@
+// tovak-dump: lists, checks (--check) or writes as JSON (--json) the messages of a message base
+// (<db>.DAT with <db>.BIN beside it) or of a spool file (SPOOL.NET, VALIDATE.0). Exit status:
+// 0 whole, 1 a problem found, 2 a file that cannot be read or wrong arguments; the highest wins.
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dump/checks.h"
+#include "dump/json_writer.h"
+#include "dump/text_listing.h"
+
+namespace tovak::dump {
+namespace {
+
+constexpr char kUsage[] =
+    "usage: tovak-dump FILE...           list the messages with their texts, then check\n"
+    "       tovak-dump --check FILE...   check that each file is whole\n"
+    "       tovak-dump --json FILE       the messages and problems as one JSON document\n"
+    "       tovak-dump --help            this text\n"
+    "\n"
+    "FILE is a message base, named by its .DAT (the texts are read from the .BIN beside it; a\n"
+    "missing .BIN reads as empty), or a spool file (SPOOL.NET, VALIDATE.0). Names are found in\n"
+    "any letter case, as the board finds its files. Nothing is changed.\n"
+    "\n"
+    "--check reports each problem on its own line, \"FILE: message N: what is wrong\": a torn\n"
+    "record at the end of the .DAT, a text that lies outside the .BIN or has a negative length,\n"
+    "two messages whose texts overlap, a torn spool entry. It warns, without failing, of bytes in\n"
+    "the .BIN that are no message's text and of a sequence number used twice. Each file ends\n"
+    "with a summary line: \"FILE: N messages, N problems, N warnings\".\n"
+    "\n"
+    "--json writes {file, kind, text_file, problems, summary, messages}; each message holds every\n"
+    "header field by name, the text's position and the text (Windows-1252 converted to UTF-8).\n"
+    "\n"
+    "Exit status: 0 every file is whole; 1 a problem was found; 2 a file is missing, is a\n"
+    "directory or cannot be read, or the arguments are wrong (one line on the standard error).\n"
+    "With several files the highest status wins.\n";
+
+void Write(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+int Check(const std::string& path, std::string* error) {
+  MessageReader reader;
+  if (!reader.Open(path)) {
+    *error = reader.error();
+    return kStatusUnreadable;
+  }
+  CheckCounts counts;
+  if (!CheckMessages(
+          &reader, true, [](const Finding& f) { Write(FindingLine(f) + "\n"); }, &counts)) {
+    *error = reader.error();
+    return kStatusUnreadable;
+  }
+  Write(SummaryLine(path, counts) + "\n");
+  return StatusOf(counts);
+}
+
+int Usage(const std::string& complaint) {
+  std::fprintf(stderr, "tovak-dump: %s (tovak-dump --help tells how to use it)\n",
+               complaint.c_str());
+  return kStatusUnreadable;
+}
+
+int Run(int argc, char** argv) {
+  enum class Mode { kList, kCheck, kJson } mode = Mode::kList;
+  std::vector<std::string> files;
+  bool options_end = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (options_end || arg.empty() || arg[0] != '-') {
+      files.push_back(arg);
+    } else if (arg == "--") {
+      options_end = true;
+    } else if (arg == "--help" || arg == "-h") {
+      Write(kUsage);
+      return kStatusWhole;
+    } else if ((arg == "--check" || arg == "--json") && mode == Mode::kList) {
+      mode = arg == "--check" ? Mode::kCheck : Mode::kJson;
+    } else {
+      return Usage("unknown or repeated option " + arg);
+    }
+  }
+  if (files.empty()) return Usage("no file named");
+  if (mode == Mode::kJson && files.size() != 1) return Usage("--json takes exactly one file");
+
+  int status = kStatusWhole;
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (mode == Mode::kList && i > 0) Write("\n");
+    std::string error;
+    int file_status = kStatusWhole;
+    switch (mode) {
+      case Mode::kList:
+        file_status = WriteTextListing(files[i], Write, &error);
+        break;
+      case Mode::kCheck:
+        file_status = Check(files[i], &error);
+        break;
+      case Mode::kJson:
+        file_status = WriteJsonDocument(files[i], Write, &error);
+        break;
+    }
+    if (!error.empty()) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "tovak-dump: %s\n", error.c_str());
+    }
+    if (file_status > status) status = file_status;
+  }
+  // A full disk or a closed pipe must not pass for a whole base.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "tovak-dump: the output could not be written\n");
+    return kStatusUnreadable;
+  }
+  return status;
+}
+
+}  // namespace
+}  // namespace tovak::dump
+
+int main(int argc, char** argv) {
+  // Nothing below throws by design; this is the last guard against an abort (an allocation that
+  // fails on a 32-bit system, say), which would end with a status no script expects.
+  try {
+    return tovak::dump::Run(argc, argv);
+  } catch (const std::exception& e) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "tovak-dump: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "tovak-dump: unexpected failure\n");
+  }
+  return tovak::dump::kStatusUnreadable;
+}

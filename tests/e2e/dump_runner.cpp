@@ -1,0 +1,141 @@
+// Process start for tovak-dump (POSIX host only): standard output through a pipe, standard error
+// into a file beside the folder, so neither can block the other.
+#include "tests/e2e/dump_runner.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "tests/fixture_board.h"
+
+namespace tovak {
+namespace {
+
+std::string Env(const char* name, const char* fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? value : fallback;
+}
+
+// How a Linux path looks to a program under wine: drive Z: is the root, "\" the separator.
+std::string AsWindowsPath(const std::string& path) {
+  std::string seen = "Z:" + path;
+  for (char& c : seen) {
+    if (c == '/') c = '\\';
+  }
+  return seen;
+}
+
+std::string WithoutCarriageReturns(std::string text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out += text[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+DumpRunner DumpRunner::FromEnvironment() {
+  DumpRunner runner;
+  const std::string program = Env("TOVAK_DUMP", "");
+  if (program.empty()) return runner;
+  runner.program_ = std::filesystem::absolute(program).string();
+  if (program.ends_with(".exe") || program.ends_with(".EXE")) {
+    runner.wine_ = Env("TOVAK_WINE", "/usr/lib/wine/wine64");
+  }
+  return runner;
+}
+
+std::string DumpRunner::Seen(const std::string& relative) const {
+  std::string seen = relative;
+  if (under_wine()) {
+    for (char& c : seen) {
+      if (c == '/') c = '\\';
+    }
+  }
+  return seen;
+}
+
+DumpResult DumpRunner::Run(const std::string& folder,
+                           const std::vector<std::string>& arguments) const {
+  DumpResult result = RunOnce(folder, arguments);
+  // On a loaded machine wine now and then fails to start a process at all (see ProgramRunner).
+  // tovak-dump never ends with a failure in silence: status 1 prints its findings, status 2 one
+  // "tovak-dump:" line. A failed run that printed neither never reached it and is started again.
+  for (int attempt = 1;
+       attempt <= 5 && under_wine() && result.exit_code != 0 && result.output.empty() &&
+       result.errors.find("tovak-dump: ") == std::string::npos;
+       ++attempt) {
+    std::fprintf(stderr, "wine could not start tovak-dump (exit %d); starting it again\n",
+                 result.exit_code);
+    std::this_thread::sleep_for(std::chrono::seconds(attempt));
+    result = RunOnce(folder, arguments);
+  }
+  return result;
+}
+
+DumpResult DumpRunner::RunOnce(const std::string& folder,
+                               const std::vector<std::string>& arguments) const {
+  std::vector<std::string> argv;
+  const std::string batch = folder + ".dump.bat";
+  if (under_wine()) {
+    // The command line as typed in a batch file, as the board's events start programs.
+    std::ofstream out(batch, std::ios::binary);
+    out << "@\"" << AsWindowsPath(program_) << "\"";
+    for (const std::string& a : arguments) {
+      out << (a.find(' ') != std::string::npos ? " \"" + a + "\"" : " " + a);
+    }
+    out << "\r\n";
+    out.close();
+    argv = {wine_, "cmd", "/c", AsWindowsPath(batch)};
+  } else {
+    argv = {program_};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+  }
+  const std::string errors_path = folder + ".dump.err";
+  DumpResult result;
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return result;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(pipe_fds[1], 1);
+    close(pipe_fds[0]);
+    close(pipe_fds[1]);
+    const int err = open(errors_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(err, 2);
+    const int null_in = open("/dev/null", O_RDONLY);
+    dup2(null_in, 0);
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    if (under_wine()) setenv("WINEDEBUG", "-all", 1);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  close(pipe_fds[1]);
+  char buffer[65536];
+  ssize_t n;
+  while ((n = read(pipe_fds[0], buffer, sizeof buffer)) > 0) {
+    result.output.append(buffer, static_cast<size_t>(n));
+  }
+  close(pipe_fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.output = WithoutCarriageReturns(result.output);
+  result.errors = WithoutCarriageReturns(ReadFileBytes(errors_path));
+  std::filesystem::remove(errors_path);
+  std::filesystem::remove(batch);
+  return result;
+}
+
+}  // namespace tovak
