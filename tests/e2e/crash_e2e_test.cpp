@@ -1,7 +1,8 @@
 // A post killed at any of its changes to a file leaves the board as its readers need it, and the
 // next post succeeds. tovak-crash (the program with a hook that ends it at once before its k-th
 // change: every write, cut, flush, copy and removal) is killed at each point in turn; after each
-// kill a normal post follows, and the board is read as the board and the network export read it.
+// kill a normal post follows, and the board is read as the board and the network export read it,
+// and by tovak-dump --check.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/dump_runner.h"
 #include "tests/e2e/e2e_support.h"
 #include "tests/e2e/program_runner.h"
 #include "tests/fixture_board.h"
@@ -108,12 +110,13 @@ class CrashTest : public ::testing::Test {
           << "a spool entry that is not a message of the base";
       at += kHeader + length;
     }
-    if (const char* dump = std::getenv("TOVAK_DUMP"); dump != nullptr && *dump != '\0') {
-      for (const std::string& file :
-           {board.MessageBaseFile("GENERAL.DAT"), board.DataFile("SPOOL.NET")}) {
-        if (!fs::exists(file)) continue;
-        const RunResult check = RunCommand(board.main_dir, {dump, "--check", file});
-        EXPECT_NE(check.exit_code, 1) << "tovak-dump --check " << file << ":\n" << check.output;
+    // And as tovak-dump --check reads them, where the dump program is given.
+    if (dump_.available()) {
+      for (const char* file : {"MSGS/GENERAL.DAT", "DATA/SPOOL.NET"}) {
+        if (!fs::exists(fs::path(board.main_dir) / file)) continue;
+        const DumpResult check = dump_.Run(board.main_dir, {"--check", dump_.Seen(file)});
+        EXPECT_EQ(check.exit_code, 0) << "tovak-dump --check " << file << ":\n"
+                                      << check.output << check.errors;
       }
     }
     return found;
@@ -155,6 +158,7 @@ class CrashTest : public ::testing::Test {
   }
 
   ProgramRunner runner_;
+  const DumpRunner dump_ = DumpRunner::FromEnvironment();
   ScopedTempDir dir_;
   std::string body_tail_;
 };
