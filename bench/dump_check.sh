@@ -16,18 +16,7 @@ out=$root/build/bench-results
 work=/tmp/tvb-dump
 mkdir -p "$out"
 
-need=(cmake ninja-build g++ python3 hyperfine time nlohmann-json3-dev)
-missing=()
-for p in "${need[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -ne 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -qq
-  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+bash scripts/apt-need.sh cmake ninja-build g++ python3 hyperfine time nlohmann-json3-dev
 
 cmake -S . -B "$bin" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVAK_TESTS=OFF >/dev/null
 cmake --build "$bin" --target tovak tovak-dump tovak-fixture >/dev/null

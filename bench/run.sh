@@ -17,18 +17,7 @@ work=/tmp/tvb
 mkdir -p "$out"
 
 # --- what the benchmarks need -------------------------------------------------------------------
-need=(cmake ninja-build g++ gcc libc6-dev python3 hyperfine valgrind gnuplot-nox time strace file)
-missing=()
-for p in "${need[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -ne 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -qq
-  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+bash scripts/apt-need.sh cmake ninja-build g++ gcc libc6-dev python3 hyperfine valgrind gnuplot-nox time strace file
 
 # --- the programs: the release build in a directory of its own, and the static floors -----------
 cmake -S . -B "$bin" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVAK_TESTS=OFF >/dev/null

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what the build, the tests and the demo need on a Debian machine. Idempotent: packages
-# already present are skipped, so a second run costs one dpkg query.
+# already present are skipped (scripts/apt-need.sh).
 set -euo pipefail
 
 # clang and its runtime libraries (libFuzzer, the sanitizers) build the fuzz targets of fuzz/.
@@ -11,17 +11,4 @@ need=(cmake ninja-build g++ googletest libgtest-dev nlohmann-json3-dev faketime 
       g++-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386
       g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64
       clang libclang-rt-14-dev)
-missing=()
-for p in "${need[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  $sudo dpkg --add-architecture i386
-fi
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+exec bash "$(dirname "$0")/apt-need.sh" "${need[@]}"
