@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string>
 
-#include "posting/message_header.h"
+#include "bbsdata/message_header.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "posting/message_header.h"
+#include "bbsdata/message_header.h"
 
 #include <gtest/gtest.h>
 

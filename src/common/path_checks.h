@@ -1,8 +1,8 @@
 // Questions about the file system: does a file or directory exist, does a name hold wildcards,
 // how long is a file; and copying a file over another. Every path is trimmed of spaces first;
 // no call logs, prints or throws: each answers its negative value on failure.
-#ifndef TOVAK_COMMON_PATH_TESTS_H_
-#define TOVAK_COMMON_PATH_TESTS_H_
+#ifndef TOVAK_COMMON_PATH_CHECKS_H_
+#define TOVAK_COMMON_PATH_CHECKS_H_
 
 #include <cstdint>
 #include <string>
@@ -28,4 +28,4 @@ bool CopyFileOver(const std::string& source, const std::string& destination);
 
 }  // namespace tovak
 
-#endif  // TOVAK_COMMON_PATH_TESTS_H_
+#endif  // TOVAK_COMMON_PATH_CHECKS_H_
