@@ -99,13 +99,14 @@ TEST_F(SysPathsTest, BackupIsUsedEvenWhenItCannotBeCopiedBack) {
   const std::string table = Bytes(board_.sys_paths);
   const std::string short_cfg = table.substr(0, 200);
   ASSERT_TRUE(WriteFileBytes(dir_.File("SYSPATHS.CFG"), short_cfg));
-  platform::SetFaultHook([](platform::FileOp op, const std::string& path) {
-    return op == platform::FileOp::kCopy && path.ends_with("SYSPATHS.CFG");
-  });
-
   ErrorFlag flag = -1;
-  const SysPathsRecord read = GetSysPathsCfg(&flag);
-  platform::SetFaultHook(nullptr);
+  SysPathsRecord read;
+  {
+    const platform::ScopedFaultHook copy_fails([](platform::FileOp op, const std::string& path) {
+      return op == platform::FileOp::kCopy && path.ends_with("SYSPATHS.CFG");
+    });
+    read = GetSysPathsCfg(&flag);
+  }
   EXPECT_EQ(Bytes(read), table);
   EXPECT_EQ(flag, 0);
   EXPECT_EQ(ReadFileBytes(dir_.File("SYSPATHS.CFG")), short_cfg);

@@ -23,7 +23,8 @@ bool HasWildcards(const std::string& text);
 // The length in bytes of an existing file; 0 when FileExists is false or the query fails;
 // kFileTooLarge when the length is 2147483648 or more.
 int32_t FileLength(const std::string& path);
-// Copies `source` over `destination`, replacing it. True exactly when the copy succeeded.
+// Replaces `destination` (created when missing) by a copy of `source`; nothing is appended or
+// merged. True exactly when the copy succeeded.
 bool CopyFileOver(const std::string& source, const std::string& destination);
 
 }  // namespace tovak

@@ -74,7 +74,9 @@ struct Outcome {
   std::string failure;  // what the error path would log
 };
 
-Outcome Post() {
+// One post, with `hook` (when given) asked before every file operation.
+Outcome Post(platform::FaultHook hook = nullptr) {
+  const platform::ScopedFaultHook faults(std::move(hook));
   try {
     return {PostingRun(kArguments), ""};
   } catch (const PostingFailure& failure) {
@@ -179,13 +181,11 @@ TEST(PostingRunFaultTest, EveryFailurePointLeavesTheBoardConsistent) {
   {
     FaultBoard fixture;
     ScopedCurrentDir in(fixture.path());
-    platform::SetFaultHook([&](FileOp op, const std::string& path) {
+    const Outcome outcome = Post([&](FileOp op, const std::string& path) {
       const std::string file = BoardFileOf(path);
       if (!file.empty()) ++calls[{op, file}];
       return false;
     });
-    const Outcome outcome = Post();
-    platform::SetFaultHook(nullptr);
     ASSERT_EQ(outcome.line, kPosted);
   }
   ASSERT_FALSE(calls.empty());
@@ -198,11 +198,9 @@ TEST(PostingRunFaultTest, EveryFailurePointLeavesTheBoardConsistent) {
       ScopedCurrentDir in(fixture.path());
       const BoardState before = Read(fixture.board());
       int seen = 0;
-      platform::SetFaultHook([&, key = key](FileOp op, const std::string& path) {
+      const Outcome outcome = Post([&, key = key](FileOp op, const std::string& path) {
         return op == key.first && BoardFileOf(path) == key.second && ++seen == nth;
       });
-      const Outcome outcome = Post();
-      platform::SetFaultHook(nullptr);
       ++points;
       ++outcomes[outcome.line];
       // A configuration that could not be read counts the post with a PostValue of 0 (a failed
@@ -236,7 +234,7 @@ TEST(PostingRunFaultTest, AFailedSpoolAppendTakesTheMessageBackWhateverFailsNext
     ScopedCurrentDir in(fixture.path());
     const BoardState before = Read(fixture.board());
     bool failed = false;
-    platform::SetFaultHook([&](FileOp op, const std::string& path) {
+    const Outcome outcome = Post([&](FileOp op, const std::string& path) {
       if (!failed) return failed = spool_flush_fails(op, path);
       const std::string file = BoardFileOf(path);
       if (file == "GENERAL.DAT" || file == "GENERAL.BIN" || file == "SPOOL.NET") {
@@ -244,8 +242,6 @@ TEST(PostingRunFaultTest, AFailedSpoolAppendTakesTheMessageBackWhateverFailsNext
       }
       return false;
     });
-    const Outcome outcome = Post();
-    platform::SetFaultHook(nullptr);
     ASSERT_EQ(outcome.line, "error");
     const BoardState after = Read(fixture.board());
     EXPECT_EQ(after.dat, before.dat);
@@ -263,14 +259,12 @@ TEST(PostingRunFaultTest, AFailedSpoolAppendTakesTheMessageBackWhateverFailsNext
     const BoardState before = Read(fixture.board());
     bool failed = false;
     size_t seen = 0;
-    platform::SetFaultHook([&, nth](FileOp o, const std::string& path) {
+    const Outcome outcome = Post([&, nth](FileOp o, const std::string& path) {
       if (!failed) return failed = spool_flush_fails(o, path);
       const std::string file = BoardFileOf(path);
       return (file == "GENERAL.DAT" || file == "GENERAL.BIN" || file == "SPOOL.NET") &&
              seen++ == nth;
     });
-    const Outcome outcome = Post();
-    platform::SetFaultHook(nullptr);
     EXPECT_EQ(outcome.line, "error");
     const BoardState after = Read(fixture.board());
     ExpectConsistent(before, after, outcome, 5, where, true);
