@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "tests/board_offsets.h"
 #include "tests/board_test.h"
 #include "tests/fixture_board.h"
 
@@ -86,7 +87,7 @@ TEST_F(LoadCfgTest, LoadCfgMakesTheMainDirectoryCurrentAndLoadsMainCfg) {
   EXPECT_EQ(main_config.Int16(main_config::kPostValue), -3);
   // Every byte but the two times is carried as the file holds it.
   std::string expected = ReadFileBytes(dir_.File("MAIN.CFG"));
-  expected.replace(212, 10, "07:0500:00");
+  expected.replace(offsets::kMainCfgTime1, 10, "07:0500:00");
   EXPECT_EQ(Bytes(main_config), expected);
   EXPECT_FALSE(fs::exists(dir_.File("KQZERROR.LOG")));
 }

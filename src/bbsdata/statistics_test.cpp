@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/board_offsets.h"
 #include "tests/board_test.h"
 #include "tests/fixture_board.h"
 
@@ -30,7 +31,7 @@ TEST_F(StatisticsTest, StatisticsChangeOnlyTheirTwoCounters) {
   ASSERT_TRUE(PutStatKorbDat(board_.sys_paths, stats));
 
   std::string expected = before;
-  expected.replace(60, 8, Le32(5121) + Le32(0));
+  expected.replace(offsets::kStatsPostCounterA, 8, Le32(5121) + Le32(0));
   EXPECT_EQ(ReadFileBytes(board_.DataFile("STATKORB.DAT")), expected);
   EXPECT_TRUE(Log().empty());
 }
@@ -55,8 +56,9 @@ TEST_F(StatisticsTest, MissingStatisticsFailToReadAndAreCreatedOnWrite) {
   stats.SetInt32(statistics::kPostCounterA, 1);
   stats.SetInt32(statistics::kPostCounterB, 1);
   ASSERT_TRUE(PutStatKorbDat(board_.sys_paths, stats));
-  EXPECT_EQ(ReadFileBytes(board_.DataFile("STATKORB.DAT")),
-            std::string(60, '\0') + Le32(1) + Le32(1) + std::string(20, '\0'));
+  EXPECT_EQ(
+      ReadFileBytes(board_.DataFile("STATKORB.DAT")),
+      std::string(offsets::kStatsPostCounterA, '\0') + Le32(1) + Le32(1) + std::string(20, '\0'));
 
   fs::remove_all(board_.data_dir);
   EXPECT_FALSE(PutStatKorbDat(board_.sys_paths, stats));

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/board_offsets.h"
 #include "tests/board_test.h"
 #include "tests/fixture_board.h"
 
@@ -27,7 +28,8 @@ TEST_F(UsersTest, UserCountIsTheNumberOfWholeRecords) {
     size_t length;
     int32_t count;
   };
-  for (const Case& c : {Case{0, 0}, Case{1047, 0}, Case{1048, 1}, Case{10 * 1048 + 500, 10}}) {
+  for (const Case& c : {Case{0, 0}, Case{offsets::kUserSize - 1, 0}, Case{offsets::kUserSize, 1},
+                        Case{10 * offsets::kUserSize + 500, 10}}) {
     ASSERT_TRUE(WriteFileBytes(board_.DataFile("USERFILE.DAT"), std::string(c.length, 'u')));
     EXPECT_EQ(GetUserCount(board_.sys_paths), c.count) << "length " << c.length;
   }
@@ -46,7 +48,7 @@ TEST_F(UsersTest, UserRecordsReadAndWrittenBackAreByteIdentical) {
     ErrorFlag flag = -1;
     const UserRecord user = GetUser(board_.sys_paths, n, &flag);
     EXPECT_EQ(flag, 0);
-    EXPECT_EQ(Bytes(user), before.substr((n - 1) * 1048, 1048));
+    EXPECT_EQ(Bytes(user), before.substr((n - 1) * offsets::kUserSize, offsets::kUserSize));
     EXPECT_EQ(user.Text(users::kHandle),
               expected.handle + std::string(40 - expected.handle.size(), ' '));
     EXPECT_EQ(user.Text(users::kRealName),
@@ -68,8 +70,10 @@ TEST_F(UsersTest, PutUserChangesOnlyTheCountersOfItsRecord) {
   ASSERT_TRUE(PutUser(board_.sys_paths, 2, user));
 
   std::string expected = before;
-  expected.replace(1048 + 838, 4, std::string("\x59\x00\x00\x00", 4));
-  expected.replace(1048 + 852, 4, std::string("\x90\xEE\xFE\xFF", 4));
+  expected.replace(offsets::kUserSize + offsets::kUserPostCount, 4,
+                   std::string("\x59\x00\x00\x00", 4));
+  expected.replace(offsets::kUserSize + offsets::kUserPostValueTotal, 4,
+                   std::string("\x90\xEE\xFE\xFF", 4));
   EXPECT_EQ(UserFile(), expected);
 }
 
@@ -88,7 +92,7 @@ TEST_F(UsersTest, UserPastTheEndReadsAsZeroBytesAndWritingThereExtendsTheFile) {
   UserRecord user;
   user.SetText(users::kHandle, "Newcomer");
   ASSERT_TRUE(PutUser(board_.sys_paths, 2, user));
-  EXPECT_EQ(UserFile(), std::string(1048, '\0') + Bytes(user));
+  EXPECT_EQ(UserFile(), std::string(offsets::kUserSize, '\0') + Bytes(user));
   EXPECT_TRUE(Log().empty());
 }
 

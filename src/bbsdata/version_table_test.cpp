@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/board_offsets.h"
 #include "tests/board_test.h"
 #include "tests/fixture_board.h"
 
@@ -23,13 +24,14 @@ TEST_F(VersionTableTest, UpdateKQZDatStampsOnlyTheProgramsSlot) {
   ASSERT_EQ(before.size(), 261u);
   UpdateKQZDat(board_.sys_paths);
   std::string expected = before;
-  expected.replace(201, 15, "1.9.130628     ");
+  expected.replace(offsets::kVersionTableTovakSlot, 15, "1.9.130628     ");
   EXPECT_EQ(ReadFileBytes(dir_.File("KQZDATA.DAT")), expected);
 
   fs::remove(dir_.File("KQZDATA.DAT"));
   UpdateKQZDat(board_.sys_paths);
   EXPECT_EQ(ReadFileBytes(dir_.File("KQZDATA.DAT")),
-            std::string(201, '\0') + "1.9.130628     " + std::string(45, '\0'));
+            std::string(offsets::kVersionTableTovakSlot, '\0') + "1.9.130628     " +
+                std::string(45, '\0'));
   EXPECT_FALSE(fs::exists(dir_.File("KQZERROR.LOG")));
 }
 
