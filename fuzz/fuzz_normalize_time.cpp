@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "bbsdata/sys_paths.h"
+#include "bbsdata/main_config.h"
 #include "fuzz/fuzz_check.h"
 
 namespace {

@@ -6,12 +6,16 @@
 #include <cstring>
 #include <string>
 
-#include "bbsdata/counters.h"
 #include "bbsdata/databases.h"
+#include "bbsdata/main_config.h"
+#include "bbsdata/message_header.h"
+#include "bbsdata/sequence.h"
+#include "bbsdata/statistics.h"
 #include "bbsdata/sys_paths.h"
+#include "bbsdata/user_index.h"
 #include "bbsdata/users.h"
+#include "bbsdata/version_table.h"
 #include "fuzz/fuzz_check.h"
-#include "posting/message_header.h"
 
 namespace {
 
@@ -124,7 +128,7 @@ void CheckHeader(const uint8_t* data, size_t size) {
   FUZZ_CHECK(record.Text(mh::kDatabaseName) == Fitted(header.database_name, 8));
   FUZZ_CHECK(record.Int16(mh::kMarker) == 1);
   // The fields without a name: spaces in the text fields, zeros elsewhere but the marker.
-  for (const Field& f : mh::kLayout) {
+  for (const Field& f : mh::kMessageHeaderLayout) {
     if (f.name[0] != '\0' || f.offset == mh::kMarker.offset) continue;
     for (size_t i = f.offset; i < static_cast<size_t>(f.offset) + f.width; ++i) {
       FUZZ_CHECK(record.bytes[i] == (f.kind == FieldKind::kText ? ' ' : 0));
@@ -149,13 +153,16 @@ void CheckHeader(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckLayout<tovak::SysPathsRecord::kSize>(tovak::sys_paths::kSysPathsLayout, data, size);
-  CheckLayout<tovak::MainConfigRecord::kSize>(tovak::sys_paths::kMainConfigLayout, data, size);
-  CheckLayout<tovak::VersionTableRecord::kSize>(tovak::sys_paths::kVersionTableLayout, data, size);
+  CheckLayout<tovak::MainConfigRecord::kSize>(tovak::main_config::kMainConfigLayout, data, size);
+  CheckLayout<tovak::VersionTableRecord::kSize>(tovak::version_table::kVersionTableLayout, data,
+                                                size);
   CheckLayout<tovak::UserRecord::kSize>(tovak::users::kUserLayout, data, size);
-  CheckLayout<tovak::HandleIndexRecord::kSize>(tovak::handle_index::kHandleIndexLayout, data, size);
+  CheckLayout<tovak::HandleIndexRecord::kSize>(tovak::user_index::kHandleIndexLayout, data, size);
   CheckLayout<tovak::DatabaseRecord::kSize>(tovak::databases::kDatabaseLayout, data, size);
-  CheckLayout<tovak::StatisticsRecord::kSize>(tovak::counters::kStatisticsLayout, data, size);
-  CheckLayout<tovak::MessageHeaderRecord::kSize>(tovak::message_header::kLayout, data, size);
+  CheckLayout<tovak::StatisticsRecord::kSize>(tovak::statistics::kStatisticsLayout, data, size);
+  CheckLayout<tovak::SequenceRecord::kSize>(tovak::sequence::kSequenceLayout, data, size);
+  CheckLayout<tovak::MessageHeaderRecord::kSize>(tovak::message_header::kMessageHeaderLayout, data,
+                                                 size);
   CheckHeader(data, size);
   return 0;
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,20 @@ namespace tovak {
 template <typename R>
 std::string Bytes(const R& r) {
   return std::string(reinterpret_cast<const char*>(r.bytes.data()), r.bytes.size());
+}
+
+// The 4 little-endian bytes of an int32 as a file holds them.
+inline std::string Le32(uint32_t v) {
+  return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+          static_cast<char>(v >> 24)};
+}
+
+// A folder as the directory table names it: the board joins directories with "\".
+inline std::string BoardText(std::string path) {
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return path;
 }
 
 class BoardTest : public ::testing::Test {

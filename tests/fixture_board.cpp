@@ -1,6 +1,6 @@
-// The board tree builder. Records are packed here from the file formats' own offsets, not from the
-// program's layout tables, so a wrong table shows up as a failing test instead of agreeing with
-// itself.
+// The board tree builder. Records are packed here at the file formats' own offsets
+// (tests/board_offsets.h), not from the program's layout tables, so a wrong table shows up as a
+// failing test instead of agreeing with itself.
 #include "tests/fixture_board.h"
 
 #include <cstdio>
@@ -12,13 +12,12 @@
 #include <system_error>
 
 #include "common/program_version.h"
+#include "tests/board_offsets.h"
 
 namespace tovak {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr size_t kDirWidth = 40;
 
 // One record's bytes, filled with random bytes before the known fields are set.
 class RecordBytes {
@@ -94,21 +93,21 @@ class Builder {
     }
     const std::string main_dir = spec_.main_dir_text.value_or(root_text);
     const std::pair<size_t, std::string> dirs[] = {
-        {0, main_dir},
-        {80, root_text + "\\" + spec_.data_subdir},
-        {160, root_text + "\\" + spec_.tagline_subdir},
-        {280, root_text + "\\" + spec_.message_base_subdir},
+        {offsets::kSysPathsMainDir, main_dir},
+        {offsets::kSysPathsDataDir, root_text + "\\" + spec_.data_subdir},
+        {offsets::kSysPathsTaglineDir, root_text + "\\" + spec_.tagline_subdir},
+        {offsets::kSysPathsMessageBaseDir, root_text + "\\" + spec_.message_base_subdir},
     };
-    RecordBytes record(400, &random_);
+    RecordBytes record(offsets::kSysPathsSize, &random_);
     for (const auto& [offset, text] : dirs) {
-      if (text.size() > kDirWidth) {
+      if (text.size() > offsets::kDirWidth) {
         return Fail("directory text longer than 40 characters: " + text +
                     " (use a shorter root, e.g. a shorter TMPDIR or TEMP)");
       }
-      record.Text(offset, kDirWidth, text);
+      record.Text(offset, offsets::kDirWidth, text);
     }
     board_->sys_paths.bytes.fill(0);
-    for (size_t i = 0; i < 400; ++i) {
+    for (size_t i = 0; i < offsets::kSysPathsSize; ++i) {
       board_->sys_paths.bytes[i] = static_cast<uint8_t>(record.bytes()[i]);
     }
     Write(board_->main_dir, "SYSPATHS.CFG", record.bytes());
@@ -116,27 +115,27 @@ class Builder {
   }
 
   void MainCfg() {
-    RecordBytes record(372, &random_);
-    record.Text(212, 5, spec_.time1);
-    record.Text(217, 5, spec_.time2);
-    record.Int16(350, spec_.post_value);
+    RecordBytes record(offsets::kMainCfgSize, &random_);
+    record.Text(offsets::kMainCfgTime1, 5, spec_.time1);
+    record.Text(offsets::kMainCfgTime2, 5, spec_.time2);
+    record.Int16(offsets::kMainCfgPostValue, spec_.post_value);
     Write(board_->main_dir, "MAIN.CFG", record.bytes());
   }
 
   void KqzData() {
-    RecordBytes record(261, &random_);
-    record.Text(201, 15, spec_.kqz_version);
+    RecordBytes record(offsets::kVersionTableSize, &random_);
+    record.Text(offsets::kVersionTableTovakSlot, 15, spec_.kqz_version);
     Write(board_->main_dir, "KQZDATA.DAT", record.bytes());
   }
 
   void Databases() {
     std::string file;
     for (const FixtureDatabase& db : spec_.databases) {
-      RecordBytes record(131, &random_);
-      record.Text(0, 8, db.name);
-      record.Int16(87, db.tagline_number);
-      record.Int16(89, db.poster_name_mode);
-      record.Int16(97, db.validate_flag);
+      RecordBytes record(offsets::kDatabaseSize, &random_);
+      record.Text(offsets::kDatabaseName, 8, db.name);
+      record.Int16(offsets::kDatabaseTaglineNumber, db.tagline_number);
+      record.Int16(offsets::kDatabasePosterNameMode, db.poster_name_mode);
+      record.Int16(offsets::kDatabaseValidateFlag, db.validate_flag);
       file += record.bytes();
     }
     Write(board_->main_dir, "DATABASE.CFG", file);
@@ -146,18 +145,18 @@ class Builder {
     std::string users;
     std::string index;
     const auto add_index = [&](std::string_view handle, int16_t number) {
-      RecordBytes entry(82, &random_);
-      entry.Text(40, 40, handle);
-      entry.Int16(80, number);
+      RecordBytes entry(offsets::kIndexSize, &random_);
+      entry.Text(offsets::kIndexHandle, 40, handle);
+      entry.Int16(offsets::kIndexUserNumber, number);
       index += entry.bytes();
     };
     int16_t number = 0;
     for (const FixtureUser& user : spec_.users) {
-      RecordBytes record(1048, &random_);
-      record.Text(0, 40, user.handle);
-      record.Text(40, 40, user.real_name);
-      record.Int32(838, user.post_count);
-      record.Int32(852, user.post_value_total);
+      RecordBytes record(offsets::kUserSize, &random_);
+      record.Text(offsets::kUserHandle, 40, user.handle);
+      record.Text(offsets::kUserRealName, 40, user.real_name);
+      record.Int32(offsets::kUserPostCount, user.post_count);
+      record.Int32(offsets::kUserPostValueTotal, user.post_value_total);
       users += record.bytes();
       add_index(user.handle, ++number);
     }
@@ -172,9 +171,9 @@ class Builder {
     RecordBytes sequence(4, &random_);
     sequence.Int32(0, spec_.sequence_number);
     Write(board_->data_dir, "DBSEQ.DAT", sequence.bytes());
-    RecordBytes stats(88, &random_);
-    stats.Int32(60, spec_.post_counter_a);
-    stats.Int32(64, spec_.post_counter_b);
+    RecordBytes stats(offsets::kStatsSize, &random_);
+    stats.Int32(offsets::kStatsPostCounterA, spec_.post_counter_a);
+    stats.Int32(offsets::kStatsPostCounterB, spec_.post_counter_b);
     Write(board_->data_dir, "STATKORB.DAT", stats.bytes());
   }
 
@@ -251,7 +250,7 @@ ScopedBoardDir::ScopedBoardDir() {
   fs::path base = fs::temp_directory_path(ec);
   if (ec) base = fs::current_path();
   // The longest directory text is the folder, "\" and a 4-letter subfolder: 40 characters in all.
-  constexpr size_t kLongestFolder = kDirWidth - 5;
+  constexpr size_t kLongestFolder = offsets::kDirWidth - 5;
   constexpr size_t kNameLength = 10;  // "tvk-" and 6 letters or digits
   if (base.string().size() + 1 + kNameLength > kLongestFolder) base = base.root_path();
   std::random_device seed;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "posting/message_header.h"
+#include "bbsdata/message_header.h"
 
 namespace tovak {
 

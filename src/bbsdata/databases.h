@@ -36,13 +36,13 @@ inline constexpr auto kDatabaseLayout = std::to_array<Field>({
 });
 static_assert(IsPackedLayout(kDatabaseLayout, DatabaseRecord::kSize));
 // Also the base name of the database's message files.
-inline constexpr Field kDatabaseName = FieldNamed(kDatabaseLayout, "DatabaseName");
+inline constexpr TextField kDatabaseName = FieldNamed(kDatabaseLayout, "DatabaseName");
 // Above 0: the tagline file TAGLINE.<n> appended to every post; 0 or less: none.
-inline constexpr Field kTaglineNumber = FieldNamed(kDatabaseLayout, "TaglineNumber");
+inline constexpr Int16Field kTaglineNumber = FieldNamed(kDatabaseLayout, "TaglineNumber");
 // 1: post under the RealName; 2: as "Anonymous"; any other value: under the Handle.
-inline constexpr Field kPosterNameMode = FieldNamed(kDatabaseLayout, "PosterNameMode");
+inline constexpr Int16Field kPosterNameMode = FieldNamed(kDatabaseLayout, "PosterNameMode");
 // 1: the copy of a post goes to VALIDATE.0; any other value: to SPOOL.NET.
-inline constexpr Field kValidateFlag = FieldNamed(kDatabaseLayout, "ValidateFlag");
+inline constexpr Int16Field kValidateFlag = FieldNamed(kDatabaseLayout, "ValidateFlag");
 
 }  // namespace databases
 

@@ -46,19 +46,77 @@ consteval Field FieldNamed(const std::array<Field, N>& rows, std::string_view na
   throw "no field of that name in the layout";
 }
 
+// The row that starts at `offset`, for a field the program writes but the board gives no name.
+template <size_t N>
+consteval Field FieldAt(const std::array<Field, N>& rows, size_t offset) {
+  for (const Field& f : rows) {
+    if (f.offset == offset) return f;
+  }
+  throw "no field starts at that offset in the layout";
+}
+
+// A named field whose kind is part of its type, so that a record accessor of another kind refuses
+// it when the program compiles. Built from a layout row of that kind (and, for a number, of its
+// width); any other row does not compile.
+template <FieldKind K>
+struct TypedField : Field {
+  static_assert(K != FieldKind::kRaw, "raw fields are carried as bytes and have no accessor");
+  consteval TypedField(const Field& f) : Field(f) {
+    if (f.kind != K) throw "the layout table gives this field another kind";
+    if ((K == FieldKind::kInt16 && f.width != 2) || (K == FieldKind::kInt32 && f.width != 4)) {
+      throw "the layout table gives this number another width";
+    }
+  }
+};
+using TextField = TypedField<FieldKind::kText>;
+using Int16Field = TypedField<FieldKind::kInt16>;
+using Int32Field = TypedField<FieldKind::kInt32>;
+
+// Ends the program with a message naming the field. Only a fault of this program gets here (every
+// field comes from a layout table compiled into it), never anything read from the board.
+[[noreturn]] void FieldMisused(const Field& field, size_t record_size, FieldKind wanted);
+
+// The field argument of a Record accessor of kind K on a record of `Size` bytes. A typed field of
+// another kind does not compile; a plain row (a loop over a layout table) is checked when used.
+template <FieldKind K, size_t Size>
+class FieldArg {
+ public:
+  constexpr FieldArg(const TypedField<K>& f) : field_(f) { Check(); }
+  template <FieldKind Other>
+  FieldArg(const TypedField<Other>&) = delete;
+  constexpr FieldArg(const Field& f) : field_(f) { Check(); }
+
+  constexpr size_t offset() const { return field_.offset; }
+  constexpr size_t width() const { return field_.width; }
+
+ private:
+  constexpr void Check() const {
+    const size_t width = K == FieldKind::kText ? field_.width : K == FieldKind::kInt16 ? 2 : 4;
+    if (field_.kind != K || field_.width != width || size_t{field_.offset} + width > Size) {
+      FieldMisused(field_, Size, K);
+    }
+  }
+
+  Field field_;
+};
+
 template <size_t Size>
 struct Record {
   static constexpr size_t kSize = Size;
   std::array<uint8_t, Size> bytes{};
 
-  std::string Text(const Field& f) const { return DecodeFixedString(&bytes[f.offset], f.width); }
-  void SetText(const Field& f, std::string_view text) {
-    EncodeFixedString(&bytes[f.offset], f.width, text);
+  using TextArg = FieldArg<FieldKind::kText, Size>;
+  using Int16Arg = FieldArg<FieldKind::kInt16, Size>;
+  using Int32Arg = FieldArg<FieldKind::kInt32, Size>;
+
+  std::string Text(TextArg f) const { return DecodeFixedString(&bytes[f.offset()], f.width()); }
+  void SetText(TextArg f, std::string_view text) {
+    EncodeFixedString(&bytes[f.offset()], f.width(), text);
   }
-  int16_t Int16(const Field& f) const { return DecodeInt16(&bytes[f.offset]); }
-  void SetInt16(const Field& f, int16_t v) { EncodeInt16(&bytes[f.offset], v); }
-  int32_t Int32(const Field& f) const { return DecodeInt32(&bytes[f.offset]); }
-  void SetInt32(const Field& f, int32_t v) { EncodeInt32(&bytes[f.offset], v); }
+  int16_t Int16(Int16Arg f) const { return DecodeInt16(&bytes[f.offset()]); }
+  void SetInt16(Int16Arg f, int16_t v) { EncodeInt16(&bytes[f.offset()], v); }
+  int32_t Int32(Int32Arg f) const { return DecodeInt32(&bytes[f.offset()]); }
+  void SetInt32(Int32Arg f, int32_t v) { EncodeInt32(&bytes[f.offset()], v); }
 
   bool operator==(const Record&) const = default;
 };

@@ -14,12 +14,9 @@ bool RecordFile::OpenForReading(const std::string& path) {
 }
 
 // The platform has no write-only mode that keeps content: writing opens read-write, which creates
-// a missing file and neither truncates nor reads an existing one.
+// a missing file and neither truncates nor reads an existing one. The board's read-modify-write
+// accessors (the sequence counter, the version table) read through the same handle.
 bool RecordFile::OpenForWriting(const std::string& path) {
-  return Open(path, platform::OpenMode::kReadWrite);
-}
-
-bool RecordFile::OpenForReadingAndWriting(const std::string& path) {
   return Open(path, platform::OpenMode::kReadWrite);
 }
 

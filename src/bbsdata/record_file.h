@@ -18,10 +18,9 @@ class RecordFile {
 
   // The file must exist.
   bool OpenForReading(const std::string& path);
-  // A missing file is created empty; an existing one is neither truncated nor read.
+  // For writing, and reading too: a missing file is created empty; an existing one keeps its
+  // content (nothing is truncated, and nothing is read until asked).
   bool OpenForWriting(const std::string& path);
-  // A missing file is created empty; an existing one keeps its content.
-  bool OpenForReadingAndWriting(const std::string& path);
 
   // Fills `record_length` bytes at `out` from record `number`; what the file does not hold reads
   // as zero. Record numbers below 1 fail. A failed read leaves `out` unchanged.

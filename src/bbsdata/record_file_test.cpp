@@ -33,24 +33,17 @@ TEST(RecordFileTest, OpeningAMissingFileFailsForReadingAndCreatesItOtherwise) {
   RecordFile writer(131);
   ASSERT_TRUE(writer.OpenForWriting(dir.File("W.DAT")));
   ASSERT_TRUE(writer.Close());
-  RecordFile both(131);
-  ASSERT_TRUE(both.OpenForReadingAndWriting(dir.File("RW.DAT")));
-  ASSERT_TRUE(both.Close());
   EXPECT_EQ(std::filesystem::file_size(dir.File("W.DAT")), 0u);
-  EXPECT_EQ(std::filesystem::file_size(dir.File("RW.DAT")), 0u);
 }
 
 TEST(RecordFileTest, OpeningForWritingKeepsAnExistingFile) {
   ScopedTempDir dir;
   const std::string content = Bytes(300, 'a');
   ASSERT_TRUE(WriteFileBytes(dir.File("F.DAT"), content));
-  for (bool read_too : {false, true}) {
-    RecordFile file(131);
-    ASSERT_TRUE(read_too ? file.OpenForReadingAndWriting(dir.File("F.DAT"))
-                         : file.OpenForWriting(dir.File("F.DAT")));
-    ASSERT_TRUE(file.Close());
-    EXPECT_EQ(ReadFileBytes(dir.File("F.DAT")), content) << "read_too " << read_too;
-  }
+  RecordFile file(131);
+  ASSERT_TRUE(file.OpenForWriting(dir.File("F.DAT")));
+  ASSERT_TRUE(file.Close());
+  EXPECT_EQ(ReadFileBytes(dir.File("F.DAT")), content);
 }
 
 // Record 3 of a 300-byte file with 131-byte records holds its first 38 bytes; the rest is zero.
@@ -84,7 +77,7 @@ TEST(RecordFileTest, RecordNumbersBelowOneFailAndChangeNothing) {
   const std::string content = Bytes(262, 'a');
   ASSERT_TRUE(WriteFileBytes(dir.File("F.DAT"), content));
   RecordFile file(131);
-  ASSERT_TRUE(file.OpenForReadingAndWriting(dir.File("F.DAT")));
+  ASSERT_TRUE(file.OpenForWriting(dir.File("F.DAT")));
   std::array<uint8_t, 131> record;
   record.fill(0xEE);
   for (int32_t number : {0, -1, INT32_MIN}) {
@@ -141,7 +134,7 @@ TEST(RecordFileTest, RecordsBeyondTwoGibibytesAreAddressedIn64Bits) {
   ScopedTempDir dir;
   constexpr int32_t kNumber = 2100000;
   RecordFile file(1048);
-  ASSERT_TRUE(file.OpenForReadingAndWriting(dir.File("BIG.DAT")));
+  ASSERT_TRUE(file.OpenForWriting(dir.File("BIG.DAT")));
   std::array<uint8_t, 1048> record;
   record.fill('Q');
   ASSERT_TRUE(file.Write(kNumber, record.data())) << file.error();

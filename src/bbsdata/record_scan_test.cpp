@@ -10,7 +10,7 @@
 #include "bbsdata/databases.h"
 #include "bbsdata/field_match.h"
 #include "bbsdata/record_file.h"
-#include "bbsdata/users.h"
+#include "bbsdata/user_index.h"
 #include "common/strings.h"
 #include "platform/text_case.h"
 #include "tests/board_test.h"

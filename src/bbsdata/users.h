@@ -1,5 +1,5 @@
-// The user file (USERFILE.DAT, one record per user, the user number is the record number) and
-// the handle index (USERFILE.IDX), both in the data directory.
+// The user file (USERFILE.DAT in the data directory): one record per user, the user number being
+// the record number.
 #ifndef TOVAK_BBSDATA_USERS_H_
 #define TOVAK_BBSDATA_USERS_H_
 
@@ -14,7 +14,6 @@
 namespace tovak {
 
 using UserRecord = Record<1048>;
-using HandleIndexRecord = Record<82>;
 
 namespace users {
 
@@ -62,29 +61,15 @@ inline constexpr auto kUserLayout = std::to_array<Field>({
     {920, 128, FieldKind::kText, ""},
 });
 static_assert(IsPackedLayout(kUserLayout, UserRecord::kSize));
-inline constexpr Field kHandle = FieldNamed(kUserLayout, "Handle");
+inline constexpr TextField kHandle = FieldNamed(kUserLayout, "Handle");
 // The user's personal name, as opposed to the handle.
-inline constexpr Field kRealName = FieldNamed(kUserLayout, "RealName");
+inline constexpr TextField kRealName = FieldNamed(kUserLayout, "RealName");
 // Raised by 1 for every post.
-inline constexpr Field kPostCount = FieldNamed(kUserLayout, "PostCount");
+inline constexpr Int32Field kPostCount = FieldNamed(kUserLayout, "PostCount");
 // Raised by the configuration's PostValue for every post.
-inline constexpr Field kPostValueTotal = FieldNamed(kUserLayout, "PostValueTotal");
+inline constexpr Int32Field kPostValueTotal = FieldNamed(kUserLayout, "PostValueTotal");
 
 }  // namespace users
-
-namespace handle_index {
-
-// USERFILE.IDX: handles and their user numbers, in no order the program relies on.
-inline constexpr auto kHandleIndexLayout = std::to_array<Field>({
-    {0, 40, FieldKind::kText, ""},
-    {40, 40, FieldKind::kText, "Handle"},
-    {80, 2, FieldKind::kInt16, "UserNumber"},
-});
-static_assert(IsPackedLayout(kHandleIndexLayout, HandleIndexRecord::kSize));
-inline constexpr Field kHandle = FieldNamed(kHandleIndexLayout, "Handle");
-inline constexpr Field kUserNumber = FieldNamed(kHandleIndexLayout, "UserNumber");
-
-}  // namespace handle_index
 
 // Whole records in USERFILE.DAT, without opening it; 0 when the file is missing or on failure.
 int32_t GetUserCount(const SysPathsRecord& paths);
@@ -96,12 +81,6 @@ UserRecord GetUser(const SysPathsRecord& paths, int32_t user_number, ErrorFlag* 
 // Writes `user` whole as record `user_number`, creating the file when missing; no other byte of
 // the file changes. False on failure (a number below 1 included).
 bool PutUser(const SysPathsRecord& paths, int32_t user_number, const UserRecord& user);
-
-// The user number of the first index record whose handle equals `handle`, both trimmed of spaces
-// and compared without regard to letter case (the board's code page, accented letters too). The
-// number is returned as stored, zero or negative included. 0 when nothing matches, and on failure
-// (a missing index).
-int32_t FindHandle(const SysPathsRecord& paths, std::string_view handle, ErrorFlag* flag);
 
 }  // namespace tovak
 

@@ -1,4 +1,4 @@
-// The user file and the handle index on board trees laid by the fixture builder.
+// The user file on board trees laid by the fixture builder.
 #include "bbsdata/users.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/board_offsets.h"
 #include "tests/board_test.h"
 #include "tests/fixture_board.h"
 
@@ -27,7 +28,8 @@ TEST_F(UsersTest, UserCountIsTheNumberOfWholeRecords) {
     size_t length;
     int32_t count;
   };
-  for (const Case& c : {Case{0, 0}, Case{1047, 0}, Case{1048, 1}, Case{10 * 1048 + 500, 10}}) {
+  for (const Case& c : {Case{0, 0}, Case{offsets::kUserSize - 1, 0}, Case{offsets::kUserSize, 1},
+                        Case{10 * offsets::kUserSize + 500, 10}}) {
     ASSERT_TRUE(WriteFileBytes(board_.DataFile("USERFILE.DAT"), std::string(c.length, 'u')));
     EXPECT_EQ(GetUserCount(board_.sys_paths), c.count) << "length " << c.length;
   }
@@ -46,7 +48,7 @@ TEST_F(UsersTest, UserRecordsReadAndWrittenBackAreByteIdentical) {
     ErrorFlag flag = -1;
     const UserRecord user = GetUser(board_.sys_paths, n, &flag);
     EXPECT_EQ(flag, 0);
-    EXPECT_EQ(Bytes(user), before.substr((n - 1) * 1048, 1048));
+    EXPECT_EQ(Bytes(user), before.substr((n - 1) * offsets::kUserSize, offsets::kUserSize));
     EXPECT_EQ(user.Text(users::kHandle),
               expected.handle + std::string(40 - expected.handle.size(), ' '));
     EXPECT_EQ(user.Text(users::kRealName),
@@ -68,8 +70,10 @@ TEST_F(UsersTest, PutUserChangesOnlyTheCountersOfItsRecord) {
   ASSERT_TRUE(PutUser(board_.sys_paths, 2, user));
 
   std::string expected = before;
-  expected.replace(1048 + 838, 4, std::string("\x59\x00\x00\x00", 4));
-  expected.replace(1048 + 852, 4, std::string("\x90\xEE\xFE\xFF", 4));
+  expected.replace(offsets::kUserSize + offsets::kUserPostCount, 4,
+                   std::string("\x59\x00\x00\x00", 4));
+  expected.replace(offsets::kUserSize + offsets::kUserPostValueTotal, 4,
+                   std::string("\x90\xEE\xFE\xFF", 4));
   EXPECT_EQ(UserFile(), expected);
 }
 
@@ -88,7 +92,7 @@ TEST_F(UsersTest, UserPastTheEndReadsAsZeroBytesAndWritingThereExtendsTheFile) {
   UserRecord user;
   user.SetText(users::kHandle, "Newcomer");
   ASSERT_TRUE(PutUser(board_.sys_paths, 2, user));
-  EXPECT_EQ(UserFile(), std::string(1048, '\0') + Bytes(user));
+  EXPECT_EQ(UserFile(), std::string(offsets::kUserSize, '\0') + Bytes(user));
   EXPECT_TRUE(Log().empty());
 }
 
@@ -127,56 +131,6 @@ TEST_F(UsersTest, UserAccessFailuresAreLoggedAndLeaveTheFileAlone) {
   fs::remove_all(board_.data_dir);
   EXPECT_FALSE(PutUser(board_.sys_paths, 1, user));
   EXPECT_EQ(Log().size(), 1u);
-}
-
-TEST_F(UsersTest, FindHandleMatchesTrimmedHandlesWithoutRegardToCase) {
-  BoardSpec plan;
-  plan.extra_index_entries = {
-      {"Night Owl", 9},                        // a later duplicate: the first entry wins
-      {"  Inner  Space ", 12},                 // inner spaces count
-      {"Zero Man", 0},         {"Minus", -7},  // numbers come back as stored, sign included
-      {"Wide", -32768},        {"", 14},       // a blank handle matches the empty key
-  };
-  ASSERT_NO_FATAL_FAILURE(Build(plan));
-  // A trailing partial record is not an index entry.
-  std::string ghost(81, ' ');
-  ghost.replace(40, 5, "Ghost");
-  const std::string index = ReadFileBytes(board_.DataFile("USERFILE.IDX"));
-  ASSERT_TRUE(WriteFileBytes(board_.DataFile("USERFILE.IDX"), index + ghost));
-
-  struct Case {
-    std::string handle;
-    int32_t expected;
-  };
-  const Case cases[] =
-      {
-          {"Sysop", 1},       {"  sYSOP   ", 1},
-          {"night owl", 2},   {"\xE9LODIE", 3},  // é and É are a case pair of the board's code page
-          {"\xC9lodie", 3},   {"elodie", 0},     // but e is not é
-          {"gray fox", 4},    {"inner  space", 12},
-          {"inner space", 0}, {"nightowl", 0},
-          {"zero man", 0},    {"MINUS", -7},
-          {"wide", -32768},   {"", 14},
-          {"   ", 14},        {"Ghost", 0},
-          {"Nobody", 0},
-      };
-  for (const Case& c : cases) {
-    ErrorFlag flag = -1;
-    EXPECT_EQ(FindHandle(board_.sys_paths, c.handle, &flag), c.expected)
-        << "\"" << c.handle << "\"";
-    EXPECT_EQ(flag, 0);
-  }
-  EXPECT_TRUE(Log().empty());
-}
-
-TEST_F(UsersTest, FindHandleWithoutAnIndexFails) {
-  ASSERT_NO_FATAL_FAILURE(Build({.omit = {"USERFILE.IDX"}}));
-  ErrorFlag flag = 0;
-  EXPECT_EQ(FindHandle(board_.sys_paths, "Sysop", &flag), 0);
-  EXPECT_EQ(flag, -1);
-  const std::vector<std::string> log = Log();
-  ASSERT_EQ(log.size(), 1u);
-  EXPECT_EQ(log[0].rfind("modNELB FindHandle - ", 0), 0u) << log[0];
 }
 
 }  // namespace

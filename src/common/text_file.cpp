@@ -5,7 +5,7 @@
 #include <exception>
 #include <optional>
 
-#include "common/path_tests.h"
+#include "common/path_checks.h"
 #include "common/strings.h"
 #include "platform/file_system.h"
 #include "platform/text_case.h"

@@ -24,8 +24,8 @@ bool ReadTextLines(const std::string& path, std::vector<std::string>* lines);
 // without regard to case and surrounding spaces. Empty when the key or path is empty, the file is
 // missing or no line matches.
 std::string GetKeyValue(const std::string& key, const std::string& path);
-// Appends `text` (plus CR LF unless `no_line_end`) at the end of the file, creating it when
-// missing. False for an empty path or on any failure.
+// Appends, never replaces: adds `text` (plus CR LF unless `no_line_end`) after what the file
+// already holds, creating the file when missing. False for an empty path or on any failure.
 bool WriteTextFile(const std::string& path, const std::string& text, bool no_line_end);
 
 }  // namespace tovak

@@ -50,7 +50,7 @@ Json FieldValue(const MessageHeaderRecord& header, const Field& f) {
 std::string OpenMessage(const Message& m, const MessageReader& reader) {
   Json header = Json::object();
   Json unnamed = Json::object();
-  for (const Field& f : mh::kLayout) {
+  for (const Field& f : mh::kMessageHeaderLayout) {
     if (*f.name != '\0') {
       header[f.name] = FieldValue(m.header, f);
     } else {

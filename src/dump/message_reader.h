@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "dump/block_reader.h"
-#include "posting/message_header.h"
+#include "bbsdata/message_header.h"
 
 namespace tovak::dump {
 

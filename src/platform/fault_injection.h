@@ -34,6 +34,20 @@ inline FaultHook& CurrentFaultHook() {
 // Installs `hook` for every later file operation; an empty hook removes it.
 inline void SetFaultHook(FaultHook hook) { CurrentFaultHook() = std::move(hook); }
 
+// Installs `hook` for the scope, and puts back the hook it found when the scope ends: a test that
+// fails or returns early leaves no fault behind for the next one.
+class ScopedFaultHook {
+ public:
+  explicit ScopedFaultHook(FaultHook hook)
+      : previous_(std::exchange(CurrentFaultHook(), std::move(hook))) {}
+  ~ScopedFaultHook() { CurrentFaultHook() = std::move(previous_); }
+  ScopedFaultHook(const ScopedFaultHook&) = delete;
+  ScopedFaultHook& operator=(const ScopedFaultHook&) = delete;
+
+ private:
+  FaultHook previous_;
+};
+
 inline bool FaultInjected(FileOp op, const std::string& path) {
   const FaultHook& hook = CurrentFaultHook();
   return hook && hook(op, path);

@@ -6,7 +6,7 @@
 
 #include "bbsdata/coding.h"
 #include "common/error_log.h"
-#include "common/path_tests.h"
+#include "common/path_checks.h"
 #include "common/program_version.h"
 #include "platform/file_system.h"
 #include "posting/posting_failure.h"

@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <string>
 
+#include "bbsdata/message_header.h"
 #include "bbsdata/sys_paths.h"
-#include "posting/message_header.h"
 
 namespace tovak {
 

@@ -10,18 +10,20 @@
 #include <string>
 
 #include "posting/posting_failure.h"
+#include "tests/board_offsets.h"
 #include "tests/fixture_board.h"
 #include "tests/scoped_temp_dir.h"
 
 namespace tovak {
 namespace {
 
-constexpr size_t kHeader = 582;
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 
 // A header record that claims `length` bytes of text at the 1-based `offset`.
 std::string HeaderClaiming(int32_t offset, int32_t length) {
-  return WithInt32At(WithInt32At(std::string(kHeader, '\0'), 478, offset), 482, length);
+  return WithInt32At(
+      WithInt32At(std::string(offsets::kHeaderSize, '\0'), offsets::kHeaderTextOffset, offset),
+      offsets::kHeaderTextLength, length);
 }
 
 class MessageBaseTest : public ::testing::Test {
@@ -108,9 +110,11 @@ TEST_F(MessageBaseTest, TheGapIsFilledWithNulBytesSoTheTextLiesWhereItsHeaderSay
   const std::string bin = ReadFileBytes(files_.bin);
   EXPECT_EQ(bin, stored + std::string(40, '\0') + body);
   const std::string dat = ReadFileBytes(files_.dat);
-  ASSERT_EQ(dat.size(), 3 * kHeader);
-  EXPECT_EQ(bin.substr(Int32At(dat, 2 * kHeader + 478) - 1, Int32At(dat, 2 * kHeader + 482)), body);
-  EXPECT_EQ(ReadFileBytes(files_.spool), dat.substr(2 * kHeader) + body);
+  ASSERT_EQ(dat.size(), 3 * offsets::kHeaderSize);
+  EXPECT_EQ(bin.substr(Int32At(dat, 2 * offsets::kHeaderSize + offsets::kHeaderTextOffset) - 1,
+                       Int32At(dat, 2 * offsets::kHeaderSize + offsets::kHeaderTextLength)),
+            body);
+  EXPECT_EQ(ReadFileBytes(files_.spool), dat.substr(2 * offsets::kHeaderSize) + body);
 }
 
 TEST_F(MessageBaseTest, ABinThatChangedSinceItWasMeasuredIsNotWritten) {

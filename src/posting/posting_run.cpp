@@ -5,11 +5,17 @@
 #include <limits>
 #include <optional>
 
-#include "bbsdata/counters.h"
 #include "bbsdata/databases.h"
+#include "bbsdata/load_cfg.h"
+#include "bbsdata/main_config.h"
+#include "bbsdata/net_config.h"
+#include "bbsdata/sequence.h"
+#include "bbsdata/statistics.h"
 #include "bbsdata/sys_paths.h"
+#include "bbsdata/user_index.h"
 #include "bbsdata/users.h"
-#include "common/path_tests.h"
+#include "bbsdata/version_table.h"
+#include "common/path_checks.h"
 #include "common/program_version.h"
 #include "common/strings.h"
 #include "common/text_file.h"
@@ -182,17 +188,17 @@ void CountPost(const SysPathsRecord& paths, const MainConfigRecord& main_config,
   ErrorFlag flag = 0;
   StatisticsRecord stats = GetStatKorbDat(paths, &flag);
   if (flag == 0 || !stats_existed) {
-    stats.SetInt32(counters::kPostCounterA,
-                   CheckedAdd(stats.Int32(counters::kPostCounterA), 1, "PostCounterA"));
-    stats.SetInt32(counters::kPostCounterB,
-                   CheckedAdd(stats.Int32(counters::kPostCounterB), 1, "PostCounterB"));
+    stats.SetInt32(statistics::kPostCounterA,
+                   CheckedAdd(stats.Int32(statistics::kPostCounterA), 1, "PostCounterA"));
+    stats.SetInt32(statistics::kPostCounterB,
+                   CheckedAdd(stats.Int32(statistics::kPostCounterB), 1, "PostCounterB"));
     PutStatKorbDat(paths, stats);
   }
 
   poster->SetInt32(users::kPostCount, CheckedAdd(poster->Int32(users::kPostCount), 1, "PostCount"));
   poster->SetInt32(users::kPostValueTotal,
                    CheckedAdd(poster->Int32(users::kPostValueTotal),
-                              main_config.Int16(sys_paths::kPostValue), "PostValueTotal"));
+                              main_config.Int16(main_config::kPostValue), "PostValueTotal"));
   PutUser(paths, user_number, *poster);
 }
 

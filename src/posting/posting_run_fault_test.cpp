@@ -12,6 +12,7 @@
 #include "platform/fault_injection.h"
 #include "posting/posting_failure.h"
 #include "posting/posting_run.h"
+#include "tests/board_offsets.h"
 #include "tests/fixture_board.h"
 
 namespace tovak {
@@ -21,7 +22,6 @@ using platform::FileOp;
 
 constexpr char kArguments[] = "/FILE=NEWS.TXT /DB=GENERAL /FROM=Sysop /SUBJECT=Faults";
 constexpr char kPosted[] = "Message successfully posted.";
-constexpr size_t kHeader = 582;
 
 const char* const kBoardFiles[] = {"SYSPATHS.CFG", "SYSPATHS.BAK", "MAIN.CFG",     "KQZDATA.DAT",
                                    "DATABASE.CFG", "USERFILE.DAT", "USERFILE.IDX", "DBSEQ.DAT",
@@ -74,7 +74,9 @@ struct Outcome {
   std::string failure;  // what the error path would log
 };
 
-Outcome Post() {
+// One post, with `hook` (when given) asked before every file operation.
+Outcome Post(platform::FaultHook hook = nullptr) {
+  const platform::ScopedFaultHook faults(std::move(hook));
   try {
     return {PostingRun(kArguments), ""};
   } catch (const PostingFailure& failure) {
@@ -107,14 +109,16 @@ void ExpectConsistent(const BoardState& before, const BoardState& after, const O
   ASSERT_TRUE(StartsWith(after.dat, before.dat));
   ASSERT_TRUE(StartsWith(after.bin, before.bin));
   ASSERT_TRUE(StartsWith(after.spool, before.spool));
-  const size_t new_headers = (after.dat.size() - before.dat.size()) / kHeader;
-  ASSERT_EQ(after.dat.size() % kHeader, 0u);
+  const size_t new_headers = (after.dat.size() - before.dat.size()) / offsets::kHeaderSize;
+  ASSERT_EQ(after.dat.size() % offsets::kHeaderSize, 0u);
   ASSERT_LE(new_headers, 1u);
   if (new_headers == 1) {
     // The new header points at exactly the new text.
     const std::string header = after.dat.substr(before.dat.size());
-    EXPECT_EQ(Int32At(header, 478), static_cast<int32_t>(before.bin.size()) + 1);
-    EXPECT_EQ(static_cast<size_t>(Int32At(header, 482)), after.bin.size() - before.bin.size());
+    EXPECT_EQ(Int32At(header, offsets::kHeaderTextOffset),
+              static_cast<int32_t>(before.bin.size()) + 1);
+    EXPECT_EQ(static_cast<size_t>(Int32At(header, offsets::kHeaderTextLength)),
+              after.bin.size() - before.bin.size());
     // The spool has the whole entry or none of it.
     if (after.spool.size() != before.spool.size()) {
       EXPECT_EQ(after.spool.substr(before.spool.size()),
@@ -137,21 +141,25 @@ void ExpectConsistent(const BoardState& before, const BoardState& after, const O
   // The counters rise once or not at all; no other byte of the user file or statistics changes.
   ASSERT_EQ(after.users.size(), before.users.size());
   std::string users = after.users;
-  if (Int32At(users, 838) != Int32At(before.users, 838)) {
-    EXPECT_EQ(Int32At(users, 838), Int32At(before.users, 838) + 1);
-    EXPECT_EQ(Int32At(users, 852), Int32At(before.users, 852) + post_value);
+  if (Int32At(users, offsets::kUserPostCount) != Int32At(before.users, offsets::kUserPostCount)) {
+    EXPECT_EQ(Int32At(users, offsets::kUserPostCount),
+              Int32At(before.users, offsets::kUserPostCount) + 1);
+    EXPECT_EQ(Int32At(users, offsets::kUserPostValueTotal),
+              Int32At(before.users, offsets::kUserPostValueTotal) + post_value);
     EXPECT_EQ(new_headers, 1u);
-    users.replace(838, 4, before.users, 838, 4);
-    users.replace(852, 4, before.users, 852, 4);
+    users.replace(offsets::kUserPostCount, 4, before.users, offsets::kUserPostCount, 4);
+    users.replace(offsets::kUserPostValueTotal, 4, before.users, offsets::kUserPostValueTotal, 4);
   }
   EXPECT_EQ(users, before.users);
   ASSERT_EQ(after.stats.size(), 88u);
   std::string stats = after.stats;
   if (stats != before.stats) {
-    EXPECT_EQ(Int32At(stats, 60), Int32At(before.stats, 60) + 1);
-    EXPECT_EQ(Int32At(stats, 64), Int32At(before.stats, 64) + 1);
+    EXPECT_EQ(Int32At(stats, offsets::kStatsPostCounterA),
+              Int32At(before.stats, offsets::kStatsPostCounterA) + 1);
+    EXPECT_EQ(Int32At(stats, offsets::kStatsPostCounterB),
+              Int32At(before.stats, offsets::kStatsPostCounterB) + 1);
     EXPECT_EQ(new_headers, 1u);
-    stats.replace(60, 8, before.stats, 60, 8);
+    stats.replace(offsets::kStatsPostCounterA, 8, before.stats, offsets::kStatsPostCounterA, 8);
   }
   EXPECT_EQ(stats, before.stats);
 }
@@ -179,13 +187,11 @@ TEST(PostingRunFaultTest, EveryFailurePointLeavesTheBoardConsistent) {
   {
     FaultBoard fixture;
     ScopedCurrentDir in(fixture.path());
-    platform::SetFaultHook([&](FileOp op, const std::string& path) {
+    const Outcome outcome = Post([&](FileOp op, const std::string& path) {
       const std::string file = BoardFileOf(path);
       if (!file.empty()) ++calls[{op, file}];
       return false;
     });
-    const Outcome outcome = Post();
-    platform::SetFaultHook(nullptr);
     ASSERT_EQ(outcome.line, kPosted);
   }
   ASSERT_FALSE(calls.empty());
@@ -198,11 +204,9 @@ TEST(PostingRunFaultTest, EveryFailurePointLeavesTheBoardConsistent) {
       ScopedCurrentDir in(fixture.path());
       const BoardState before = Read(fixture.board());
       int seen = 0;
-      platform::SetFaultHook([&, key = key](FileOp op, const std::string& path) {
+      const Outcome outcome = Post([&, key = key](FileOp op, const std::string& path) {
         return op == key.first && BoardFileOf(path) == key.second && ++seen == nth;
       });
-      const Outcome outcome = Post();
-      platform::SetFaultHook(nullptr);
       ++points;
       ++outcomes[outcome.line];
       // A configuration that could not be read counts the post with a PostValue of 0 (a failed
@@ -236,7 +240,7 @@ TEST(PostingRunFaultTest, AFailedSpoolAppendTakesTheMessageBackWhateverFailsNext
     ScopedCurrentDir in(fixture.path());
     const BoardState before = Read(fixture.board());
     bool failed = false;
-    platform::SetFaultHook([&](FileOp op, const std::string& path) {
+    const Outcome outcome = Post([&](FileOp op, const std::string& path) {
       if (!failed) return failed = spool_flush_fails(op, path);
       const std::string file = BoardFileOf(path);
       if (file == "GENERAL.DAT" || file == "GENERAL.BIN" || file == "SPOOL.NET") {
@@ -244,8 +248,6 @@ TEST(PostingRunFaultTest, AFailedSpoolAppendTakesTheMessageBackWhateverFailsNext
       }
       return false;
     });
-    const Outcome outcome = Post();
-    platform::SetFaultHook(nullptr);
     ASSERT_EQ(outcome.line, "error");
     const BoardState after = Read(fixture.board());
     EXPECT_EQ(after.dat, before.dat);
@@ -263,14 +265,12 @@ TEST(PostingRunFaultTest, AFailedSpoolAppendTakesTheMessageBackWhateverFailsNext
     const BoardState before = Read(fixture.board());
     bool failed = false;
     size_t seen = 0;
-    platform::SetFaultHook([&, nth](FileOp o, const std::string& path) {
+    const Outcome outcome = Post([&, nth](FileOp o, const std::string& path) {
       if (!failed) return failed = spool_flush_fails(o, path);
       const std::string file = BoardFileOf(path);
       return (file == "GENERAL.DAT" || file == "GENERAL.BIN" || file == "SPOOL.NET") &&
              seen++ == nth;
     });
-    const Outcome outcome = Post();
-    platform::SetFaultHook(nullptr);
     EXPECT_EQ(outcome.line, "error");
     const BoardState after = Read(fixture.board());
     ExpectConsistent(before, after, outcome, 5, where, true);

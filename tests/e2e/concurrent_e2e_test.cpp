@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/board_offsets.h"
 #include "tests/e2e/e2e_support.h"
 #include "tests/e2e/program_runner.h"
 #include "tests/fixture_board.h"
@@ -60,15 +61,15 @@ void PostTogether(bool read_only_users) {
   const std::string dat = ReadFileBytes(board.MessageBaseFile("SYSOP.DAT"));
   const std::string bin = ReadFileBytes(board.MessageBaseFile("SYSOP.BIN"));
   const std::string spool = ReadFileBytes(board.DataFile("SPOOL.NET"));
-  ASSERT_EQ(dat.size(), kRuns * 582u);
+  ASSERT_EQ(dat.size(), kRuns * offsets::kHeaderSize);
   std::set<int32_t> sequence_numbers;
   std::set<std::string> posted;
   size_t spool_at = 0;
   size_t bin_total = 0;
   for (int n = 0; n < kRuns; ++n) {
-    const std::string header = dat.substr(n * 582u, 582);
-    const int32_t offset = Int32At(header, 478);
-    const int32_t length = Int32At(header, 482);
+    const std::string header = dat.substr(n * offsets::kHeaderSize, offsets::kHeaderSize);
+    const int32_t offset = Int32At(header, offsets::kHeaderTextOffset);
+    const int32_t length = Int32At(header, offsets::kHeaderTextLength);
     ASSERT_GE(offset, 1);
     ASSERT_LE(static_cast<size_t>(offset - 1 + length), bin.size());
     const std::string text = bin.substr(offset - 1, length);
@@ -77,12 +78,12 @@ void PostTogether(bool read_only_users) {
     const std::string first_line = text.substr(0, text.find("\r\n"));
     EXPECT_EQ(std::count(texts.begin(), texts.end(), first_line), 1) << first_line.substr(0, 20);
     posted.insert(first_line);
-    sequence_numbers.insert(Int32At(header, 256));
+    sequence_numbers.insert(Int32At(header, offsets::kHeaderSequenceNumber));
     // The spool holds the same entries whole: header, then exactly its text.
-    ASSERT_LE(spool_at + 582 + length, spool.size());
-    const std::string entry_header = spool.substr(spool_at, 582);
-    const int32_t entry_length = Int32At(entry_header, 482);
-    spool_at += 582;
+    ASSERT_LE(spool_at + offsets::kHeaderSize + length, spool.size());
+    const std::string entry_header = spool.substr(spool_at, offsets::kHeaderSize);
+    const int32_t entry_length = Int32At(entry_header, offsets::kHeaderTextLength);
+    spool_at += offsets::kHeaderSize;
     const std::string entry_text = spool.substr(spool_at, entry_length);
     spool_at += entry_length;
     EXPECT_TRUE(
@@ -99,8 +100,10 @@ void PostTogether(bool read_only_users) {
   EXPECT_EQ(*sequence_numbers.rbegin(), 42 + kRuns - 1);
 
   const std::string stats = ReadFileBytes(board.DataFile("STATKORB.DAT"));
-  EXPECT_EQ(Int32At(stats, 60), Int32At(stats_before, 60) + kRuns);
-  EXPECT_EQ(Int32At(stats, 64), Int32At(stats_before, 64) + kRuns);
+  EXPECT_EQ(Int32At(stats, offsets::kStatsPostCounterA),
+            Int32At(stats_before, offsets::kStatsPostCounterA) + kRuns);
+  EXPECT_EQ(Int32At(stats, offsets::kStatsPostCounterB),
+            Int32At(stats_before, offsets::kStatsPostCounterB) + kRuns);
   const std::string users = ReadFileBytes(board.DataFile("USERFILE.DAT"));
   const auto log = ErrorLogEntries(board.MainFile("KQZERROR.LOG"));
   if (read_only_users) {
@@ -111,9 +114,11 @@ void PostTogether(bool read_only_users) {
   }
   EXPECT_TRUE(log.empty());
   for (size_t user = 0; user < 2; ++user) {
-    const size_t at = user * 1048;
-    EXPECT_EQ(Int32At(users, at + 838), Int32At(users_before, at + 838) + kRuns / 2);
-    EXPECT_EQ(Int32At(users, at + 852), Int32At(users_before, at + 852) + kRuns / 2 * 5);
+    const size_t at = user * offsets::kUserSize;
+    EXPECT_EQ(Int32At(users, at + offsets::kUserPostCount),
+              Int32At(users_before, at + offsets::kUserPostCount) + kRuns / 2);
+    EXPECT_EQ(Int32At(users, at + offsets::kUserPostValueTotal),
+              Int32At(users_before, at + offsets::kUserPostValueTotal) + kRuns / 2 * 5);
   }
 }
 

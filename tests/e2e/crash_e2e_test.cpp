@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/board_offsets.h"
 #include "tests/e2e/dump_runner.h"
 #include "tests/e2e/e2e_support.h"
 #include "tests/e2e/program_runner.h"
@@ -26,7 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kKilled = 86;  // tovak-crash's exit code for a run it ended
-constexpr size_t kHeader = 582;
 
 class CrashTest : public ::testing::Test {
  protected:
@@ -68,14 +68,15 @@ class CrashTest : public ::testing::Test {
     const std::string bin = ReadFileBytes(board.MessageBaseFile("GENERAL.BIN"));
     const std::string spool = ReadFileBytes(board.DataFile("SPOOL.NET"));
     std::vector<std::string> found;
-    EXPECT_EQ(dat.size() % kHeader, 0u) << "torn header record";
+    EXPECT_EQ(dat.size() % offsets::kHeaderSize, 0u) << "torn header record";
     std::vector<std::pair<int64_t, int64_t>> texts;
     std::map<std::string, std::string> text_of_header;
-    for (size_t at = 0; at + kHeader <= dat.size(); at += kHeader) {
-      const int64_t offset = Int32At(dat, at + 478);
-      const int64_t length = Int32At(dat, at + 482);
+    for (size_t at = 0; at + offsets::kHeaderSize <= dat.size(); at += offsets::kHeaderSize) {
+      const int64_t offset = Int32At(dat, at + offsets::kHeaderTextOffset);
+      const int64_t length = Int32At(dat, at + offsets::kHeaderTextLength);
       if (offset < 1 || length < 0 || offset - 1 + length > static_cast<int64_t>(bin.size())) {
-        ADD_FAILURE() << "header " << at / kHeader + 1 << " points outside GENERAL.BIN";
+        ADD_FAILURE() << "header " << at / offsets::kHeaderSize + 1
+                      << " points outside GENERAL.BIN";
         continue;
       }
       texts.emplace_back(offset - 1, offset - 1 + length);
@@ -83,11 +84,12 @@ class CrashTest : public ::testing::Test {
       const auto label = std::find_if(labels.begin(), labels.end(),
                                       [&](const std::string& l) { return text == Body(l); });
       if (label == labels.end()) {
-        ADD_FAILURE() << "header " << at / kHeader + 1 << " locates no posted text: " << text;
+        ADD_FAILURE() << "header " << at / offsets::kHeaderSize + 1
+                      << " locates no posted text: " << text;
         continue;
       }
       found.push_back(*label);
-      text_of_header[dat.substr(at, kHeader)] = text;
+      text_of_header[dat.substr(at, offsets::kHeaderSize)] = text;
     }
     std::sort(texts.begin(), texts.end());
     for (size_t i = 1; i < texts.size(); ++i) {
@@ -95,20 +97,21 @@ class CrashTest : public ::testing::Test {
     }
     size_t at = 0;
     while (at < spool.size()) {
-      if (at + kHeader > spool.size()) {
+      if (at + offsets::kHeaderSize > spool.size()) {
         ADD_FAILURE() << "torn spool header";
         break;
       }
-      const std::string header = spool.substr(at, kHeader);
-      const size_t length = static_cast<size_t>(Int32At(header, 482));
-      if (at + kHeader + length > spool.size()) {
+      const std::string header = spool.substr(at, offsets::kHeaderSize);
+      const size_t length = static_cast<size_t>(Int32At(header, offsets::kHeaderTextLength));
+      if (at + offsets::kHeaderSize + length > spool.size()) {
         ADD_FAILURE() << "torn spool text";
         break;
       }
       const auto it = text_of_header.find(header);
-      EXPECT_TRUE(it != text_of_header.end() && it->second == spool.substr(at + kHeader, length))
+      EXPECT_TRUE(it != text_of_header.end() &&
+                  it->second == spool.substr(at + offsets::kHeaderSize, length))
           << "a spool entry that is not a message of the base";
-      at += kHeader + length;
+      at += offsets::kHeaderSize + length;
     }
     // And as tovak-dump --check reads them, where the dump program is given.
     if (dump_.available()) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/board_offsets.h"
 #include "tests/e2e/e2e_support.h"
 #include "tests/e2e/program_runner.h"
 #include "tests/fixture_board.h"
@@ -76,15 +77,15 @@ struct BoardFile {
 };
 
 const BoardFile kFiles[] = {
-    {"SYSPATHS.CFG", 400},
-    {"SYSPATHS.BAK", 400},
-    {"MAIN.CFG", 372},
-    {"KQZDATA.DAT", 261},
-    {"DATABASE.CFG", 131},
-    {"DATA/USERFILE.DAT", 1048},
-    {"DATA/USERFILE.IDX", 82, "/FILE=NEWS.TXT /DB=GENERAL /FROM=Sysop"},
+    {"SYSPATHS.CFG", offsets::kSysPathsSize},
+    {"SYSPATHS.BAK", offsets::kSysPathsSize},
+    {"MAIN.CFG", offsets::kMainCfgSize},
+    {"KQZDATA.DAT", offsets::kVersionTableSize},
+    {"DATABASE.CFG", offsets::kDatabaseSize},
+    {"DATA/USERFILE.DAT", offsets::kUserSize},
+    {"DATA/USERFILE.IDX", offsets::kIndexSize, "/FILE=NEWS.TXT /DB=GENERAL /FROM=Sysop"},
     {"DATA/DBSEQ.DAT", 4},
-    {"DATA/STATKORB.DAT", 88},
+    {"DATA/STATKORB.DAT", offsets::kStatsSize},
     {"DATA/NET.1", 0},
     {"TAGS/TAGLINE.1", 0},
     {"NEWS.TXT", 0},

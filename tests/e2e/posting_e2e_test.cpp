@@ -12,6 +12,7 @@
 #include <string>
 
 #include "common/program_version.h"
+#include "tests/board_offsets.h"
 #include "tests/e2e/e2e_support.h"
 #include "tests/e2e/program_runner.h"
 #include "tests/fixture_board.h"
@@ -53,25 +54,25 @@ struct ExpectedHeader {
   int32_t text_length = 0;
 
   std::string Bytes() const {
-    std::string h(582, '\0');
+    std::string h(offsets::kHeaderSize, '\0');
     auto text = [&](size_t at, size_t width, const std::string& s) {
       h.replace(at, width, Padded(s.substr(0, std::min(s.size(), width)), width));
     };
-    h = WithInt32At(h, 0, user_number);
-    text(8, 40, poster_name);
+    h = WithInt32At(h, offsets::kHeaderUserNumber, user_number);
+    text(offsets::kHeaderPosterName, 40, poster_name);
     text(48, 40, "");
-    text(88, 80, system_id);
+    text(offsets::kHeaderSystemId, 80, system_id);
     text(168, 80, "");
-    h[248] = 1;
-    h = WithInt32At(h, 252, timestamp);
-    h = WithInt32At(h, 256, sequence_number);
-    text(268, 64, subject);
-    text(334, 40, date_text);
+    h[offsets::kHeaderMarker] = 1;
+    h = WithInt32At(h, offsets::kHeaderTimestamp, timestamp);
+    h = WithInt32At(h, offsets::kHeaderSequenceNumber, sequence_number);
+    text(offsets::kHeaderSubject, 64, subject);
+    text(offsets::kHeaderDateText, 40, date_text);
     text(382, 12, "");
     text(394, 64, "");
-    text(470, 8, database_name);
-    h = WithInt32At(h, 478, text_offset);
-    h = WithInt32At(h, 482, text_length);
+    text(offsets::kHeaderDatabaseName, 8, database_name);
+    h = WithInt32At(h, offsets::kHeaderTextOffset, text_offset);
+    h = WithInt32At(h, offsets::kHeaderTextLength, text_length);
     return h;
   }
 };
@@ -100,9 +101,9 @@ class PostingTest : public ::testing::Test {
   // Checks what a run writes with the frozen clock, and on the real clock (under wine, or the
   // static program) that the time fields agree with each other and with the time of the test.
   void ExpectTimeFields(const std::string& header, const ExpectedHeader& expected) {
-    const std::string date_text = header.substr(334, 40);
+    const std::string date_text = header.substr(offsets::kHeaderDateText, 40);
     if (runner_.clock_frozen()) {
-      EXPECT_EQ(Int32At(header, 252), expected.timestamp);
+      EXPECT_EQ(Int32At(header, offsets::kHeaderTimestamp), expected.timestamp);
       EXPECT_EQ(date_text, Padded(expected.date_text, 40));
       return;
     }
@@ -112,18 +113,19 @@ class PostingTest : public ::testing::Test {
     const int offset = std::stoi(date_text.substr(26, 5));
     const int64_t local = static_cast<int64_t>(timegm(&tm));
     const int64_t utc = local - (offset / 100 * 3600 + offset % 100 * 60);
-    EXPECT_LE(std::llabs(Int32At(header, 252) - utc), 1) << date_text;
+    EXPECT_LE(std::llabs(Int32At(header, offsets::kHeaderTimestamp) - utc), 1) << date_text;
     EXPECT_LE(std::llabs(utc - static_cast<int64_t>(std::time(nullptr))), 300) << date_text;
   }
 
   // The header and text of one message, checked field by field with the time fields apart.
   void ExpectHeader(const std::string& actual, ExpectedHeader expected) {
-    ASSERT_EQ(actual.size(), 582u);
+    ASSERT_EQ(actual.size(), offsets::kHeaderSize);
     ExpectTimeFields(actual, expected);
     if (!runner_.clock_frozen()) {
-      expected.timestamp = Int32At(actual, 252);
-      expected.date_text = actual.substr(334, 40);
-      expected.subject = actual.substr(268, 64);  // $date and $time follow the run's clock
+      expected.timestamp = Int32At(actual, offsets::kHeaderTimestamp);
+      expected.date_text = actual.substr(offsets::kHeaderDateText, 40);
+      // $date and $time in the subject follow the run's clock.
+      expected.subject = actual.substr(offsets::kHeaderSubject, 64);
     }
     EXPECT_EQ(actual, expected.Bytes());
   }
@@ -235,12 +237,16 @@ TEST_F(PostingTest, CompletePostWritesEveryFile) {
 
   EXPECT_EQ(after.at("DATA/DBSEQ.DAT"), WithInt32At(std::string(4, '\0'), 0, 42));
   const std::string& stats = before.at("DATA/STATKORB.DAT");
-  EXPECT_EQ(after.at("DATA/STATKORB.DAT"), WithInt32At(WithInt32At(stats, 60, 5121), 64, 735));
+  EXPECT_EQ(after.at("DATA/STATKORB.DAT"),
+            WithInt32At(WithInt32At(stats, offsets::kStatsPostCounterA, 5121),
+                        offsets::kStatsPostCounterB, 735));
   // Only the poster's two counters change: PostCount +1, PostValueTotal + PostValue (5).
   const std::string& users = before.at("DATA/USERFILE.DAT");
-  EXPECT_EQ(after.at("DATA/USERFILE.DAT"), WithInt32At(WithInt32At(users, 838, 1521), 852, 7605));
+  EXPECT_EQ(after.at("DATA/USERFILE.DAT"),
+            WithInt32At(WithInt32At(users, offsets::kUserPostCount, 1521),
+                        offsets::kUserPostValueTotal, 7605));
   std::string kqz = before.at("KQZDATA.DAT");
-  kqz.replace(201, 15, Padded(kProgramVersion, 15));
+  kqz.replace(offsets::kVersionTableTovakSlot, 15, Padded(kProgramVersion, 15));
   EXPECT_EQ(after.at("KQZDATA.DAT"), kqz);
   EXPECT_EQ(after.at("SYSPATHS.BAK"), after.at("SYSPATHS.CFG"));
 
@@ -248,20 +254,22 @@ TEST_F(PostingTest, CompletePostWritesEveryFile) {
   EXPECT_EQ(Run(board, "/FILE=NEWS.TXT /DB=general").output, kBanner + kPosted + "\r\n");
   const Snapshot second = TakeSnapshot(board.main_dir);
   const std::string& dat = second.at("MSGS/general.DAT");
-  ASSERT_EQ(dat.size(), 2 * 582u);
-  EXPECT_EQ(dat.substr(0, 582), header);
+  ASSERT_EQ(dat.size(), 2 * offsets::kHeaderSize);
+  EXPECT_EQ(dat.substr(0, offsets::kHeaderSize), header);
   EXPECT_EQ(second.at("MSGS/general.BIN"), body + body);
   expected.subject = "No Subject [Tovak]";
   expected.sequence_number = 43;
   expected.text_offset = static_cast<int32_t>(body.size()) + 1;
-  ExpectHeader(dat.substr(582), expected);
+  ExpectHeader(dat.substr(offsets::kHeaderSize), expected);
 }
 
 TEST_F(PostingTest, SecondPostContinuesTheBaseAndRepairsAPartialRecord) {
   const BuiltBoard board = Board("q");
   // One header that claims the 1000 bytes of text, and a partial record after it.
-  const std::string old_dat =
-      WithInt32At(WithInt32At(std::string(582, 'D'), 478, 1), 482, 1000) + std::string(418, 'x');
+  const std::string old_dat = WithInt32At(WithInt32At(std::string(offsets::kHeaderSize, 'D'),
+                                                      offsets::kHeaderTextOffset, 1),
+                                          offsets::kHeaderTextLength, 1000) +
+                              std::string(418, 'x');
   const std::string old_bin(1000, 'B');
   WriteFileBytes(board.MessageBaseFile("GENERAL.DAT"), old_dat);
   WriteFileBytes(board.MessageBaseFile("GENERAL.BIN"), old_bin);
@@ -279,12 +287,12 @@ TEST_F(PostingTest, SecondPostContinuesTheBaseAndRepairsAPartialRecord) {
 
   const std::string dat = ReadFileBytes(board.MessageBaseFile("GENERAL.DAT"));
   ASSERT_EQ(dat.size(), 1164u);
-  EXPECT_EQ(dat.substr(0, 582), old_dat.substr(0, 582));
+  EXPECT_EQ(dat.substr(0, offsets::kHeaderSize), old_dat.substr(0, offsets::kHeaderSize));
   const std::string body = kNewsBody + "\r\n\r\n" + kTagline1 + "\r\n";
   ExpectedHeader expected;
   expected.text_offset = 1001;
   expected.text_length = static_cast<int32_t>(body.size());
-  ExpectHeader(dat.substr(582), expected);
+  ExpectHeader(dat.substr(offsets::kHeaderSize), expected);
   EXPECT_EQ(ReadFileBytes(board.MessageBaseFile("GENERAL.BIN")), old_bin + body);
 }
 
@@ -321,19 +329,22 @@ TEST_F(PostingTest, PosterNameAndQueueFollowTheDatabaseAndOptions) {
     EXPECT_EQ(result.output, kBanner + kPosted + "\r\n") << c.arguments;
     const std::string db = DbOf(c.arguments);
     const std::string header = ReadFileBytes(board.MessageBaseFile(db + ".DAT"));
-    ASSERT_EQ(header.size(), 582u) << c.arguments;
-    EXPECT_EQ(header.substr(8, 40), Padded(c.poster_name, 40)) << c.arguments;
+    ASSERT_EQ(header.size(), offsets::kHeaderSize) << c.arguments;
+    EXPECT_EQ(header.substr(offsets::kHeaderPosterName, 40), Padded(c.poster_name, 40))
+        << c.arguments;
     EXPECT_EQ(Int32At(header, 0), c.user_number) << c.arguments;
-    EXPECT_EQ(header.substr(470, 8), c.database_name) << c.arguments;
+    EXPECT_EQ(header.substr(offsets::kHeaderDatabaseName, 8), c.database_name) << c.arguments;
     const std::string queue = ReadFileBytes(board.DataFile(c.queue));
-    EXPECT_EQ(queue.substr(0, 582), header) << c.arguments;
+    EXPECT_EQ(queue.substr(0, offsets::kHeaderSize), header) << c.arguments;
     const std::string other = std::string(c.queue) == "SPOOL.NET" ? "VALIDATE.0" : "SPOOL.NET";
     EXPECT_FALSE(fs::exists(board.DataFile(other))) << c.arguments;
     // The counters of the real poster rise, whatever name the post carries.
     const std::string users = ReadFileBytes(board.DataFile("USERFILE.DAT"));
-    const size_t record = (c.user_number - 1) * 1048u;
-    EXPECT_EQ(Int32At(users, record + 838), Int32At(users_before, record + 838) + 1);
-    EXPECT_EQ(Int32At(users, record + 852), Int32At(users_before, record + 852) + 5);
+    const size_t record = (c.user_number - 1) * offsets::kUserSize;
+    EXPECT_EQ(Int32At(users, record + offsets::kUserPostCount),
+              Int32At(users_before, record + offsets::kUserPostCount) + 1);
+    EXPECT_EQ(Int32At(users, record + offsets::kUserPostValueTotal),
+              Int32At(users_before, record + offsets::kUserPostValueTotal) + 5);
   }
 }
 
@@ -375,8 +386,9 @@ TEST_F(PostingTest, BodyTaglineAndLengthLimit) {
     const std::string bin = ReadFileBytes(board.MessageBaseFile(std::string(c.db) + ".BIN"));
     EXPECT_EQ(bin, c.body) << c.name;
     const std::string dat = ReadFileBytes(board.MessageBaseFile(std::string(c.db) + ".DAT"));
-    ASSERT_EQ(dat.size(), 582u) << c.name;
-    EXPECT_EQ(Int32At(dat, 482), static_cast<int32_t>(c.body.size())) << c.name;
+    ASSERT_EQ(dat.size(), offsets::kHeaderSize) << c.name;
+    EXPECT_EQ(Int32At(dat, offsets::kHeaderTextLength), static_cast<int32_t>(c.body.size()))
+        << c.name;
   }
 }
 
@@ -385,14 +397,15 @@ TEST_F(PostingTest, MissingCountersAndNetworkFileAreCreatedOrDefaulted) {
   plan.omit = {"STATKORB.DAT", "DBSEQ.DAT", "NET.1"};
   const BuiltBoard board = Board("m", plan);
   EXPECT_EQ(Run(board, "/FILE=NEWS.TXT /DB=SYSOP").output, kBanner + kPosted + "\r\n");
-  std::string stats(88, '\0');
+  std::string stats(offsets::kStatsSize, '\0');
   EXPECT_EQ(ReadFileBytes(board.DataFile("STATKORB.DAT")),
-            WithInt32At(WithInt32At(stats, 60, 1), 64, 1));
+            WithInt32At(WithInt32At(stats, offsets::kStatsPostCounterA, 1),
+                        offsets::kStatsPostCounterB, 1));
   EXPECT_EQ(ReadFileBytes(board.DataFile("DBSEQ.DAT")), WithInt32At(std::string(4, '\0'), 0, 2));
   const std::string header = ReadFileBytes(board.MessageBaseFile("SYSOP.DAT"));
-  ASSERT_EQ(header.size(), 582u);
-  EXPECT_EQ(header.substr(88, 80), Padded("0", 80));
-  EXPECT_EQ(Int32At(header, 256), 2);
+  ASSERT_EQ(header.size(), offsets::kHeaderSize);
+  EXPECT_EQ(header.substr(offsets::kHeaderSystemId, 80), Padded("0", 80));
+  EXPECT_EQ(Int32At(header, offsets::kHeaderSequenceNumber), 2);
   // The missing statistics file is logged by its reader; the post still succeeds.
   const auto log = ErrorLogEntries(board.MainFile("KQZERROR.LOG"));
   ASSERT_EQ(log.size(), 1u);
@@ -474,7 +487,7 @@ TEST_F(PostingTest, UserFileThatCannotBeWritten) {
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(result.output, kBanner + kPosted + "\r\n");
   EXPECT_EQ(log[0].rfind("modNELB PutUser - ", 0), 0u) << log[0];
-  EXPECT_EQ(ReadFileBytes(board.MessageBaseFile("GENERAL.DAT")).size(), 582u);
+  EXPECT_EQ(ReadFileBytes(board.MessageBaseFile("GENERAL.DAT")).size(), offsets::kHeaderSize);
 }
 
 // Three posts, then 40 bytes cut off the end of GENERAL.BIN (a crash, or a restore from an older
@@ -495,14 +508,17 @@ TEST_F(PostingTest, ACutBinNeverLetsOneTextRunIntoAnother) {
 
   const std::string dat = ReadFileBytes(board.MessageBaseFile("GENERAL.DAT"));
   const std::string bin = ReadFileBytes(bin_path);
-  ASSERT_EQ(dat.size(), 4 * 582u);
-  const int32_t third_end = Int32At(dat, 2 * 582 + 478) - 1 + Int32At(dat, 2 * 582 + 482);
-  const int32_t fourth = Int32At(dat, 3 * 582 + 478);
+  ASSERT_EQ(dat.size(), 4 * offsets::kHeaderSize);
+  const int32_t third_end = Int32At(dat, 2 * offsets::kHeaderSize + offsets::kHeaderTextOffset) -
+                            1 + Int32At(dat, 2 * offsets::kHeaderSize + offsets::kHeaderTextLength);
+  const int32_t fourth = Int32At(dat, 3 * offsets::kHeaderSize + offsets::kHeaderTextOffset);
   EXPECT_EQ(third_end, static_cast<int32_t>(whole.size()));
   EXPECT_EQ(fourth, third_end + 1);
   ASSERT_EQ(bin.substr(0, whole.size()), cut + std::string(40, '\0'));
   const std::string text = bin.substr(fourth - 1);
-  EXPECT_EQ(static_cast<size_t>(Int32At(dat, 3 * 582 + 482)), text.size());
+  EXPECT_EQ(
+      static_cast<size_t>(Int32At(dat, 3 * offsets::kHeaderSize + offsets::kHeaderTextLength)),
+      text.size());
   EXPECT_EQ(text.rfind("Message 4\r\n", 0), 0u) << text;
   const auto log = ErrorLogEntries(board.MainFile("KQZERROR.LOG"));
   ASSERT_EQ(log.size(), 1u);
@@ -511,7 +527,8 @@ TEST_F(PostingTest, ACutBinNeverLetsOneTextRunIntoAnother) {
 
   // A base cut by more than the longest text is too damaged to write into.
   WriteFileBytes(board.MessageBaseFile("GENERAL.DAT"),
-                 WithInt32At(dat, 3 * 582 + 478, static_cast<int32_t>(bin.size()) + 30002));
+                 WithInt32At(dat, 3 * offsets::kHeaderSize + offsets::kHeaderTextOffset,
+                             static_cast<int32_t>(bin.size()) + 30002));
   const Snapshot before = TakeSnapshot(board.main_dir);
   EXPECT_EQ(Run(board, "/FILE=NEWS.TXT /DB=GENERAL").output,
             kBanner + "An error has occurred.\r\n");
@@ -543,8 +560,9 @@ TEST_F(PostingTest, AFailedSpoolAppendPostsNothing) {
 
   EXPECT_EQ(Run(board, "/FILE=NEWS.TXT /DB=GENERAL").output, kBanner + kPosted + "\r\n");
   const std::string dat = ReadFileBytes(board.MessageBaseFile("GENERAL.DAT"));
-  ASSERT_EQ(dat.size(), 2 * 582u);
-  EXPECT_EQ(static_cast<size_t>(Int32At(dat, 582 + 478)), before.at("MSGS/GENERAL.BIN").size() + 1);
+  ASSERT_EQ(dat.size(), 2 * offsets::kHeaderSize);
+  EXPECT_EQ(static_cast<size_t>(Int32At(dat, offsets::kHeaderSize + offsets::kHeaderTextOffset)),
+            before.at("MSGS/GENERAL.BIN").size() + 1);
   EXPECT_EQ(ReadFileBytes(board.DataFile("SPOOL.NET")).size(),
             2 * before.at("DATA/SPOOL.NET").size());
 }

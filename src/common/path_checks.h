@@ -1,8 +1,8 @@
 // Questions about the file system: does a file or directory exist, does a name hold wildcards,
 // how long is a file; and copying a file over another. Every path is trimmed of spaces first;
 // no call logs, prints or throws: each answers its negative value on failure.
-#ifndef TOVAK_COMMON_PATH_TESTS_H_
-#define TOVAK_COMMON_PATH_TESTS_H_
+#ifndef TOVAK_COMMON_PATH_CHECKS_H_
+#define TOVAK_COMMON_PATH_CHECKS_H_
 
 #include <cstdint>
 #include <string>
@@ -23,9 +23,10 @@ bool HasWildcards(const std::string& text);
 // The length in bytes of an existing file; 0 when FileExists is false or the query fails;
 // kFileTooLarge when the length is 2147483648 or more.
 int32_t FileLength(const std::string& path);
-// Copies `source` over `destination`, replacing it. True exactly when the copy succeeded.
+// Replaces `destination` (created when missing) by a copy of `source`; nothing is appended or
+// merged. True exactly when the copy succeeded.
 bool CopyFileOver(const std::string& source, const std::string& destination);
 
 }  // namespace tovak
 
-#endif  // TOVAK_COMMON_PATH_TESTS_H_
+#endif  // TOVAK_COMMON_PATH_CHECKS_H_

@@ -1,5 +1,5 @@
 // File and directory existence, wildcard detection, file lengths and the copy over a file.
-#include "common/path_tests.h"
+#include "common/path_checks.h"
 
 #include <exception>
 

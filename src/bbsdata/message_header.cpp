@@ -1,13 +1,14 @@
 // Encoding of the message header record.
-#include "posting/message_header.h"
+#include "bbsdata/message_header.h"
 
 namespace tovak {
 
 MessageHeaderRecord EncodeMessageHeader(const MessageHeader& header) {
   namespace mh = message_header;
   MessageHeaderRecord record;
-  // Text fields assigned the empty text hold spaces; only the two trailing fields stay NUL.
-  for (const Field& f : mh::kLayout) {
+  // Every text field of the table is assigned, the unnamed ones the empty text, which the board
+  // stores as spaces; the raw fields at the end are never assigned and stay NUL.
+  for (const Field& f : mh::kMessageHeaderLayout) {
     if (f.kind == FieldKind::kText) record.SetText(f, "");
   }
   record.SetInt32(mh::kUserNumber, header.user_number);

@@ -1,6 +1,9 @@
-#include "posting/message_header.h"
+// The message header's disk image, checked at the board's own offsets.
+#include "bbsdata/message_header.h"
 
 #include <gtest/gtest.h>
+
+#include "tests/board_offsets.h"
 
 namespace tovak {
 namespace {
@@ -20,13 +23,13 @@ TEST(MessageHeaderTest, LaysEveryFieldAtItsOffset) {
   const auto r = EncodeMessageHeader(h);
   const auto& b = r.bytes;
 
-  EXPECT_EQ(b[0], 0x04);
-  EXPECT_EQ(b[3], 0x01);
+  EXPECT_EQ(b[offsets::kHeaderUserNumber], 0x04);
+  EXPECT_EQ(b[offsets::kHeaderUserNumber + 3], 0x01);
   EXPECT_EQ(r.Text(message_header::kPosterName), std::string(40, 'P'));
   EXPECT_EQ(r.Text(message_header::kSystemId), "1234" + std::string(76, ' '));
   EXPECT_EQ(r.Int32(message_header::kTimestamp), 1372442709);
-  EXPECT_EQ(b[256], 0xFC);
-  EXPECT_EQ(b[259], 0xFF);
+  EXPECT_EQ(b[offsets::kHeaderSequenceNumber], 0xFC);
+  EXPECT_EQ(b[offsets::kHeaderSequenceNumber + 3], 0xFF);
   EXPECT_EQ(r.Text(message_header::kSubject), std::string(64, 'S'));
   EXPECT_EQ(r.Text(message_header::kDateText),
             "Fri Jun 28, 2013 14:05:09 -0500" + std::string(9, ' '));
@@ -35,8 +38,8 @@ TEST(MessageHeaderTest, LaysEveryFieldAtItsOffset) {
   EXPECT_EQ(r.Int32(message_header::kTextLength), 30000);
 
   // The constants: 1 at 248, spaces in the empty text fields, zeros elsewhere, NULs at the end.
-  EXPECT_EQ(b[248], 1);
-  EXPECT_EQ(b[249], 0);
+  EXPECT_EQ(b[offsets::kHeaderMarker], 1);
+  EXPECT_EQ(b[offsets::kHeaderMarker + 1], 0);
   for (auto [from, to] : {std::pair{48, 88}, {168, 248}, {382, 458}}) {
     for (int i = from; i < to; ++i) ASSERT_EQ(b[i], ' ') << "offset " << i;
   }

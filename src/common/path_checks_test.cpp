@@ -1,5 +1,5 @@
 // Tests of FileExists, DirExists, HasWildcards, FileLength and CopyFileOver on a real directory.
-#include "common/path_tests.h"
+#include "common/path_checks.h"
 
 #include <gtest/gtest.h>
 

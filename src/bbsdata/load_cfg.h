@@ -1,0 +1,24 @@
+// Loading the board's configuration at the start of a run: the directory table, the main
+// directory, the system configuration.
+#ifndef TOVAK_BBSDATA_LOAD_CFG_H_
+#define TOVAK_BBSDATA_LOAD_CFG_H_
+
+#include <optional>
+#include <string>
+
+#include "bbsdata/main_config.h"
+#include "bbsdata/sys_paths.h"
+
+namespace tovak {
+
+// Loads the configuration at the start of a run: the directory table from the current directory,
+// then the main directory becomes current and MAIN.CFG is loaded. Returns the closing message when
+// the configuration cannot be found (no SYSPATHS.CFG, an invalid main directory, no MAIN.CFG);
+// the caller prints it and ends the run. Otherwise nullopt, also after a failure of its own (for
+// example when the directory cannot be changed), which is logged and leaves the remaining steps
+// undone and `*main_config` as it was.
+std::optional<std::string> LoadCfg(SysPathsRecord* paths, MainConfigRecord* main_config);
+
+}  // namespace tovak
+
+#endif  // TOVAK_BBSDATA_LOAD_CFG_H_

@@ -1,0 +1,16 @@
+// Looking a key up in a network definition file.
+#include "bbsdata/net_config.h"
+
+#include "common/text_file.h"
+
+namespace tovak {
+
+std::string GetNetEntry(const SysPathsRecord& paths, int32_t network, std::string_view key,
+                        ErrorFlag* flag) {
+  if (flag != nullptr) *flag = 0;
+  // The key-value reader answers a missing file or key with an empty text and never fails.
+  return GetKeyValue(std::string(key),
+                     DirPath(paths, sys_paths::kDataDir, "NET." + std::to_string(network)));
+}
+
+}  // namespace tovak

@@ -1,0 +1,41 @@
+// The board's system statistics (STATKORB.DAT in the data directory), in which two counters grow
+// by one for every post.
+#ifndef TOVAK_BBSDATA_STATISTICS_H_
+#define TOVAK_BBSDATA_STATISTICS_H_
+
+#include <array>
+
+#include "bbsdata/accessor.h"
+#include "bbsdata/record.h"
+#include "bbsdata/sys_paths.h"
+
+namespace tovak {
+
+using StatisticsRecord = Record<88>;
+
+namespace statistics {
+
+// STATKORB.DAT, record 1: a plain block of bytes with two known counters.
+inline constexpr auto kStatisticsLayout = std::to_array<Field>({
+    {0, 60, FieldKind::kRaw, ""},
+    {60, 4, FieldKind::kInt32, "PostCounterA"},
+    {64, 4, FieldKind::kInt32, "PostCounterB"},
+    {68, 20, FieldKind::kRaw, ""},
+});
+static_assert(IsPackedLayout(kStatisticsLayout, StatisticsRecord::kSize));
+// Both raised by 1 for every post.
+inline constexpr Int32Field kPostCounterA = FieldNamed(kStatisticsLayout, "PostCounterA");
+inline constexpr Int32Field kPostCounterB = FieldNamed(kStatisticsLayout, "PostCounterB");
+
+}  // namespace statistics
+
+// STATKORB.DAT's record; a short file reads as zero bytes past its end. Zeroed on failure (a
+// missing file).
+StatisticsRecord GetStatKorbDat(const SysPathsRecord& paths, ErrorFlag* flag);
+
+// Writes all 88 bytes of `stats` as record 1, creating the file when missing. False on failure.
+bool PutStatKorbDat(const SysPathsRecord& paths, const StatisticsRecord& stats);
+
+}  // namespace tovak
+
+#endif  // TOVAK_BBSDATA_STATISTICS_H_
