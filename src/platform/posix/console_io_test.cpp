@@ -32,17 +32,18 @@ ChildResult RunChild(int stdin_fd, const std::function<void()>& body, bool close
   ChildResult result;
   int out[2];
   if (pipe(out) != 0) return result;
+  // Closed before the child starts: closed after, the child could write while a reader is left.
+  if (close_reader) close(out[0]);
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(stdin_fd, STDIN_FILENO);
     dup2(out[1], STDOUT_FILENO);
-    close(out[0]);
+    if (!close_reader) close(out[0]);
     close(out[1]);
     body();
     _exit(99);  // the body did not end the process itself
   }
   close(out[1]);
-  if (close_reader) close(out[0]);
   if (!close_reader) {
     char buffer[65536];
     ssize_t n;
