@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Tovak's test command: installs what it needs, builds every configuration warning-clean, checks
 # what the shipped programs link against, runs the unit tests natively (debug and sanitizers) and
-# the Windows unit tests under wine, then the end-to-end suite against both programs.
+# the Windows unit tests under wine, then the end-to-end suite against both programs, and checks
+# the release packages (scripts/check-packages.sh).
 #
 # Usage: bash scripts/test.sh        (from anywhere; exits non-zero when any step fails)
 #
-# The end-to-end suite, tests/e2e/run.sh when it exists, runs three times and gets its program
+# The end-to-end suite, tests/e2e/run.sh, runs three times and gets its program
 # through the environment:
 #   TOVAK_BIN    absolute path of the program under test: build/release-dynamic/tovak (the release
 #                sources with the C library shared), the static build/release/tovak, then the
@@ -76,7 +77,6 @@ check_windows_exe() {
 check_native_release() {
   local program description needed
   for program in build/release/tovak build/release/tovak-dump; do
-    [ -e "$program" ] || continue
     description=$(file -b "$program") || return 1
     echo "$program: $description"
     grep -q 'statically linked' <<<"$description" ||
@@ -96,15 +96,6 @@ check_native_release() {
     { echo "build/release-dynamic/tovak: the C library is not shared"; return 1; }
 }
 
-unit_tests() {
-  ctest --test-dir "build/$1" --output-on-failure
-}
-
-# The libFuzzer targets, 30 s each on their seed corpus (fuzz/run.sh builds them in build/fuzz).
-fuzz_targets() {
-  bash fuzz/run.sh 30
-}
-
 step install-deps bash scripts/install-deps.sh
 
 for preset in debug release release-dynamic asan windows; do
@@ -113,9 +104,11 @@ done
 step check-windows-exe check_windows_exe
 step check-native-release check_native_release
 
-step unit-debug unit_tests debug
-step unit-asan unit_tests asan
-step fuzz fuzz_targets
+# CTest runs every unit test case as a test of its own.
+step unit-debug ctest --test-dir build/debug --output-on-failure
+step unit-asan ctest --test-dir build/asan --output-on-failure
+# The libFuzzer targets, 30 s each on their seed corpus (fuzz/run.sh builds them in build/fuzz).
+step fuzz bash fuzz/run.sh 30
 
 # The Windows tests run where wine can start 32-bit processes; this machine's kernel may not run
 # 32-bit Linux programs at all, and wine32's loader is one. Then the same sources built as a 64-bit
@@ -135,81 +128,24 @@ else
   step build-windows64 build windows64
 fi
 # One process for every case (each start under wine is slow); the prefix is made on first use.
-# On a loaded machine wine now and then fails to start a program at all; a run that failed before
-# the test program printed anything is started again.
-wine_unit_tests() {
-  local out=$logs/wine-unit-attempt.out attempt
-  for attempt in 1 2 3 4; do
-    if "$wine_loader" "build/$windows_build/tovak_tests.exe" >"$out" 2>&1; then
-      cat "$out"
-      return 0
-    fi
-    cat "$out"
-    grep -q '^\[==========\] Running' "$out" && return 1
-    echo "wine could not start the tests (attempt $attempt); starting them again"
-    sleep "$attempt"
-  done
-  return 1
-}
-step "unit-$windows_build" wine_unit_tests
+# tovak-wine-run starts the tests again when wine never got them running, as the end-to-end
+# suite does for its programs.
+step "unit-$windows_build" build/release/tovak-wine-run '[==========] Running' "$wine_loader" \
+  "build/$windows_build/tovak_tests.exe"
 
-if [ -f tests/e2e/run.sh ]; then
-  dump_tool=""
-  [ -x build/release/tovak-dump ] && dump_tool=$root/build/release/tovak-dump
-  dynamic_dump_tool=""
-  [ -x build/release-dynamic/tovak-dump ] && dynamic_dump_tool=$root/build/release-dynamic/tovak-dump
-  step e2e-native env TOVAK_BIN="$root/build/release-dynamic/tovak" TOVAK_DUMP="$dynamic_dump_tool" \
-    TOVAK_CLOCK=frozen TOVAK_WINE= bash tests/e2e/run.sh
-  step e2e-native-static env TOVAK_BIN="$root/build/release/tovak" TOVAK_DUMP="$dump_tool" \
-    TOVAK_CLOCK=free TOVAK_WINE= bash tests/e2e/run.sh
-  # One wine server kept for the whole suite, so no run starts while the last one's server is
-  # shutting down.
-  /usr/lib/wine/wineserver -p >/dev/null 2>&1 || true
-  step "e2e-$windows_build" env TOVAK_BIN="$root/build/$windows_build/Tovak.exe" \
-    TOVAK_DUMP="$root/build/$windows_build/tovak-dump.exe" TOVAK_WINE="$wine_loader" \
-    bash tests/e2e/run.sh
-else
-  echo "tests/e2e/run.sh not present: no end-to-end run"
-fi
+step e2e-native env TOVAK_BIN="$root/build/release-dynamic/tovak" \
+  TOVAK_DUMP="$root/build/release-dynamic/tovak-dump" TOVAK_CLOCK=frozen TOVAK_WINE= \
+  bash tests/e2e/run.sh
+step e2e-native-static env TOVAK_BIN="$root/build/release/tovak" \
+  TOVAK_DUMP="$root/build/release/tovak-dump" TOVAK_CLOCK=free TOVAK_WINE= bash tests/e2e/run.sh
+# One wine server kept for the whole suite, so no run starts while the last one's server is
+# shutting down.
+/usr/lib/wine/wineserver -p >/dev/null 2>&1 || true
+step "e2e-$windows_build" env TOVAK_BIN="$root/build/$windows_build/Tovak.exe" \
+  TOVAK_DUMP="$root/build/$windows_build/tovak-dump.exe" TOVAK_WINE="$wine_loader" \
+  bash tests/e2e/run.sh
 
-# The release packages, from the release and windows builds, into build/packages: each must
-# hold the programs and the operator docs (the ZIP's with CR LF line ends).
-build_packages() {
-  local out=$root/build/packages
-  rm -rf "$out" && mkdir -p "$out"
-  (cd build/release && cpack -G DEB -B "$out" && cpack -G TGZ -B "$out") || return 1
-  (cd build/windows && cpack -G ZIP -B "$out") || return 1
-  local deb tgz zip listing f
-  deb=$(ls "$out"/tovak_*.deb) && tgz=$(ls "$out"/tovak-*-Linux.tar.gz) &&
-    zip=$(ls "$out"/tovak-*-win32.zip) || return 1
-  # The .deb carries the static programs and so depends on no package.
-  local depends
-  depends=$(dpkg-deb -f "$deb" Depends) || return 1
-  [ -z "$depends" ] || { echo "$deb depends on: $depends"; return 1; }
-  for f in ./usr/bin/tovak ./usr/bin/tovak-dump; do
-    dpkg-deb --fsys-tarfile "$deb" | tar -xOf - "$f" | file -b - | grep -q 'statically linked' ||
-      { echo "$deb: $f is not statically linked"; return 1; }
-  done
-  listing=$(dpkg-deb -c "$deb") || return 1
-  for f in ./usr/bin/tovak ./usr/bin/tovak-dump ./usr/share/man/man1/tovak.1 \
-    ./usr/share/man/man1/tovak-dump.1 ./usr/share/doc/tovak/usage.md; do
-    grep -q " $f\$" <<<"$listing" || { echo "$deb lacks $f"; return 1; }
-  done
-  listing=$(tar tzf "$tgz") || return 1
-  for f in bin/tovak bin/tovak-dump share/man/man1/tovak.1 share/man/man1/tovak-dump.1; do
-    grep -q "/$f\$" <<<"$listing" || { echo "$tgz lacks $f"; return 1; }
-  done
-  listing=$(unzip -Z1 "$zip") || return 1
-  for f in Tovak.exe tovak-dump.exe README.TXT USAGE.TXT; do
-    grep -qx "$f" <<<"$listing" || { echo "$zip lacks $f"; return 1; }
-  done
-  # Every line of the Windows docs ends in CR LF.
-  for f in README.TXT USAGE.TXT; do
-    if unzip -p "$zip" "$f" | grep -q $'[^\r]$\|^$'; then echo "$f has LF-only lines"; return 1; fi
-  done
-  ls -l "$out"
-}
-step packages build_packages
+step packages bash scripts/check-packages.sh
 
 # Leave no wine server of this run behind.
 /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true

@@ -6,13 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <thread>
 
+#include "tests/e2e/wine_launch.h"
 #include "tests/fixture_board.h"
 
 namespace tovak {
@@ -21,15 +18,6 @@ namespace {
 std::string Env(const char* name, const char* fallback) {
   const char* value = std::getenv(name);
   return value != nullptr && *value != '\0' ? value : fallback;
-}
-
-// How a Linux path looks to a program under wine: drive Z: is the root, "\" the separator.
-std::string AsWindowsPath(const std::string& path) {
-  std::string seen = "Z:" + path;
-  for (char& c : seen) {
-    if (c == '/') c = '\\';
-  }
-  return seen;
 }
 
 std::string WithoutCarriageReturns(std::string text) {
@@ -67,19 +55,15 @@ std::string DumpRunner::Seen(const std::string& relative) const {
 DumpResult DumpRunner::Run(const std::string& folder,
                            const std::vector<std::string>& arguments) const {
   DumpResult result = RunOnce(folder, arguments);
-  // On a loaded machine wine now and then fails to start a process at all (see ProgramRunner).
+  if (!under_wine()) return result;
   // tovak-dump never ends with a failure in silence: status 1 prints its findings, status 2 one
-  // "tovak-dump:" line. A failed run that printed neither never reached it and is started again.
-  for (int attempt = 1;
-       attempt <= 5 && under_wine() && result.exit_code != 0 && result.output.empty() &&
-       result.errors.find("tovak-dump: ") == std::string::npos;
-       ++attempt) {
-    std::fprintf(stderr, "wine could not start tovak-dump (exit %d); starting it again\n",
-                 result.exit_code);
-    std::this_thread::sleep_for(std::chrono::seconds(attempt));
-    result = RunOnce(folder, arguments);
-  }
-  return result;
+  // "tovak-dump:" line. A failed run that printed neither never reached it.
+  return StartAgainWhileNeverStarted(
+      result, [&] { return RunOnce(folder, arguments); },
+      [](const DumpResult& r) {
+        return !r.output.empty() || r.errors.find("tovak-dump: ") != std::string::npos;
+      },
+      "tovak-dump");
 }
 
 DumpResult DumpRunner::RunOnce(const std::string& folder,
@@ -87,15 +71,12 @@ DumpResult DumpRunner::RunOnce(const std::string& folder,
   std::vector<std::string> argv;
   const std::string batch = folder + ".dump.bat";
   if (under_wine()) {
-    // The command line as typed in a batch file, as the board's events start programs.
-    std::ofstream out(batch, std::ios::binary);
-    out << "@\"" << AsWindowsPath(program_) << "\"";
+    std::string command_line;
     for (const std::string& a : arguments) {
-      out << (a.find(' ') != std::string::npos ? " \"" + a + "\"" : " " + a);
+      if (!command_line.empty()) command_line += ' ';
+      command_line += a.find(' ') != std::string::npos ? "\"" + a + "\"" : a;
     }
-    out << "\r\n";
-    out.close();
-    argv = {wine_, "cmd", "/c", AsWindowsPath(batch)};
+    argv = WineBatchCommand(wine_, batch, program_, command_line);
   } else {
     argv = {program_};
     argv.insert(argv.end(), arguments.begin(), arguments.end());

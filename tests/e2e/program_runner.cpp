@@ -5,15 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <thread>
 #include <vector>
 
 #include "tests/e2e/e2e_support.h"
+#include "tests/e2e/wine_launch.h"
 
 namespace tovak {
 namespace {
@@ -133,28 +130,23 @@ std::vector<RunResult> ProgramRunner::RunTogether(const std::string& folder,
   for (size_t i = 0; i < lines.size(); ++i) children.push_back(Start(folder, lines[i], i));
   std::vector<RunResult> results;
   for (const Child& child : children) results.push_back(Finish(child));
-  // On a loaded machine wine now and then fails to create a process. When cmd cannot start the
-  // program it says "Can't recognize ..." and ends with 9009 (49 as a Unix exit code); when the
-  // loader cannot start cmd itself, start.exe says "ShellExecuteEx failed" and ends with 1. The
-  // program never ran and nothing was touched, so that launch alone is tried again, after a
-  // pause that lets the load pass.
-  for (size_t i = 0; i < lines.size(); ++i) {
-    for (int attempt = 1; attempt <= 5 && NeverStarted(results[i]); ++attempt) {
-      std::fprintf(stderr, "wine could not start the program (exit %d); starting it again\n",
-                   results[i].exit_code);
-      std::this_thread::sleep_for(std::chrono::seconds(attempt));
-      results[i] = Finish(Start(folder, lines[i], i));
+  // A launch that wine never got running is started again on its own.
+  if (under_wine()) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+      results[i] = StartAgainWhileNeverStarted(
+          results[i], [&] { return Finish(Start(folder, lines[i], i)); },
+          [](const RunResult& r) { return Spoke(r); }, program_name());
     }
   }
   for (size_t i = 0; i < lines.size(); ++i) std::filesystem::remove(BatchPath(folder, i));
   return results;
 }
 
-bool ProgramRunner::NeverStarted(const RunResult& result) const {
+bool ProgramRunner::Spoke(const RunResult& result) {
   // The program prints its banner first on every path and always ends with 0, so a run that
   // failed and printed something else never reached it. A program that fails after its banner
   // is never started again, and one that fails before it still fails after the last attempt.
-  return under_wine() && result.exit_code != 0 && !result.output.starts_with(kBanner);
+  return result.output.starts_with(kBanner);
 }
 
 std::string ProgramRunner::BatchPath(const std::string& folder, size_t n) const {
@@ -186,16 +178,12 @@ Child ProgramRunner::StartNative(const std::string& folder, const std::string& a
 
 Child ProgramRunner::StartWine(const std::string& folder, const std::string& arguments,
                                size_t n) const {
-  const std::string batch = BatchPath(folder, n);
-  {
-    std::ofstream out(batch, std::ios::binary);
-    out << "@\"" << PathAsSeen(program_) << "\"" << (arguments.empty() ? "" : " ")
-        << BatchEscaped(arguments) << "\r\n";
-  }
+  const std::vector<std::string> command =
+      WineBatchCommand(wine_, BatchPath(folder, n), program_, BatchEscaped(arguments));
   std::vector<std::string> environment = environment_;
   environment.push_back("WINEDEBUG=-all");
   environment.push_back(std::string("TZ=") + kFrozenZone);
-  return tovak::Start(folder, {wine_, "cmd", "/c", PathAsSeen(batch)}, environment);
+  return tovak::Start(folder, command, environment);
 }
 
 }  // namespace tovak

@@ -58,8 +58,8 @@ class ProgramRunner {
                                      const std::vector<std::string>& lines) const;
 
  private:
-  // Whether a run ended before the program started (a failed launch under wine).
-  bool NeverStarted(const RunResult& result) const;
+  // Whether a run shows that the program started (a launch under wine may fail before it).
+  static bool Spoke(const RunResult& result);
   std::string BatchPath(const std::string& folder, size_t n) const;
   Child Start(const std::string& folder, const std::string& arguments, size_t n) const;
   Child StartNative(const std::string& folder, const std::string& arguments) const;

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Builds the release packages from the release and windows preset builds into build/packages and
+# checks them: each holds the programs and the operator docs (the ZIP's with CR LF line ends), and
+# the .deb, whose programs are static, depends on no package. scripts/test.sh runs it as a step.
+#
+# Usage: bash scripts/check-packages.sh   (after building the release and windows presets)
+set -euo pipefail
+
+cd "$(dirname "$0")/.."
+out=$PWD/build/packages
+rm -rf "$out" && mkdir -p "$out"
+(cd build/release && cpack -G DEB -B "$out" && cpack -G TGZ -B "$out")
+(cd build/windows && cpack -G ZIP -B "$out")
+deb=$(ls "$out"/tovak_*.deb)
+tgz=$(ls "$out"/tovak-*-Linux.tar.gz)
+zip=$(ls "$out"/tovak-*-win32.zip)
+
+depends=$(dpkg-deb -f "$deb" Depends)
+[ -z "$depends" ] || { echo "$deb depends on: $depends"; exit 1; }
+for f in ./usr/bin/tovak ./usr/bin/tovak-dump; do
+  dpkg-deb --fsys-tarfile "$deb" | tar -xOf - "$f" | file -b - | grep -q 'statically linked' ||
+    { echo "$deb: $f is not statically linked"; exit 1; }
+done
+listing=$(dpkg-deb -c "$deb")
+for f in ./usr/bin/tovak ./usr/bin/tovak-dump ./usr/share/man/man1/tovak.1 \
+  ./usr/share/man/man1/tovak-dump.1 ./usr/share/doc/tovak/usage.md; do
+  grep -q " $f\$" <<<"$listing" || { echo "$deb lacks $f"; exit 1; }
+done
+listing=$(tar tzf "$tgz")
+for f in bin/tovak bin/tovak-dump share/man/man1/tovak.1 share/man/man1/tovak-dump.1; do
+  grep -q "/$f\$" <<<"$listing" || { echo "$tgz lacks $f"; exit 1; }
+done
+listing=$(unzip -Z1 "$zip")
+for f in Tovak.exe tovak-dump.exe README.TXT USAGE.TXT; do
+  grep -qx "$f" <<<"$listing" || { echo "$zip lacks $f"; exit 1; }
+done
+# Every line of the Windows docs ends in CR LF.
+for f in README.TXT USAGE.TXT; do
+  if unzip -p "$zip" "$f" | grep -q $'[^\r]$\|^$'; then echo "$f has LF-only lines"; exit 1; fi
+done
+ls -l "$out"
