@@ -2,13 +2,10 @@
 // into a file beside the folder, so neither can block the other.
 #include "tests/e2e/dump_runner.h"
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 
+#include "tests/e2e/program_runner.h"
 #include "tests/e2e/wine_launch.h"
 #include "tests/fixture_board.h"
 
@@ -82,36 +79,12 @@ DumpResult DumpRunner::RunOnce(const std::string& folder,
     argv.insert(argv.end(), arguments.begin(), arguments.end());
   }
   const std::string errors_path = folder + ".dump.err";
+  std::vector<std::string> environment;
+  if (under_wine()) environment.push_back("WINEDEBUG=-all");
+  const RunResult run = FinishProcess(StartProcess(folder, argv, environment, errors_path));
   DumpResult result;
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) return result;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(pipe_fds[1], 1);
-    close(pipe_fds[0]);
-    close(pipe_fds[1]);
-    const int err = open(errors_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(err, 2);
-    const int null_in = open("/dev/null", O_RDONLY);
-    dup2(null_in, 0);
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    if (under_wine()) setenv("WINEDEBUG", "-all", 1);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  close(pipe_fds[1]);
-  char buffer[65536];
-  ssize_t n;
-  while ((n = read(pipe_fds[0], buffer, sizeof buffer)) > 0) {
-    result.output.append(buffer, static_cast<size_t>(n));
-  }
-  close(pipe_fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.output = run.output;
+  result.exit_code = run.exit_code;
   result.output = WithoutCarriageReturns(result.output);
   result.errors = WithoutCarriageReturns(ReadFileBytes(errors_path));
   std::filesystem::remove(errors_path);

@@ -20,9 +20,10 @@ std::string Env(const char* name, const char* fallback) {
   return value != nullptr && *value != '\0' ? value : fallback;
 }
 
-// Starts argv in `folder` with `env_overrides` (NAME=VALUE) added, its standard output a pipe.
-Child Start(const std::string& folder, const std::vector<std::string>& argv,
-            const std::vector<std::string>& env_overrides) {
+}  // namespace
+
+Child StartProcess(const std::string& folder, const std::vector<std::string>& argv,
+                   const std::vector<std::string>& env_overrides, const std::string& errors_path) {
   Child child;
   int pipe_fds[2];
   if (pipe(pipe_fds) != 0) return child;
@@ -31,6 +32,10 @@ Child Start(const std::string& folder, const std::vector<std::string>& argv,
     dup2(pipe_fds[1], 1);
     close(pipe_fds[0]);
     close(pipe_fds[1]);
+    if (!errors_path.empty()) {
+      const int err = open(errors_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(err, 2);
+    }
     const int null_in = open("/dev/null", O_RDONLY);
     dup2(null_in, 0);
     if (chdir(folder.c_str()) != 0) _exit(126);
@@ -47,8 +52,7 @@ Child Start(const std::string& folder, const std::vector<std::string>& argv,
   return child;
 }
 
-// Collects the child's output and waits for its end.
-RunResult Finish(const Child& child) {
+RunResult FinishProcess(const Child& child) {
   RunResult result;
   if (child.pid <= 0) return result;
   char buffer[4096];
@@ -62,6 +66,8 @@ RunResult Finish(const Child& child) {
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
 }
+
+namespace {
 
 // A command line as cmd.exe must read it to pass `text` through unchanged: "%" doubled, and
 // the characters cmd would act on escaped with "^" outside quotes.
@@ -83,7 +89,7 @@ std::string BatchEscaped(const std::string& text) {
 }  // namespace
 
 RunResult RunCommand(const std::string& folder, const std::vector<std::string>& argv) {
-  return Finish(Start(folder, argv, {}));
+  return FinishProcess(StartProcess(folder, argv, {}));
 }
 
 ProgramRunner ProgramRunner::FromEnvironment() {
@@ -129,12 +135,12 @@ std::vector<RunResult> ProgramRunner::RunTogether(const std::string& folder,
   std::vector<Child> children;
   for (size_t i = 0; i < lines.size(); ++i) children.push_back(Start(folder, lines[i], i));
   std::vector<RunResult> results;
-  for (const Child& child : children) results.push_back(Finish(child));
+  for (const Child& child : children) results.push_back(FinishProcess(child));
   // A launch that wine never got running is started again on its own.
   if (under_wine()) {
     for (size_t i = 0; i < lines.size(); ++i) {
       results[i] = StartAgainWhileNeverStarted(
-          results[i], [&] { return Finish(Start(folder, lines[i], i)); },
+          results[i], [&] { return FinishProcess(Start(folder, lines[i], i)); },
           [](const RunResult& r) { return Spoke(r); }, program_name());
     }
   }
@@ -173,7 +179,7 @@ Child ProgramRunner::StartNative(const std::string& folder, const std::string& a
   }
   std::vector<std::string> environment = environment_;
   environment.push_back(std::string("TZ=") + kFrozenZone);
-  return tovak::Start(folder, argv, environment);
+  return StartProcess(folder, argv, environment);
 }
 
 Child ProgramRunner::StartWine(const std::string& folder, const std::string& arguments,
@@ -183,7 +189,7 @@ Child ProgramRunner::StartWine(const std::string& folder, const std::string& arg
   std::vector<std::string> environment = environment_;
   environment.push_back("WINEDEBUG=-all");
   environment.push_back(std::string("TZ=") + kFrozenZone);
-  return tovak::Start(folder, command, environment);
+  return StartProcess(folder, command, environment);
 }
 
 }  // namespace tovak

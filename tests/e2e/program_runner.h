@@ -27,6 +27,15 @@ struct Child {
   int output_fd = -1;
 };
 
+// Starts argv (argv[0] looked up on PATH) in `folder`, with `env_overrides` (NAME=VALUE) added,
+// standard input from /dev/null, standard output a pipe, and standard error into the file
+// `errors_path` when one is given.
+Child StartProcess(const std::string& folder, const std::vector<std::string>& argv,
+                   const std::vector<std::string>& env_overrides,
+                   const std::string& errors_path = "");
+// Collects the child's standard output and waits for its end.
+RunResult FinishProcess(const Child& child);
+
 // Runs any command (argv[0] looked up on PATH) in `folder` and collects its standard output.
 RunResult RunCommand(const std::string& folder, const std::vector<std::string>& argv);
 
