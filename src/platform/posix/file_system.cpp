@@ -147,12 +147,17 @@ bool CopyFileReplacing(const std::string& source, const std::string& destination
 
 bool SyncFolderOf(const std::string& path) {
   if (FaultInjected(FileOp::kFlush, path)) return false;
-  // The folder as the file was found in it: the entry's folder, not one of another letter case.
-  const std::string native = MatchingCase(NativePath(path));
+  const std::string native = NativePath(path);
   const size_t slash = native.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : native.substr(0, slash + 1);
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
+  // The folder as typed, or as its entries have it in another letter case, like any board path.
+  int fd = -1;
+  if (!OnPath(folder, [&fd](const char* p) {
+        fd = open(p, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        return fd >= 0;
+      })) {
+    return false;
+  }
   const bool synced = fsync(fd) == 0;
   return close(fd) == 0 && synced;
 }
