@@ -49,6 +49,8 @@ bool ChangeDirectory(const std::string& path);
 enum class OpenMode {
   kRead,       // the file must exist
   kReadWrite,  // a missing file is created empty; an existing one keeps its content
+  kAppend,     // as kReadWrite, but every write lands at the end of the file whatever its offset,
+               // measured and written in one step, so two writers never overwrite each other
 };
 
 // An open file, read and written at explicit byte offsets. Closed by Close() or the destructor.
@@ -67,6 +69,9 @@ class File {
   // Whether the last Open created the file (kReadWrite on a missing file).
   bool created() const { return created_; }
   std::optional<int64_t> Size() const;
+  // How long ago the file's content last changed, in milliseconds by the system clock; 0 for a
+  // change stamped in the future.
+  std::optional<int64_t> UnchangedForMs() const;
   // Reads up to `n` bytes at `offset` into `buffer`; `*got` receives the count, short at the end of
   // the file. False on an I/O error.
   bool ReadAt(int64_t offset, void* buffer, size_t n, size_t* got) const;
@@ -81,6 +86,7 @@ class File {
  private:
   intptr_t handle_ = -1;
   bool created_ = false;
+  bool append_ = false;
   std::string path_;  // for the fault seam
 };
 

@@ -204,7 +204,7 @@ void CountPost(const SysPathsRecord& paths, const MainConfigRecord& main_config,
 
 }  // namespace
 
-std::string PostingRun(const std::string& argument_text) {
+std::string PostingRun(const std::string& argument_text, platform::RunLock* held_lock) {
   SysPathsRecord paths;
   MainConfigRecord main_config;
   if (auto fatal = LoadCfg(&paths, &main_config)) return *fatal;
@@ -219,7 +219,8 @@ std::string PostingRun(const std::string& argument_text) {
   // Overlapping runs take turns from the poster's read to the poster's write, so each gets its own
   // text position and sequence number and no counter increment is lost.
   const std::string lock_path = DirPath(paths, sys_paths::kDataDir, "USERFILE.DAT");
-  platform::RunLock lock;
+  platform::RunLock own_lock;
+  platform::RunLock& lock = held_lock != nullptr ? *held_lock : own_lock;
   if (!lock.Acquire(lock_path, kLockWaitMs)) {
     throw PostingFailure("Cannot take the run lock on " + lock_path);
   }

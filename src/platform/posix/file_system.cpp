@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -146,7 +147,7 @@ bool CopyFileReplacing(const std::string& source, const std::string& destination
 }
 
 bool SyncFolderOf(const std::string& path) {
-  if (FaultInjected(FileOp::kFlush, path)) return false;
+  if (FaultInjected(FileOp::kFolderFlush, path)) return false;
   const std::string native = NativePath(path);
   const size_t slash = native.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : native.substr(0, slash + 1);
@@ -171,6 +172,7 @@ bool ChangeDirectory(const std::string& path) {
 File::File(File&& other) noexcept
     : handle_(std::exchange(other.handle_, -1)),
       created_(other.created_),
+      append_(other.append_),
       path_(std::move(other.path_)) {}
 
 File& File::operator=(File&& other) noexcept {
@@ -178,6 +180,7 @@ File& File::operator=(File&& other) noexcept {
     Close();
     handle_ = std::exchange(other.handle_, -1);
     created_ = other.created_;
+    append_ = other.append_;
     path_ = std::move(other.path_);
   }
   return *this;
@@ -188,8 +191,11 @@ File::~File() { Close(); }
 bool File::Open(const std::string& path, OpenMode mode) {
   Close();
   created_ = false;
+  append_ = mode == OpenMode::kAppend;
   if (path.empty() || FaultInjected(FileOp::kOpen, path)) return false;
-  const int flags = mode == OpenMode::kRead ? O_RDONLY : O_RDWR | O_CREAT;
+  int flags = mode == OpenMode::kRead ? O_RDONLY : O_RDWR | O_CREAT;
+  // With O_APPEND, Linux's pwrite ignores its offset and writes at the end.
+  if (append_) flags |= O_APPEND;
   // Non-blocking, so a named pipe in a file's place is refused at once instead of waiting for a
   // writer for ever; the flag means nothing to the regular files that pass the check below.
   const int fd = OpenPath(path, flags | O_CLOEXEC | O_NONBLOCK, &created_);
@@ -214,6 +220,18 @@ std::optional<int64_t> File::Size() const {
     return std::nullopt;
   }
   return static_cast<int64_t>(st.st_size);
+}
+
+std::optional<int64_t> File::UnchangedForMs() const {
+  struct stat st;
+  struct timespec now;
+  if (!IsOpen() || FaultInjected(FileOp::kSize, path_) ||
+      fstat(static_cast<int>(handle_), &st) != 0 || clock_gettime(CLOCK_REALTIME, &now) != 0) {
+    return std::nullopt;
+  }
+  const int64_t ms = (int64_t{now.tv_sec} - st.st_mtim.tv_sec) * 1000 +
+                     (now.tv_nsec - st.st_mtim.tv_nsec) / 1000000;
+  return ms > 0 ? ms : 0;
 }
 
 bool File::ReadAt(int64_t offset, void* buffer, size_t n, size_t* got) const {
