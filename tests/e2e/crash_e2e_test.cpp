@@ -11,12 +11,14 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "tests/board_offsets.h"
 #include "tests/e2e/dump_runner.h"
 #include "tests/e2e/e2e_support.h"
+#include "tests/e2e/power_cut_states.h"
 #include "tests/e2e/program_runner.h"
 #include "tests/fixture_board.h"
 #include "tests/scoped_temp_dir.h"
@@ -160,6 +162,86 @@ class CrashTest : public ::testing::Test {
     }
   }
 
+  // The base as its readers take it right after a power cut: the headers before a torn tail (a
+  // partial record, records of NUL bytes) each locate their own posted text inside <db>.BIN, no
+  // two carry one sequence number, and every whole spool entry is one of them with its text. A
+  // torn tail is allowed here; the next post must mend it.
+  void ExpectReadable(const BuiltBoard& board, const std::vector<std::string>& labels) {
+    std::string dat = ReadFileBytes(board.MessageBaseFile("GENERAL.DAT"));
+    const std::string bin = ReadFileBytes(board.MessageBaseFile("GENERAL.BIN"));
+    dat.resize(dat.size() / offsets::kHeaderSize * offsets::kHeaderSize);
+    while (!dat.empty() && dat.find_first_not_of('\0', dat.size() - offsets::kHeaderSize) ==
+                               std::string::npos) {
+      dat.resize(dat.size() - offsets::kHeaderSize);
+    }
+    std::set<int32_t> numbers;
+    std::set<std::string> headers;
+    for (size_t at = 0; at < dat.size(); at += offsets::kHeaderSize) {
+      const std::string header = dat.substr(at, offsets::kHeaderSize);
+      const int64_t offset = Int32At(header, offsets::kHeaderTextOffset);
+      const int64_t length = Int32At(header, offsets::kHeaderTextLength);
+      EXPECT_TRUE(offset >= 1 && length >= 0 &&
+                  offset - 1 + length <= static_cast<int64_t>(bin.size()) &&
+                  std::any_of(labels.begin(), labels.end(), [&](const std::string& l) {
+                    return bin.substr(offset - 1, length) == Body(l);
+                  }))
+          << "header " << at / offsets::kHeaderSize + 1 << " does not locate its text";
+      EXPECT_TRUE(numbers.insert(Int32At(header, offsets::kHeaderSequenceNumber)).second)
+          << "two headers carry sequence number " << Int32At(header, offsets::kHeaderSequenceNumber);
+      headers.insert(header);
+    }
+    const std::string spool = ReadFileBytes(board.DataFile("SPOOL.NET"));
+    for (size_t at = 0; at + offsets::kHeaderSize <= spool.size();) {
+      const std::string header = spool.substr(at, offsets::kHeaderSize);
+      const auto length = static_cast<size_t>(Int32At(header, offsets::kHeaderTextLength));
+      if (at + offsets::kHeaderSize + length > spool.size()) break;  // a torn tail
+      if (header.find_first_not_of('\0') == std::string::npos) break;
+      EXPECT_TRUE(headers.count(header)) << "a spool entry that is not a message of the base";
+      at += offsets::kHeaderSize + length;
+    }
+  }
+
+  // Stops a post at each of its changes in turn, on a board made by `lay`, and tries the disk
+  // states a power cut may leave there (all of them natively; under wine the two extremes). On
+  // each, the board must read whole, and the next post must succeed and leave it whole. Returns
+  // the number of stop points; adds the states tried to `*states`.
+  int PowerCutAtEveryChange(const std::string& name,
+                            const std::function<void(const BuiltBoard&)>& lay, size_t* states) {
+    for (int k = 1;; ++k) {
+      SCOPED_TRACE(name + ": power cut before change " + std::to_string(k));
+      const std::string journal = dir_.File(name + "j" + std::to_string(k));
+      fs::create_directories(journal);
+      const auto crash = runner_.Sibling(
+          "tovak-crash", {"TOVAK_CRASH_AT=" + std::to_string(k),
+                          "TOVAK_CRASH_JOURNAL=" + runner_.PathAsSeen(journal)});
+      const BuiltBoard board = Board(name + std::to_string(k));
+      lay(board);
+      const Tree before = ReadTree(board.main_dir);
+      const std::string killed = "Killed " + std::to_string(k);
+      const RunResult run = Post(*crash, board, killed);
+      if (run.exit_code != kKilled) {
+        EXPECT_EQ(run.output, kBanner + kPosted + "\r\n");
+        return k - 1;
+      }
+      const PowerCutStates cut =
+          BuildPowerCutStates(before, ReadTree(board.main_dir), journal, runner_.under_wine());
+      for (size_t n = 0; n < cut.states.size(); ++n) {
+        SCOPED_TRACE("disk state " + std::to_string(n) + " of " +
+                     std::to_string(cut.combinations) + " combinations");
+        WriteTree(board.main_dir, cut.states[n]);
+        ExpectReadable(board, {"Before", killed});
+        const std::string after = "After " + std::to_string(k);
+        EXPECT_EQ(Post(runner_, board, after).output, kBanner + kPosted + "\r\n");
+        const std::vector<std::string> found = ExpectWhole(board, {"Before", killed, after});
+        ExpectReadable(board, {"Before", killed, after});
+        EXPECT_EQ(std::count(found.begin(), found.end(), after), 1);
+        EXPECT_LE(std::count(found.begin(), found.end(), killed), 1);
+        ++*states;
+        if (HasFailure()) return k;
+      }
+    }
+  }
+
   ProgramRunner runner_;
   const DumpRunner dump_ = DumpRunner::FromEnvironment();
   ScopedTempDir dir_;
@@ -189,6 +271,30 @@ TEST_F(CrashTest, ATakeBackKilledAtAnyChangeLeavesTheBoardWhole) {
       });
   EXPECT_GT(points, 0);
   std::printf("kill points of a post whose spool append fails: %d\n", points);
+}
+
+// A power cut keeps what was flushed, and of the rest any part. Natively the test holds the program
+// to that model in full: each file as of its last flush or with its later changes, its last append
+// torn at a sector or kept in length with NUL bytes, a file it created gone unless its folder was
+// flushed. The Windows build has no folder flush (NTFS keeps the entry with the file's flush): under
+// wine it is held to the two extreme states at each stop point, everything after the last flushes
+// lost, and everything kept.
+TEST_F(CrashTest, APowerCutAtAnyChangeLeavesABoardTheNextPostMends) {
+  if (!runner_.Sibling("tovak-crash", {})) GTEST_SKIP() << "no tovak-crash beside the program";
+  size_t new_states = 0;
+  size_t old_states = 0;
+  const int new_base = PowerCutAtEveryChange("pn", [](const BuiltBoard&) {}, &new_states);
+  const int old_base = PowerCutAtEveryChange(
+      "po",
+      [&](const BuiltBoard& board) {
+        EXPECT_EQ(Post(runner_, board, "Before").output, kBanner + kPosted + "\r\n");
+      },
+      &old_states);
+  EXPECT_GT(new_base, 0);
+  EXPECT_GT(old_base, 0);
+  std::printf("power cuts: %d stop points into a new base (%zu disk states), %d into a base with a "
+              "message (%zu disk states)\n",
+              new_base, new_states, old_base, old_states);
 }
 
 }  // namespace
