@@ -82,6 +82,9 @@ int Run(int argc, char** argv) {
   }
   if (files.empty()) return Usage("no file named");
   if (mode == Mode::kJson && files.size() != 1) return Usage("--json takes exactly one file");
+  for (const std::string& file : files) {
+    if (NamesTextFile(file)) return Usage(file + " holds a base's texts: give the base's .DAT");
+  }
 
   int status = kStatusWhole;
   for (size_t i = 0; i < files.size(); ++i) {

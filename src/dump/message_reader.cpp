@@ -40,6 +40,8 @@ FileKind KindOfName(const std::string& path) {
   return EndsWithNoCase(path, ".DAT") ? FileKind::kBase : FileKind::kSpool;
 }
 
+bool NamesTextFile(const std::string& path) { return EndsWithNoCase(path, ".BIN"); }
+
 std::string TextFileOfBase(const std::string& dat_path) {
   const std::string stem = dat_path.substr(0, dat_path.size() - 4);
   return stem + (dat_path.ends_with(".dat") ? ".bin" : ".BIN");

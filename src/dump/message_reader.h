@@ -19,6 +19,9 @@ enum class FileKind { kBase, kSpool };
 
 // A base is named by its .DAT (in any letter case); any other name is read as a spool file.
 FileKind KindOfName(const std::string& path);
+// Whether the name is a base's text file (.BIN in any letter case), which is read only through
+// its .DAT.
+bool NamesTextFile(const std::string& path);
 // The .BIN beside a .DAT, its extension in the letter case of the .DAT's.
 std::string TextFileOfBase(const std::string& dat_path);
 
