@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "bbsdata/spool.h"
 #include "platform/file_system.h"
 
 namespace tovak::dump {
@@ -104,8 +105,9 @@ bool MessageReader::Next(Message* m) {
     return true;
   }
   m->text_at = next_at_;
-  if (m->text_length < 0) {
-    // Without a length nothing tells where this entry ends and the next one starts.
+  if (!spool::PlausibleHeader(m->header)) {
+    // Without a length nothing tells where this entry ends and the next one starts; a header
+    // without a text position is no entry's (NUL bytes a power cut left, say).
     m->text_inside = false;
     unreadable_ = headers_.size() - next_at_;
     done_ = true;

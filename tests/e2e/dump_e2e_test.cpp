@@ -221,6 +221,16 @@ TEST_F(DumpTest, WhatCannotBeReadGetsOneLineOnStandardErrorAndExitTwo) {
       {{}, "tovak-dump: no file named (tovak-dump --help tells how to use it)"},
       {{"--json", "A.DAT", "B.DAT"},
        "tovak-dump: --json takes exactly one file (tovak-dump --help tells how to use it)"},
+      // A base's texts are read only through its headers: the .BIN is never taken for a spool.
+      {{"--check", "MSGS/General.bin"},
+       "tovak-dump: MSGS/General.bin holds a base's texts: give the base's .DAT (tovak-dump "
+       "--help tells how to use it)"},
+      {{"--json", "X.BIN"},
+       "tovak-dump: X.BIN holds a base's texts: give the base's .DAT (tovak-dump --help tells "
+       "how to use it)"},
+      {{"A.DAT", "B.Bin"},
+       "tovak-dump: B.Bin holds a base's texts: give the base's .DAT (tovak-dump --help tells "
+       "how to use it)"},
   };
   for (const auto& c : cases) {
     const DumpResult result = Dump(c.arguments);
