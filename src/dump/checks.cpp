@@ -114,7 +114,8 @@ class Checker {
     } else if (!m.text_inside) {
       Problem(m.number, "torn entry: the text is cut short, " +
                             std::to_string(reader_.file_size() - m.text_at) + " of " +
-                            std::to_string(m.text_length) + " bytes");
+                            std::to_string(m.text_length) + " bytes; the entry starts at byte " +
+                            std::to_string(m.text_at - MessageHeaderRecord::kSize + 1));
     }
   }
 

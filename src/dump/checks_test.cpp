@@ -140,7 +140,8 @@ TEST(ChecksTest, SpoolFindings) {
        3},
       {"torn text",
        whole.substr(0, whole.size() - 3),
-       {"SPOOL.NET: message 3: torn entry: the text is cut short, 4 of 7 bytes"},
+       {"SPOOL.NET: message 3: torn entry: the text is cut short, 4 of 7 bytes; the entry starts "
+        "at byte 1198"},
        3},
       {"negative length",
        whole.substr(0, 594) + Header(13, -1, 43) + "rest of the file",

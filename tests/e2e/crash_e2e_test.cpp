@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -295,6 +296,70 @@ TEST_F(CrashTest, APowerCutAtAnyChangeLeavesABoardTheNextPostMends) {
   std::printf("power cuts: %d stop points into a new base (%zu disk states), %d into a base with a "
               "message (%zu disk states)\n",
               new_base, new_states, old_base, old_states);
+}
+
+// A spool cut short (a kill during its write, or a power cut before its flush): tovak-dump --check
+// says where the torn entry starts, and the repair that the usage guide gives (truncate -s to the
+// byte before it) makes it whole; the next post does the same by itself and logs it. A spool whose
+// entries cannot be told apart is left as it is, and logged.
+TEST_F(CrashTest, APostMendsASpoolCutShortAndLeavesOneThatLostStep) {
+  if (!dump_.available()) GTEST_SKIP() << "TOVAK_DUMP names no dump program";
+  const BuiltBoard board = Board("sp");
+  ASSERT_EQ(Post(runner_, board, "Before").output, kBanner + kPosted + "\r\n");
+  ASSERT_EQ(Post(runner_, board, "Second").output, kBanner + kPosted + "\r\n");
+  const std::string spool_path = board.DataFile("SPOOL.NET");
+  const std::string whole = ReadFileBytes(spool_path);
+  const std::string first_entry = whole.substr(
+      0, offsets::kHeaderSize + Int32At(whole, offsets::kHeaderTextLength));
+  const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(1);
+  auto cut_by_40 = [&] {
+    fs::resize_file(spool_path, whole.size() - 40);
+    fs::last_write_time(spool_path, old);
+  };
+  auto check = [&] { return dump_.Run(board.main_dir, {"--check", dump_.Seen("DATA/SPOOL.NET")}); };
+
+  cut_by_40();
+  const DumpResult torn = check();
+  EXPECT_EQ(torn.exit_code, 1);
+  const std::string starts = "the entry starts at byte ";
+  const size_t at = torn.output.find(starts);
+  ASSERT_NE(at, std::string::npos) << torn.output;
+  const long byte = std::stol(torn.output.substr(at + starts.size()));
+  EXPECT_EQ(byte, static_cast<long>(first_entry.size()) + 1);
+  EXPECT_EQ(RunCommand(board.main_dir, {"truncate", "-s", std::to_string(byte - 1), spool_path})
+                .exit_code,
+            0);
+  EXPECT_EQ(check().exit_code, 0);
+  EXPECT_EQ(ReadFileBytes(spool_path), first_entry);
+
+  fs::resize_file(spool_path, 0);
+  WriteFileBytes(spool_path, whole);
+  cut_by_40();
+  ASSERT_EQ(Post(runner_, board, "After").output, kBanner + kPosted + "\r\n");
+  const DumpResult mended = check();
+  EXPECT_EQ(mended.exit_code, 0) << mended.output;
+  EXPECT_NE(mended.output.find(": 2 messages, 0 problems"), std::string::npos) << mended.output;
+  EXPECT_EQ(ReadFileBytes(spool_path).substr(0, first_entry.size()), first_entry);
+  std::vector<std::string> log = ErrorLogEntries(board.MainFile("KQZERROR.LOG"));
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find("ends in a torn entry: " + std::to_string(whole.size() - 40 - first_entry.size()) +
+                        " bytes from byte " + std::to_string(first_entry.size() + 1)),
+            std::string::npos)
+      << log[0];
+  EXPECT_NE(log[0].find("they were cut: post that message again"), std::string::npos) << log[0];
+
+  // A header that cannot start an entry, with more data after it: nothing is cut.
+  std::string lost = whole + WithInt32At(whole.substr(0, offsets::kHeaderSize),
+                                         offsets::kHeaderTextLength, -1) + "more";
+  fs::resize_file(spool_path, 0);
+  WriteFileBytes(spool_path, lost);
+  fs::last_write_time(spool_path, old);
+  ASSERT_EQ(Post(runner_, board, "Lost").output, kBanner + kPosted + "\r\n");
+  EXPECT_EQ(ReadFileBytes(spool_path).substr(0, lost.size()), lost);
+  log = ErrorLogEntries(board.MainFile("KQZERROR.LOG"));
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_NE(log[1].find("the entries cannot be told apart"), std::string::npos) << log[1];
+  EXPECT_NE(log[1].find("nothing was cut"), std::string::npos) << log[1];
 }
 
 }  // namespace

@@ -136,7 +136,7 @@ TEST_F(DumpTest, CheckAndJsonNameEachDamageAndExitOne) {
        spool.substr(0, spool.size() - 10),
        "",
        {"message 2: torn entry: the text is cut short, " + n(length2 - 10) + " of " + n(length2) +
-        " bytes"},
+        " bytes; the entry starts at byte " + n(582 + length1 + 1)},
        1},
       {"shared/GENERAL.DAT",
        shared,
