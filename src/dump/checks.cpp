@@ -110,7 +110,9 @@ class Checker {
                                         " is no position";
       Problem(m.number, why + ": the entry's end is unknown, so the " +
                             Plural(reader_.unreadable_bytes(), "byte") +
-                            " after its header cannot be read as entries");
+                            " after its header cannot be read as entries; the entry starts at "
+                            "byte " +
+                            std::to_string(m.text_at - MessageHeaderRecord::kSize + 1));
     } else if (!m.text_inside) {
       Problem(m.number, "torn entry: the text is cut short, " +
                             std::to_string(reader_.file_size() - m.text_at) + " of " +
@@ -192,11 +194,12 @@ bool CheckMessages(MessageReader* reader, bool read_texts, const FindingSink& re
     int64_t read = 0;
     int64_t nul_count = 0;
     int64_t first_nul = -1;
+    // Every text is read once, in header order (file order for a base the board wrote): a disk
+    // error in any text shows.
     if (!reader->ReadText(m, [&](std::string_view piece) {
-          for (size_t i = 0; i < piece.size(); ++i) {
-            if (piece[i] != '\0') continue;
-            if (nul_count++ == 0) first_nul = read + static_cast<int64_t>(i);
-          }
+          const auto n = std::count(piece.begin(), piece.end(), '\0');
+          if (n > 0 && nul_count == 0) first_nul = read + static_cast<int64_t>(piece.find('\0'));
+          nul_count += n;
           read += static_cast<int64_t>(piece.size());
         })) {
       return false;
@@ -204,9 +207,6 @@ bool CheckMessages(MessageReader* reader, bool read_texts, const FindingSink& re
     checker.CheckTextBytes(m, nul_count, first_nul);
   }
   if (!reader->error().empty()) return false;
-  if (read_texts && reader->kind() == FileKind::kBase && !reader->ReadTextFileThrough()) {
-    return false;
-  }
   checker.Finish();
   return true;
 }

@@ -146,13 +146,13 @@ TEST(ChecksTest, SpoolFindings) {
       {"negative length",
        whole.substr(0, 594) + Header(13, -1, 43) + "rest of the file",
        {"SPOOL.NET: message 2: text length -1 is negative: the entry's end is unknown, so the 16 "
-        "bytes after its header cannot be read as entries"},
+        "bytes after its header cannot be read as entries; the entry starts at byte 595"},
        2},
       // What a power cut can leave: an append's length kept, its bytes read as NUL.
       {"NUL tail",
        whole + std::string(1000, '\0'),
        {"SPOOL.NET: message 4: text offset 0 is no position: the entry's end is unknown, so the 418 "
-        "bytes after its header cannot be read as entries"},
+        "bytes after its header cannot be read as entries; the entry starts at byte 1787"},
        4},
   };
   for (const auto& c : cases) {

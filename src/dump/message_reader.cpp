@@ -138,17 +138,4 @@ bool MessageReader::ReadText(const Message& m, const std::function<void(std::str
   return true;
 }
 
-bool MessageReader::ReadTextFileThrough() {
-  BlockReader& reader = text_reader();
-  std::vector<char>& buffer = text_buffer_;
-  buffer.resize(BlockReader::kDefaultBlockSize);
-  for (int64_t at = 0; at < reader.size();) {
-    size_t got = 0;
-    if (!reader.Read(at, buffer.data(), buffer.size(), &got)) return ReadError(text_path_, at);
-    if (got == 0) break;  // cut since it was opened
-    at += static_cast<int64_t>(got);
-  }
-  return true;
-}
-
 }  // namespace tovak::dump

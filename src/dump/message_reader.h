@@ -73,9 +73,6 @@ class MessageReader {
   // Passes the message's text to `piece` in order, a block at most at a time. False when the text
   // does not lie inside the file, or on a read error (error() set).
   bool ReadText(const Message& m, const std::function<void(std::string_view)>& piece);
-  // Reads the whole text file through once, so a disk error in any text shows. False on a read
-  // error.
-  bool ReadTextFileThrough();
 
   const std::string& error() const { return error_; }
 
