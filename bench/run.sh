@@ -32,9 +32,9 @@ dynamic_bin=$root/build/bench-dynamic
 cmake -S . -B "$dynamic_bin" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVAK_TESTS=OFF \
   -DTOVAK_DYNAMIC_LIBC=ON >/dev/null
 cmake --build "$dynamic_bin" --target tovak >/dev/null
-# How many times a post flushes a file to the disk (fdatasync): the text, the header, the spool
-# entry.
-post_flushes=${BENCH_FLUSHES:-3}
+# How many times a post flushes a file to the disk (fdatasync): the sequence number, the text,
+# the header, the spool entry.
+post_flushes=${BENCH_FLUSHES:-4}
 
 if [ -n "${BENCH_QUICK:-}" ]; then
   post_runs=(--warmup 5 --runs 30)
