@@ -139,34 +139,10 @@ class PostingTest : public ::testing::Test {
 };
 
 TEST_F(PostingTest, HelpAndVersionAnswerAnywhereWithoutTouchingFiles) {
-  const struct {
-    const char* arguments;
-    std::string closing;
-  } cases[] = {
-      {"/?", kHelp},
-      {"/? /VER /FILE=NEWS.TXT /DB=GENERAL", kHelp},
-      {"/VER", kProgramVersion},
-      {"/ver", kProgramVersion},
-      {"/Ver", kProgramVersion},
-      {"/VERSION=x", kProgramVersion},
-      {"/VERS", "Cannot find SYSPATHS.CFG! Make sure Tovak is in your NELB main directory."},
-      {"", "Cannot find SYSPATHS.CFG! Make sure Tovak is in your NELB main directory."},
-  };
-  const std::string empty = dir_.File("empty");
-  fs::create_directories(empty);
-  for (const auto& c : cases) {
-    const RunResult result = runner_.Run(empty, c.arguments);
-    EXPECT_EQ(result.exit_code, 0);
-    EXPECT_EQ(result.output, kBanner + c.closing + "\r\n") << c.arguments;
-    EXPECT_TRUE(fs::is_empty(empty)) << c.arguments;
-  }
-}
-
-// The native program also answers as a Linux tool does, when that is the only argument; the
-// Windows program knows its own options only.
-TEST_F(PostingTest, LinuxHelpAndVersionOptionsAnswerOnlyNatively) {
   const std::string no_board =
       "Cannot find SYSPATHS.CFG! Make sure Tovak is in your NELB main directory.";
+  // The native program also answers as a Linux tool does, when that is the only argument; the
+  // Windows program knows its own options only.
   const bool native = !runner_.under_wine();
   const struct {
     const char* arguments;
@@ -177,6 +153,14 @@ TEST_F(PostingTest, LinuxHelpAndVersionOptionsAnswerOnlyNatively) {
       {"--version", native ? kProgramVersion : no_board},
       {"--version --help", no_board},
       {"-H", no_board},
+      {"/?", kHelp},
+      {"/? /VER /FILE=NEWS.TXT /DB=GENERAL", kHelp},
+      {"/VER", kProgramVersion},
+      {"/ver", kProgramVersion},
+      {"/Ver", kProgramVersion},
+      {"/VERSION=x", kProgramVersion},
+      {"/VERS", "Cannot find SYSPATHS.CFG! Make sure Tovak is in your NELB main directory."},
+      {"", "Cannot find SYSPATHS.CFG! Make sure Tovak is in your NELB main directory."},
   };
   const std::string empty = dir_.File("empty");
   fs::create_directories(empty);

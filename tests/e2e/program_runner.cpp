@@ -103,6 +103,21 @@ ProgramRunner ProgramRunner::FromEnvironment() {
   return runner;
 }
 
+std::optional<ProgramRunner> ProgramRunner::OtherFromEnvironment() {
+  const std::string program = Env("TOVAK_OTHER_BIN", "");
+  if (program.empty()) return std::nullopt;
+  ProgramRunner runner;
+  runner.program_ = std::filesystem::absolute(program).string();
+  runner.wine_ = Env("TOVAK_OTHER_WINE", "");
+  return runner;
+}
+
+ProgramRunner ProgramRunner::WithEnvironment(const std::vector<std::string>& environment) const {
+  ProgramRunner runner = *this;
+  runner.environment_.insert(runner.environment_.end(), environment.begin(), environment.end());
+  return runner;
+}
+
 std::optional<ProgramRunner> ProgramRunner::Sibling(const std::string& name,
                                                     std::vector<std::string> environment) const {
   const std::filesystem::path self(program_);

@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,33 +13,13 @@
 #include "platform/file_system.h"
 #include "platform/posix/native_path.h"
 #include "tests/fixture_board.h"
+#include "tests/scoped_env.h"
 #include "tests/scoped_temp_dir.h"
 
 namespace tovak::platform {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Sets an environment variable (or unsets it, for nullptr) for the life of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    Set(value);
-  }
-  ~ScopedEnv() { Set(old_ ? old_->c_str() : nullptr); }
-
- private:
-  void Set(const char* value) {
-    if (value == nullptr) {
-      unsetenv(name_);
-    } else {
-      setenv(name_, value, 1);
-    }
-  }
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 // A prefix as wine lays it out: c: -> ../drive_c, z: -> /, a raw device entry c::, a UNC share,
 // and a board below drive C whose folders are named in another letter case than paths give them.
