@@ -158,8 +158,9 @@ std::vector<RunResult> ProgramRunner::RunTogether(const std::string& folder,
           results[i], [&] { return FinishProcess(Start(folder, lines[i], i)); },
           [](const RunResult& r) { return Spoke(r); }, program_name());
     }
+    // Only a wine run writes batch files: a native runner on the same folder leaves them alone.
+    for (size_t i = 0; i < lines.size(); ++i) std::filesystem::remove(BatchPath(folder, i));
   }
-  for (size_t i = 0; i < lines.size(); ++i) std::filesystem::remove(BatchPath(folder, i));
   return results;
 }
 
