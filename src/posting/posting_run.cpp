@@ -34,9 +34,12 @@ constexpr size_t kMaxBodyLength = 30000;
 constexpr int kLockWaitMs = 30000;
 constexpr char kCrLf[] = "\r\n";
 
+// The values that are board text or are compared with it are in the board's code page; /FILE
+// and the <db> file name are names for the file layer, kept as typed.
 struct RunOptions {
   std::string file;
   std::string db;
+  std::string db_name;  // compared with DatabaseName
   std::string subject;
   std::string from;
   std::string alt_handle;
@@ -49,9 +52,10 @@ RunOptions ReadOptions(const std::string& argument_text) {
   RunOptions options;
   options.file = Trim(GetParam(argument_text, "/FILE"));
   options.db = Trim(GetParam(argument_text, "/DB"));
-  options.subject = Trim(GetParam(argument_text, "/SUBJECT"));
-  options.from = Trim(GetParam(argument_text, "/FROM"));
-  options.alt_handle = Trim(GetParam(argument_text, "/ALTHANDLE"));
+  options.db_name = Trim(GetBoardTextParam(argument_text, "/DB"));
+  options.subject = Trim(GetBoardTextParam(argument_text, "/SUBJECT"));
+  options.from = Trim(GetBoardTextParam(argument_text, "/FROM"));
+  options.alt_handle = Trim(GetBoardTextParam(argument_text, "/ALTHANDLE"));
   return options;
 }
 
@@ -226,7 +230,7 @@ std::string PostingRun(const std::string& argument_text, platform::RunLock* held
   }
   UserRecord poster = ReadPoster(paths, user_number);
   DatabaseRecord database;
-  if (auto refusal = FindTargetDatabase(paths, options.db, &database)) return *refusal;
+  if (auto refusal = FindTargetDatabase(paths, options.db_name, &database)) return *refusal;
 
   const std::string body = ComposeBody(options.file, paths, database);
   const auto text_length = static_cast<int32_t>(body.size());

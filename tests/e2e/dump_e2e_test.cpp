@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/program_version.h"
 #include "tests/e2e/dump_runner.h"
 #include "tests/e2e/e2e_support.h"
 #include "tests/e2e/program_runner.h"
@@ -244,6 +245,12 @@ TEST_F(DumpTest, WhatCannotBeReadGetsOneLineOnStandardErrorAndExitTwo) {
   for (const char* expected : {"--check", "--json", "any letter case", "Exit status: 0"}) {
     EXPECT_NE(help.output.find(expected), std::string::npos) << expected;
   }
+  const DumpResult windows_help = Dump({"/?"});
+  EXPECT_EQ(windows_help.exit_code, 0);
+  EXPECT_EQ(windows_help.output, help.output);
+  const DumpResult version = Dump({"--version"});
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.output, std::string("tovak-dump ") + kProgramVersion + "\n");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The file services on POSIX: "\" in the board's paths is the directory separator, names match
-// without regard to letter case as on the board's platform, there are no drive letters, and the
-// attribute bits are derived from the file type and permission bits.
+// without regard to letter case as on the board's platform, drive letters lead through the wine
+// prefix (native_path.h), and the attribute bits are derived from the file type and permission
+// bits.
 #include "platform/file_system.h"
 
 #include <dirent.h>
