@@ -52,6 +52,10 @@ const char* OpName(FileOp op) {
       return "flush";
     case FileOp::kClose:
       return "close";
+    case FileOp::kLockFile:
+      return "file lock";
+    case FileOp::kLockRange:
+      return "range lock";
   }
   return "?";
 }

@@ -4,12 +4,14 @@
 //   TOVAK_CRASH_AT=k        the change before which the process ends (none when unset or 0)
 //   TOVAK_FAIL_FLUSH=NAME   every flush of a file whose path ends in NAME fails, so a post's
 //                           take-back can be killed too
+// and the run lock's trace and pause of tests/tools/lock_pause.h.
 #include <cstdlib>
 #include <string>
 
 #include "platform/fault_injection.h"
 #include "platform/process.h"
 #include "posting/entry.h"
+#include "tests/tools/lock_pause.h"
 
 namespace {
 
@@ -30,7 +32,9 @@ int main(int argc, char** argv) {
   const long crash_at = at != nullptr ? std::strtol(at, nullptr, 10) : 0;
   const std::string failing = fail != nullptr ? fail : "";
   long changes = 0;
+  tovak::LockPause lock_pause;
   tovak::platform::SetFaultHook([=](tovak::platform::FileOp op, const std::string& path) mutable {
+    lock_pause.Notice(op);
     if (ChangesAFile(op) && ++changes == crash_at) std::_Exit(kKilled);
     return op == tovak::platform::FileOp::kFlush && !failing.empty() && path.ends_with(failing);
   });
