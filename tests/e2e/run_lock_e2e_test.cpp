@@ -215,9 +215,13 @@ TEST_P(RunLockPairTest, TheSecondRunWaitsForTheFirst) {
     const std::string root = dir.File("b");
     std::filesystem::create_directories(root);
     BoardSpec plan;
-    // The Windows program needs a drive letter; native runs find drive Z: through the wine prefix.
-    plan.root_text = UnderWine(first_kind) || UnderWine(second_kind) ? WindowsPath(root)
-                                                                     : native_->PathAsSeen(root);
+    plan.root_text = native_ ? native_->PathAsSeen(root) : WindowsPath(root);
+    if (UnderWine(first_kind) || UnderWine(second_kind)) {
+      // The Windows program needs a drive letter. A native run reads the board's Z:\... as a
+      // path relative to the main folder, where a link named Z: leads it to the root.
+      plan.root_text = WindowsPath(root);
+      std::filesystem::create_directory_symlink("/", root + "/Z:");
+    }
     const BuiltBoard board = BuildBoard(root, plan);
     ASSERT_TRUE(board.ok()) << board.error;
     WriteFileBytes(board.MainFile("FIRST.TXT"), "The first run's post.\r\n");
