@@ -5,10 +5,9 @@
 // lock and must still be waiting a while later; then the first lets go, and both post, the second
 // after the first. The suite's program plays its own kinds; the other build (TOVAK_PEER_BIN) plays
 // the others.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -76,8 +75,12 @@ enum class ReadOnlyWay { kPrivateMount, kAnotherUser, kNone };
 // The command that runs the rest of its command line with `file` read-only.
 std::vector<std::string> ReadOnlyView(ReadOnlyWay way, const std::string& file) {
   if (way == ReadOnlyWay::kPrivateMount) {
-    return {"unshare", "-m", "sh", "-c",
-            "mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" && exec \"$@\"", file};
+    return {"unshare",
+            "-m",
+            "sh",
+            "-c",
+            "mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" && exec \"$@\"",
+            file};
   }
   return {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
 }
@@ -109,8 +112,8 @@ void OpenToAllBut(const std::string& root, const std::string& file) {
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
     std::filesystem::permissions(entry.path(), entry.is_directory() ? perms::all : kReadWrite);
   }
-  std::filesystem::permissions(file, perms::owner_read | perms::owner_write | perms::group_read |
-                                         perms::others_read);
+  std::filesystem::permissions(
+      file, perms::owner_read | perms::owner_write | perms::group_read | perms::others_read);
 }
 
 // The second wine prefix: TOVAK_WINEPREFIX2 (scripts/test.sh makes one per test run), else a copy
@@ -129,7 +132,9 @@ class PrefixCopy {
       RunCommand(dir_.path(), {"cp", "-a", from, prefix_});
     }
   }
-  ~PrefixCopy() { FinishProcess(StartProcess(dir_.path(), {server_, "-k"}, {"WINEPREFIX=" + prefix_})); }
+  ~PrefixCopy() {
+    FinishProcess(StartProcess(dir_.path(), {server_, "-k"}, {"WINEPREFIX=" + prefix_}));
+  }
   const std::string& prefix() const { return prefix_; }
 
  private:
@@ -201,22 +206,67 @@ class RunLockPairTest : public ::testing::TestWithParam<std::tuple<Kind, Kind>> 
 struct PairOutcome {
   RunResult first, second;
   bool second_waited = false;  // still running a while after it asked for the held lock
-  std::string dat, bin;
 };
+
+// Starts `first`, which takes the lock and holds it until the file `go` exists; once it holds the
+// lock, starts `second` and watches it wait; then lets the first go and collects both.
+PairOutcome RunPair(const ProgramRunner& first, const ProgramRunner& second, const std::string& go,
+                    const BuiltBoard& board, const ScopedTempDir& dir) {
+  const std::string first_errors = dir.File("first.err");
+  const std::string second_errors = dir.File("second.err");
+  const Child first_child =
+      first.Start(board.main_dir, "/FILE=FIRST.TXT /DB=GENERAL", 0, first_errors);
+  PairOutcome outcome;
+  if (AwaitLine(first_child, first_errors, "holding the run lock")) {
+    const Child second_child =
+        second.Start(board.main_dir, "/FILE=SECOND.TXT /DB=GENERAL", 1, second_errors);
+    if (AwaitLine(second_child, second_errors, "asking for the run lock")) {
+      std::this_thread::sleep_for(kWatch);
+      outcome.second_waited = !Exited(second_child);
+    }
+    WriteFileBytes(go, "");
+    outcome.second = FinishProcess(second_child);
+  }
+  WriteFileBytes(go, "");
+  outcome.first = FinishProcess(first_child);
+  return outcome;
+}
+
+// Both posted, the first run's message first, with the lower sequence number, and both counted.
+void ExpectBothPostedInTurn(const PairOutcome& outcome, const BuiltBoard& board,
+                            const std::string& stats_before) {
+  EXPECT_EQ(outcome.first.output, kBanner + kPosted + "\r\n");
+  EXPECT_EQ(outcome.second.output, kBanner + kPosted + "\r\n");
+  EXPECT_TRUE(outcome.second_waited) << "the second run did not wait for the lock";
+  const std::string dat = ReadFileBytes(board.MessageBaseFile("GENERAL.DAT"));
+  const std::string bin = ReadFileBytes(board.MessageBaseFile("GENERAL.BIN"));
+  ASSERT_EQ(dat.size(), 2 * offsets::kHeaderSize);
+  const int32_t first_at = Int32At(dat, offsets::kHeaderTextOffset);
+  const int32_t second_at = Int32At(dat, offsets::kHeaderSize + offsets::kHeaderTextOffset);
+  ASSERT_GE(first_at, 1);
+  ASSERT_GE(second_at, 1);
+  EXPECT_EQ(bin.compare(first_at - 1, 9, "The first"), 0);
+  EXPECT_EQ(bin.compare(second_at - 1, 10, "The second"), 0);
+  EXPECT_LT(Int32At(dat, offsets::kHeaderSequenceNumber),
+            Int32At(dat, offsets::kHeaderSize + offsets::kHeaderSequenceNumber));
+  EXPECT_EQ(Int32At(ReadFileBytes(board.DataFile("STATKORB.DAT")), offsets::kStatsPostCounterA),
+            Int32At(stats_before, offsets::kStatsPostCounterA) + 2);
+}
 
 TEST_P(RunLockPairTest, TheSecondRunWaitsForTheFirst) {
   const auto [first_kind, second_kind] = GetParam();
   for (Kind kind : {first_kind, second_kind}) {
     if (const std::string why = Missing(kind); !why.empty()) GTEST_SKIP() << why;
   }
-  // A run under wine that never started is tried again, on a new board.
-  for (int attempt = 0;; ++attempt) {
+  const bool wine = UnderWine(first_kind) || UnderWine(second_kind);
+  // A pair in which a run under wine never started is run again, on a new board.
+  for (int attempt = 1;; ++attempt) {
     ScopedTempDir dir;
     const std::string root = dir.File("b");
     std::filesystem::create_directories(root);
     BoardSpec plan;
     plan.root_text = native_ ? native_->PathAsSeen(root) : WindowsPath(root);
-    if (UnderWine(first_kind) || UnderWine(second_kind)) {
+    if (wine) {
       // The Windows program needs a drive letter. A native run reads the board's Z:\... as a
       // path relative to the main folder, where a link named Z: leads it to the root.
       plan.root_text = WindowsPath(root);
@@ -224,53 +274,20 @@ TEST_P(RunLockPairTest, TheSecondRunWaitsForTheFirst) {
     }
     const BuiltBoard board = BuildBoard(root, plan);
     ASSERT_TRUE(board.ok()) << board.error;
+    const std::string stats_before = ReadFileBytes(board.DataFile("STATKORB.DAT"));
     WriteFileBytes(board.MainFile("FIRST.TXT"), "The first run's post.\r\n");
     WriteFileBytes(board.MainFile("SECOND.TXT"), "The second run's post.\r\n");
     const std::string go = dir.File("go");
-    const ProgramRunner first = Runner(first_kind, board, go);
-    const ProgramRunner second = Runner(second_kind, board, "");
-
-    const std::string first_errors = dir.File("first.err");
-    const std::string second_errors = dir.File("second.err");
-    const Child first_child =
-        first.Start(board.main_dir, "/FILE=FIRST.TXT /DB=GENERAL", 0, first_errors);
-    PairOutcome outcome;
-    if (AwaitLine(first_child, first_errors, "holding the run lock")) {
-      const Child second_child =
-          second.Start(board.main_dir, "/FILE=SECOND.TXT /DB=GENERAL", 1, second_errors);
-      if (AwaitLine(second_child, second_errors, "asking for the run lock")) {
-        std::this_thread::sleep_for(kWatch);
-        outcome.second_waited = !Exited(second_child);
-      }
-      WriteFileBytes(go, "");
-      outcome.second = FinishProcess(second_child);
-    }
-    WriteFileBytes(go, "");
-    outcome.first = FinishProcess(first_child);
-    const bool first_started = outcome.first.output.starts_with(kBanner);
-    const bool second_started = outcome.second.output.starts_with(kBanner);
-    if ((!first_started || !second_started) && attempt < kWineStartAgain &&
-        (UnderWine(first_kind) || UnderWine(second_kind))) {
-      PauseBeforeWineStartsAgain(attempt + 1, first_started ? outcome.second.exit_code
-                                                            : outcome.first.exit_code,
-                                 "a run of the pair");
+    const PairOutcome outcome =
+        RunPair(Runner(first_kind, board, go), Runner(second_kind, board, ""), go, board, dir);
+    const RunResult& silent =
+        outcome.first.output.starts_with(kBanner) ? outcome.second : outcome.first;
+    if (wine && attempt <= kWineStartAgain && !silent.output.starts_with(kBanner)) {
+      PauseBeforeWineStartsAgain(attempt, silent.exit_code, "a run of the pair");
       continue;
     }
-    EXPECT_EQ(outcome.first.output, kBanner + kPosted + "\r\n") << ReadFileBytes(first_errors);
-    EXPECT_EQ(outcome.second.output, kBanner + kPosted + "\r\n") << ReadFileBytes(second_errors);
-    EXPECT_TRUE(outcome.second_waited) << "the second run did not wait for the lock";
-    // The first run's message is stored first, with the lower sequence number.
-    const std::string dat = ReadFileBytes(board.MessageBaseFile("GENERAL.DAT"));
-    const std::string bin = ReadFileBytes(board.MessageBaseFile("GENERAL.BIN"));
-    ASSERT_EQ(dat.size(), 2 * offsets::kHeaderSize);
-    const int32_t first_at = Int32At(dat, offsets::kHeaderTextOffset);
-    const int32_t second_at = Int32At(dat, offsets::kHeaderSize + offsets::kHeaderTextOffset);
-    ASSERT_GE(first_at, 1);
-    ASSERT_GE(second_at, 1);
-    EXPECT_EQ(bin.compare(first_at - 1, 9, "The first"), 0);
-    EXPECT_EQ(bin.compare(second_at - 1, 10, "The second"), 0);
-    EXPECT_LT(Int32At(dat, offsets::kHeaderSequenceNumber),
-              Int32At(dat, offsets::kHeaderSize + offsets::kHeaderSequenceNumber));
+    SCOPED_TRACE(ReadFileBytes(dir.File("first.err")) + ReadFileBytes(dir.File("second.err")));
+    ExpectBothPostedInTurn(outcome, board, stats_before);
     return;
   }
 }

@@ -88,9 +88,9 @@ bool RunLock::Acquire(const std::string& path, int timeout_ms) {
   }
   handle_ = fd;
   // A flock the file system refuses is left out: the range lock alone keeps the runs apart then.
-  const bool locked = (WaitFor([&] { return TryFlock(fd, path); }, deadline) ||
-                       FlockRefused(errno)) &&
-                      WaitFor([&] { return TryRangeLock(fd, writable, path); }, deadline);
+  const bool locked =
+      (WaitFor([&] { return TryFlock(fd, path); }, deadline) || FlockRefused(errno)) &&
+      WaitFor([&] { return TryRangeLock(fd, writable, path); }, deadline);
   if (!locked) Release();
   return locked;
 }
