@@ -146,7 +146,9 @@ if ! { rm -rf "$second_prefix" && cp -a "$WINEPREFIX" "$second_prefix"; }; then
   second_prefix=
 fi
 /usr/lib/wine/wineserver -p >/dev/null 2>&1 || true
-[ -z "$second_prefix" ] || WINEPREFIX=$second_prefix /usr/lib/wine/wineserver -p >/dev/null 2>&1 || true
+if [ -n "$second_prefix" ]; then
+  WINEPREFIX=$second_prefix /usr/lib/wine/wineserver -p >/dev/null 2>&1 || true
+fi
 windows_peer=(TOVAK_PEER_BIN="$root/build/$windows_build/Tovak.exe" TOVAK_PEER_WINE="$wine_loader"
   TOVAK_WINEPREFIX2="$second_prefix")
 native_peer=(TOVAK_PEER_BIN="$root/build/release/tovak" TOVAK_PEER_WINE=
@@ -166,7 +168,9 @@ step packages bash scripts/check-packages.sh
 
 # Leave no wine server of this run behind.
 /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
-[ -z "$second_prefix" ] || WINEPREFIX=$second_prefix /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
+if [ -n "$second_prefix" ]; then
+  WINEPREFIX=$second_prefix /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
+fi
 
 echo
 echo "Summary:"

@@ -290,5 +290,14 @@ TEST(PostingRunFaultTest, AFailedSpoolAppendTakesTheMessageBackWhateverFailsNext
   }
 }
 
+// A file system without flock for the user file (NFS refuses it on a descriptor open only for
+// reading) still lets the post through: the range lock alone keeps the runs apart.
+TEST(PostingRunFaultTest, APostGoesOnWhenTheFileLockIsRefused) {
+  FaultBoard fixture;
+  ScopedCurrentDir in(fixture.path());
+  EXPECT_EQ(Post([](FileOp op, const std::string&) { return op == FileOp::kLockFile; }).line,
+            kPosted);
+}
+
 }  // namespace
 }  // namespace tovak
