@@ -7,6 +7,7 @@
 // the others.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -116,6 +117,19 @@ void OpenToAllBut(const std::string& root, const std::string& file) {
       file, perms::owner_read | perms::owner_write | perms::group_read | perms::others_read);
 }
 
+// Leaves the files that runs create writable for everyone while it lives, so that a run as another
+// user may write what a run as root created.
+class FilesOpenToAll {
+ public:
+  FilesOpenToAll() : saved_(umask(0)) {}
+  ~FilesOpenToAll() { umask(saved_); }
+  FilesOpenToAll(const FilesOpenToAll&) = delete;
+  FilesOpenToAll& operator=(const FilesOpenToAll&) = delete;
+
+ private:
+  mode_t saved_;
+};
+
 // The second wine prefix: TOVAK_WINEPREFIX2 (scripts/test.sh makes one per test run), else a copy
 // of the first, made once for this process and removed with its wine server at the end.
 class PrefixCopy {
@@ -194,6 +208,13 @@ class RunLockPairTest : public ::testing::TestWithParam<std::tuple<Kind, Kind>> 
     const std::string users = board.DataFile("USERFILE.DAT");
     const ReadOnlyWay way = MachineReadOnlyWay();
     if (way == ReadOnlyWay::kAnotherUser) {
+      // The files a post creates are made beforehand: a run under wine would create them as
+      // root's alone.
+      for (const std::string& file :
+           {board.MessageBaseFile("GENERAL.DAT"), board.MessageBaseFile("GENERAL.BIN"),
+            board.DataFile("SPOOL.NET"), board.MainFile("KQZERROR.LOG")}) {
+        if (!std::filesystem::exists(file)) WriteFileBytes(file, "");
+      }
       OpenToAllBut(std::filesystem::path(board.main_dir).parent_path().string(), users);
     }
     return crash->Wrapped(ReadOnlyView(way, users));
@@ -278,6 +299,8 @@ TEST_P(RunLockPairTest, TheSecondRunWaitsForTheFirst) {
     WriteFileBytes(board.MainFile("FIRST.TXT"), "The first run's post.\r\n");
     WriteFileBytes(board.MainFile("SECOND.TXT"), "The second run's post.\r\n");
     const std::string go = dir.File("go");
+    std::optional<FilesOpenToAll> open_to_all;
+    if (MachineReadOnlyWay() == ReadOnlyWay::kAnotherUser) open_to_all.emplace();
     const PairOutcome outcome =
         RunPair(Runner(first_kind, board, go), Runner(second_kind, board, ""), go, board, dir);
     const RunResult& silent =
