@@ -21,11 +21,11 @@
 #   TOVAK_WINE   empty for the native program; for the .exe, the wine loader to start it with
 #                (/usr/lib/wine/wine or /usr/lib/wine/wine64), with WINEPREFIX and WINEDEBUG
 #                exported for that run.
-#   TOVAK_OTHER_BIN, TOVAK_OTHER_WINE
-#                the other build and its wine loader (empty for the native one), for the test of
-#                native and Windows runs posting into one board: the .exe for the native suites,
-#                the static build/release/tovak for the Windows suite. WINEPREFIX is exported for
-#                all three, so both programs find the board's drive in the same prefix.
+#   TOVAK_PEER_BIN, TOVAK_PEER_WINE  the other build, for the test that pairs native runs with
+#                runs of the Windows program under wine: the Tovak.exe and its wine loader for the
+#                native runs, the static native tovak for the Windows run
+#   TOVAK_WINEPREFIX2  a second wine prefix (a copy of the first, made once per test run), whose
+#                runs meet the first prefix's only through the locks the kernel sees
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -138,25 +138,39 @@ fi
 step "unit-$windows_build" build/release/tovak-wine-run '[==========] Running' "$wine_loader" \
   "build/$windows_build/tovak_tests.exe"
 
+# The second prefix, made now that the first exists. One wine server kept for each prefix for the
+# whole suite, so no run starts while the last one's server is shutting down.
+second_prefix=$WINEPREFIX-second
+if ! { rm -rf "$second_prefix" && cp -a "$WINEPREFIX" "$second_prefix"; }; then
+  echo "no copy of $WINEPREFIX: the end-to-end suite makes its own second prefix"
+  second_prefix=
+fi
+/usr/lib/wine/wineserver -p >/dev/null 2>&1 || true
+if [ -n "$second_prefix" ]; then
+  WINEPREFIX=$second_prefix /usr/lib/wine/wineserver -p >/dev/null 2>&1 || true
+fi
+windows_peer=(TOVAK_PEER_BIN="$root/build/$windows_build/Tovak.exe" TOVAK_PEER_WINE="$wine_loader"
+  TOVAK_WINEPREFIX2="$second_prefix")
+native_peer=(TOVAK_PEER_BIN="$root/build/release/tovak" TOVAK_PEER_WINE=
+  TOVAK_WINEPREFIX2="$second_prefix")
+
 step e2e-native env TOVAK_BIN="$root/build/release-dynamic/tovak" \
   TOVAK_DUMP="$root/build/release-dynamic/tovak-dump" TOVAK_CLOCK=frozen TOVAK_WINE= \
-  TOVAK_OTHER_BIN="$root/build/$windows_build/Tovak.exe" TOVAK_OTHER_WINE="$wine_loader" \
-  bash tests/e2e/run.sh
+  "${windows_peer[@]}" bash tests/e2e/run.sh
 step e2e-native-static env TOVAK_BIN="$root/build/release/tovak" \
-  TOVAK_DUMP="$root/build/release/tovak-dump" TOVAK_CLOCK=free TOVAK_WINE= \
-  TOVAK_OTHER_BIN="$root/build/$windows_build/Tovak.exe" TOVAK_OTHER_WINE="$wine_loader" \
+  TOVAK_DUMP="$root/build/release/tovak-dump" TOVAK_CLOCK=free TOVAK_WINE= "${windows_peer[@]}" \
   bash tests/e2e/run.sh
-# One wine server kept for the whole suite, so no run starts while the last one's server is
-# shutting down.
-/usr/lib/wine/wineserver -p >/dev/null 2>&1 || true
 step "e2e-$windows_build" env TOVAK_BIN="$root/build/$windows_build/Tovak.exe" \
   TOVAK_DUMP="$root/build/$windows_build/tovak-dump.exe" TOVAK_WINE="$wine_loader" \
-  TOVAK_OTHER_BIN="$root/build/release/tovak" TOVAK_OTHER_WINE= bash tests/e2e/run.sh
+  "${native_peer[@]}" bash tests/e2e/run.sh
 
 step packages bash scripts/check-packages.sh
 
 # Leave no wine server of this run behind.
 /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
+if [ -n "$second_prefix" ]; then
+  WINEPREFIX=$second_prefix /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
+fi
 
 echo
 echo "Summary:"

@@ -23,6 +23,10 @@ enum class FileOp {
   kFlush,        // File::Flush
   kFolderFlush,  // SyncFolderOf, with the path of the file whose entry it makes durable
   kClose,  // the handle is released all the same
+  // The run lock's two calls, asked at every attempt: an injected failure is a lock the file
+  // system refuses, not one another run holds.
+  kLockFile,   // flock of the whole file (POSIX only)
+  kLockRange,  // the byte-range lock at 2 GiB
 };
 
 using FaultHook = std::function<bool(FileOp op, const std::string& path)>;

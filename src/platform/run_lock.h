@@ -19,14 +19,14 @@ class RunLock {
   ~RunLock();
 
   // Takes the lock on the existing file `path`, waiting up to `timeout_ms` for another run to
-  // release it. A file that opens only for reading will do. False when the file cannot be opened
-  // or the wait runs out.
+  // release it. A file that opens only for reading will do, but then the lock keeps out only runs
+  // that can write the file (and, on POSIX, native runs). False when the file cannot be opened,
+  // the file system refuses the range lock, or the wait runs out.
   bool Acquire(const std::string& path, int timeout_ms);
   void Release();
 
  private:
   intptr_t handle_ = -1;
-  intptr_t range_handle_ = -1;  // POSIX: the descriptor of the range lock, when it could be taken
 };
 
 }  // namespace tovak::platform

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/fault_injection.h"
 #include "platform/file_system.h"
+#include "tests/fixture_board.h"
 #include "tests/scoped_temp_dir.h"
 
 namespace tovak::platform {
@@ -37,6 +39,28 @@ TEST(RunLockTest, OneHolderAtATimeAndTheFileStaysUsable) {
 
   first.Release();
   EXPECT_TRUE(second.Acquire(path, 0));
+}
+
+// A whole-file lock the file system refuses (NFS refuses flock on a descriptor open only for
+// reading) is left out, and the range lock alone keeps the runs apart; a refused range lock fails.
+TEST(RunLockTest, ARefusedFileLockIsLeftOutButARefusedRangeLockFails) {
+  ScopedTempDir dir;
+  const std::string path = dir.File("USERFILE.DAT");
+  WriteFileBytes(path, "0123456789");
+  {
+    const ScopedFaultHook no_file_lock(
+        [](FileOp op, const std::string&) { return op == FileOp::kLockFile; });
+    RunLock first;
+    ASSERT_TRUE(first.Acquire(path, 0));
+    RunLock second;
+    EXPECT_FALSE(second.Acquire(path, 50));
+    first.Release();
+    EXPECT_TRUE(second.Acquire(path, 0));
+  }
+  const ScopedFaultHook no_range_lock(
+      [](FileOp op, const std::string&) { return op == FileOp::kLockRange; });
+  RunLock lock;
+  EXPECT_FALSE(lock.Acquire(path, 1000));
 }
 
 TEST(RunLockTest, AMissingFileCannotBeLocked) {

@@ -54,6 +54,10 @@ const char* OpName(FileOp op) {
       return "folder flush";
     case FileOp::kClose:
       return "close";
+    case FileOp::kLockFile:
+      return "file lock";
+    case FileOp::kLockRange:
+      return "range lock";
   }
   return "?";
 }
@@ -286,6 +290,15 @@ TEST(PostingRunFaultTest, AFailedSpoolAppendTakesTheMessageBackWhateverFailsNext
       EXPECT_TRUE(header_stays);
     }
   }
+}
+
+// A file system without flock for the user file (NFS refuses it on a descriptor open only for
+// reading) still lets the post through: the range lock alone keeps the runs apart.
+TEST(PostingRunFaultTest, APostGoesOnWhenTheFileLockIsRefused) {
+  FaultBoard fixture;
+  ScopedCurrentDir in(fixture.path());
+  EXPECT_EQ(Post([](FileOp op, const std::string&) { return op == FileOp::kLockFile; }).line,
+            kPosted);
 }
 
 }  // namespace

@@ -20,6 +20,13 @@ std::string Env(const char* name, const char* fallback) {
   return value != nullptr && *value != '\0' ? value : fallback;
 }
 
+// The wine loader that starts `program`: none for a native program; for a .exe, the one the
+// environment variable `loader` names, else wine64.
+std::string WineLoaderFor(const std::string& program, const char* loader) {
+  const bool exe = program.ends_with(".exe") || program.ends_with(".EXE");
+  return exe ? Env(loader, "/usr/lib/wine/wine64") : "";
+}
+
 }  // namespace
 
 Child StartProcess(const std::string& folder, const std::vector<std::string>& argv,
@@ -95,20 +102,8 @@ RunResult RunCommand(const std::string& folder, const std::vector<std::string>& 
 ProgramRunner ProgramRunner::FromEnvironment() {
   ProgramRunner runner;
   runner.program_ = std::filesystem::absolute(Env("TOVAK_BIN", "build/debug/tovak")).string();
-  const std::string ext = runner.program_.size() > 4
-                              ? runner.program_.substr(runner.program_.size() - 4)
-                              : std::string();
-  if (ext == ".exe" || ext == ".EXE") runner.wine_ = Env("TOVAK_WINE", "/usr/lib/wine/wine64");
+  runner.wine_ = WineLoaderFor(runner.program_, "TOVAK_WINE");
   runner.clock_frozen_ = !runner.under_wine() && Env("TOVAK_CLOCK", "frozen") != "free";
-  return runner;
-}
-
-std::optional<ProgramRunner> ProgramRunner::OtherFromEnvironment() {
-  const std::string program = Env("TOVAK_OTHER_BIN", "");
-  if (program.empty()) return std::nullopt;
-  ProgramRunner runner;
-  runner.program_ = std::filesystem::absolute(program).string();
-  runner.wine_ = Env("TOVAK_OTHER_WINE", "");
   return runner;
 }
 
@@ -116,6 +111,21 @@ ProgramRunner ProgramRunner::WithEnvironment(const std::vector<std::string>& env
   ProgramRunner runner = *this;
   runner.environment_.insert(runner.environment_.end(), environment.begin(), environment.end());
   return runner;
+}
+
+std::optional<ProgramRunner> ProgramRunner::PeerFromEnvironment() {
+  const std::string peer = Env("TOVAK_PEER_BIN", "");
+  if (peer.empty()) return std::nullopt;
+  ProgramRunner runner;
+  runner.program_ = std::filesystem::absolute(peer).string();
+  runner.wine_ = WineLoaderFor(runner.program_, "TOVAK_PEER_WINE");
+  return runner;
+}
+
+ProgramRunner ProgramRunner::Wrapped(std::vector<std::string> command) const {
+  ProgramRunner wrapped = *this;
+  wrapped.wrapper_ = std::move(command);
+  return wrapped;
 }
 
 std::optional<ProgramRunner> ProgramRunner::Sibling(const std::string& name,
@@ -176,15 +186,17 @@ std::string ProgramRunner::BatchPath(const std::string& folder, size_t n) const 
   return folder + ".run" + std::to_string(n) + ".bat";
 }
 
-Child ProgramRunner::Start(const std::string& folder, const std::string& arguments,
-                           size_t n) const {
-  return under_wine() ? StartWine(folder, arguments, n) : StartNative(folder, arguments);
+Child ProgramRunner::Start(const std::string& folder, const std::string& arguments, size_t n,
+                           const std::string& errors_path) const {
+  return under_wine() ? StartWine(folder, arguments, n, errors_path)
+                      : StartNative(folder, arguments, errors_path);
 }
 
-Child ProgramRunner::StartNative(const std::string& folder, const std::string& arguments) const {
+Child ProgramRunner::StartNative(const std::string& folder, const std::string& arguments,
+                                 const std::string& errors_path) const {
   // The shell splits at runs of blanks; quotes are not used by the native cases.
-  std::vector<std::string> argv;
-  if (clock_frozen_) argv = {"faketime", "-f", kFrozenClock};
+  std::vector<std::string> argv = wrapper_;
+  if (clock_frozen_) argv.insert(argv.end(), {"faketime", "-f", kFrozenClock});
   argv.push_back(program_);
   size_t i = 0;
   while (i < arguments.size()) {
@@ -195,17 +207,17 @@ Child ProgramRunner::StartNative(const std::string& folder, const std::string& a
   }
   std::vector<std::string> environment = environment_;
   environment.push_back(std::string("TZ=") + kFrozenZone);
-  return StartProcess(folder, argv, environment);
+  return StartProcess(folder, argv, environment, errors_path);
 }
 
-Child ProgramRunner::StartWine(const std::string& folder, const std::string& arguments,
-                               size_t n) const {
+Child ProgramRunner::StartWine(const std::string& folder, const std::string& arguments, size_t n,
+                               const std::string& errors_path) const {
   const std::vector<std::string> command =
       WineBatchCommand(wine_, BatchPath(folder, n), program_, BatchEscaped(arguments));
   std::vector<std::string> environment = environment_;
   environment.push_back("WINEDEBUG=-all");
   environment.push_back(std::string("TZ=") + kFrozenZone);
-  return StartProcess(folder, command, environment);
+  return StartProcess(folder, command, environment, errors_path);
 }
 
 }  // namespace tovak

@@ -46,17 +46,22 @@ class ProgramRunner {
   // native program under faketime or "free" to run it on the real clock. faketime reaches only a
   // program that loads the C library dynamically: a static one needs "free".
   static ProgramRunner FromEnvironment();
-  // The other build, for the tests of both programs on one board: TOVAK_OTHER_BIN, started under
-  // the wine loader TOVAK_OTHER_WINE when that is set, always on the real clock. Empty without it.
-  static std::optional<ProgramRunner> OtherFromEnvironment();
+  // The other build, for tests that pair the native program with the Windows one: TOVAK_PEER_BIN
+  // and TOVAK_PEER_WINE as above, always on the real clock. None when TOVAK_PEER_BIN is unset.
+  static std::optional<ProgramRunner> PeerFromEnvironment();
 
   bool under_wine() const { return !wine_.empty(); }
+  // The wine loader that starts the program; empty for a native one.
+  const std::string& wine_loader() const { return wine_; }
   // The same runner for the program `name` (without extension) beside the one under test, with
   // `environment` (NAME=VALUE each) added to its runs. Empty when there is no such program.
   std::optional<ProgramRunner> Sibling(const std::string& name,
                                        std::vector<std::string> environment) const;
   // The same runner with `environment` (NAME=VALUE each) added to its runs.
   ProgramRunner WithEnvironment(const std::vector<std::string>& environment) const;
+  // The same runner with every native run started through `command` (a program and its
+  // arguments, which end by starting the rest of the command line).
+  ProgramRunner Wrapped(std::vector<std::string> command) const;
   // Whether every run sees the moment kFrozenClock; otherwise the tests check the time fields
   // against each other and the real clock.
   bool clock_frozen() const { return clock_frozen_; }
@@ -70,18 +75,24 @@ class ProgramRunner {
   // Starts one run per command line at once, then collects them all.
   std::vector<RunResult> RunTogether(const std::string& folder,
                                      const std::vector<std::string>& lines) const;
+  // Starts one run, with standard error into the file `errors_path` when one is given; `n` tells
+  // apart the batch files of runs started together under wine. FinishProcess collects it.
+  Child Start(const std::string& folder, const std::string& arguments, size_t n,
+              const std::string& errors_path = "") const;
 
  private:
   // Whether a run shows that the program started (a launch under wine may fail before it).
   static bool Spoke(const RunResult& result);
   std::string BatchPath(const std::string& folder, size_t n) const;
-  Child Start(const std::string& folder, const std::string& arguments, size_t n) const;
-  Child StartNative(const std::string& folder, const std::string& arguments) const;
-  Child StartWine(const std::string& folder, const std::string& arguments, size_t n) const;
+  Child StartNative(const std::string& folder, const std::string& arguments,
+                    const std::string& errors_path) const;
+  Child StartWine(const std::string& folder, const std::string& arguments, size_t n,
+                  const std::string& errors_path) const;
 
   std::string program_;
   std::string wine_;
   std::vector<std::string> environment_;  // NAME=VALUE added to every run
+  std::vector<std::string> wrapper_;      // what starts a native run, when anything does
   bool clock_frozen_ = false;
 };
 

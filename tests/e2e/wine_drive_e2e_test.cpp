@@ -230,8 +230,8 @@ std::string TextOf(const std::string& header, const std::string& bin) {
 // one board: first in turn, then four of each started together. The run lock on the user file
 // keeps them apart, as it keeps runs of one program apart.
 TEST_F(WineDriveTest, NativeAndWindowsRunsShareOneBoard) {
-  const std::optional<ProgramRunner> other = ProgramRunner::OtherFromEnvironment();
-  if (!other) GTEST_SKIP() << "TOVAK_OTHER_BIN names no second program";
+  const std::optional<ProgramRunner> other = ProgramRunner::PeerFromEnvironment();
+  if (!other) GTEST_SKIP() << "TOVAK_PEER_BIN names no second program";
   if (!MakeDrive(true)) GTEST_SKIP() << "no wine prefix in WINEPREFIX for the Windows program";
   const ProgramRunner programs[] = {InPrefix(runner_), InPrefix(*other)};
   const BuiltBoard board = DriveBoard("bbs", "T:\\BBS");

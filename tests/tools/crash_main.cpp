@@ -1,6 +1,6 @@
 // tovak-crash: the posting program with a hook that ends the process at once, with no clean-up,
 // before its k-th change to a file (a write, cut, flush, folder flush, copy or removal), as a power
-// cut or a killed event would. For the crash and race tests only; never installed.
+// cut or a killed event would. For the crash, race and lock tests only; never installed.
 //   TOVAK_CRASH_AT=k         the change before which the process ends (none when unset or 0)
 //   TOVAK_FAIL_FLUSH=NAME    every flush of a file whose path ends in NAME fails, so a post's
 //                            take-back can be killed too
@@ -9,6 +9,7 @@
 //                            each flush the file's content is copied to DIR\k, what a power cut keeps
 //   TOVAK_PAUSE_LOG=GATE     before its first write to KQZERROR.LOG the run creates the file GATE
 //                            and waits until it is removed, so another run can log meanwhile
+// and the run lock's trace and pause of tests/tools/lock_pause.h.
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -18,6 +19,8 @@
 #include "platform/file_system.h"
 #include "platform/process.h"
 #include "posting/entry.h"
+#include "tests/tools/lock_pause.h"
+#include "tests/tools/lock_pause.h"
 
 namespace {
 
@@ -91,9 +94,11 @@ int main(int argc, char** argv) {
   std::string pause_gate = Env("TOVAK_PAUSE_LOG");
   long changes = 0;
   bool inside = false;
+  tovak::LockPause lock_pause;
   tovak::platform::SetFaultHook([=](FileOp op, const std::string& path) mutable {
     if (inside) return false;
     inside = true;
+    lock_pause.Notice(op);
     if (op == FileOp::kWrite && !pause_gate.empty() && NameOf(path) == "KQZERROR.LOG") {
       PauseAt(std::exchange(pause_gate, ""));
     }

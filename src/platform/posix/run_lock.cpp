@@ -1,10 +1,13 @@
-// The run lock on POSIX, in two layers. Every run first takes flock(LOCK_EX) on the user file,
-// which a read-only descriptor can hold, so a user file the run may not write still lets it post.
-// Where the file also opens for writing, the run then takes the write lock on the range at 2 GiB
-// that the Windows program takes through LockFileEx, so native runs and runs under wine exclude
-// each other too. That lock is an open-file-description lock: classic fcntl record locks belong to
-// the process and vanish when any descriptor of the file is closed, which every record accessor
-// does while the lock is held.
+// The run lock on POSIX, in two layers on one descriptor of the user file. The byte-range lock at
+// 2 GiB is the one the Windows program takes through LockFileEx, so native runs and runs under
+// wine exclude each other: a write lock where the file opens for writing, else a read lock, which
+// still keeps out every run that holds or asks for the write lock. Under it every run takes
+// flock(LOCK_EX), which a read-only descriptor can hold, so two native runs that can only read the
+// file exclude each other too. The range lock is an open-file-description lock: classic fcntl
+// record locks belong to the process and vanish when any descriptor of the file is closed, which
+// every record accessor does while the lock is held. Where the file system emulates flock with a
+// whole-file byte-range lock (NFS), both locks belong to the one open file, so they never wait on
+// each other.
 #include "platform/run_lock.h"
 
 #include <fcntl.h>
@@ -14,6 +17,7 @@
 
 #include <cerrno>
 
+#include "platform/fault_injection.h"
 #include "platform/posix/native_path.h"
 
 namespace tovak::platform {
@@ -26,7 +30,8 @@ int64_t NowMs() {
 }
 
 // Retries `try_lock` until it succeeds, fails for another reason than a lock held elsewhere, or
-// `deadline` passes. Polled rather than blocking, so the wait is bounded without signals.
+// `deadline` passes; errno then tells why. Polled rather than blocking, so the wait is bounded
+// without signals.
 template <typename TryLock>
 bool WaitFor(TryLock try_lock, int64_t deadline) {
   while (!try_lock()) {
@@ -39,6 +44,34 @@ bool WaitFor(TryLock try_lock, int64_t deadline) {
   return true;
 }
 
+// Whether the file system has no flock for this descriptor: NFS emulates it with a whole-file
+// byte-range lock, which refuses LOCK_EX on a descriptor open only for reading (EBADF); others
+// have no locks of that kind at all.
+bool FlockRefused(int error) {
+  return error == EBADF || error == ENOLCK || error == EOPNOTSUPP || error == EINVAL;
+}
+
+bool TryFlock(int fd, const std::string& path) {
+  if (FaultInjected(FileOp::kLockFile, path)) {
+    errno = EBADF;
+    return false;
+  }
+  return flock(fd, LOCK_EX | LOCK_NB) == 0;
+}
+
+bool TryRangeLock(int fd, bool writable, const std::string& path) {
+  if (FaultInjected(FileOp::kLockRange, path)) {
+    errno = ENOLCK;
+    return false;
+  }
+  struct flock range = {};
+  range.l_type = writable ? F_WRLCK : F_RDLCK;
+  range.l_whence = SEEK_SET;
+  range.l_start = static_cast<off_t>(kRunLockOffset);
+  range.l_len = 1;
+  return fcntl(fd, F_OFD_SETLK, &range) == 0;
+}
+
 }  // namespace
 
 RunLock::~RunLock() { Release(); }
@@ -46,34 +79,25 @@ RunLock::~RunLock() { Release(); }
 bool RunLock::Acquire(const std::string& path, int timeout_ms) {
   Release();
   const int64_t deadline = NowMs() + timeout_ms;
-  const int fd = OpenPath(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  bool writable = true;
+  int fd = OpenPath(path, O_RDWR | O_CLOEXEC);
+  if (fd < 0) {
+    writable = false;
+    fd = OpenPath(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+  }
   handle_ = fd;
-  if (!WaitFor([fd] { return flock(fd, LOCK_EX | LOCK_NB) == 0; }, deadline)) {
-    Release();
-    return false;
-  }
-  const int range_fd = OpenPath(path, O_RDWR | O_CLOEXEC);
-  if (range_fd < 0) return true;  // read-only: the flock alone keeps native runs apart
-  range_handle_ = range_fd;
-  struct flock range = {};
-  range.l_type = F_WRLCK;
-  range.l_whence = SEEK_SET;
-  range.l_start = static_cast<off_t>(kRunLockOffset);
-  range.l_len = 1;
-  if (!WaitFor([range_fd, &range] { return fcntl(range_fd, F_OFD_SETLK, &range) == 0; },
-               deadline)) {
-    Release();
-    return false;
-  }
-  return true;
+  // A flock the file system refuses is left out: the range lock alone keeps the runs apart then.
+  const bool locked =
+      (WaitFor([&] { return TryFlock(fd, path); }, deadline) || FlockRefused(errno)) &&
+      WaitFor([&] { return TryRangeLock(fd, writable, path); }, deadline);
+  if (!locked) Release();
+  return locked;
 }
 
 void RunLock::Release() {
-  // Closing a descriptor drops the lock it holds.
-  if (range_handle_ >= 0) close(static_cast<int>(range_handle_));
+  // Closing the descriptor drops both of its locks.
   if (handle_ >= 0) close(static_cast<int>(handle_));
-  range_handle_ = -1;
   handle_ = -1;
 }
 

@@ -4,24 +4,56 @@
 
 #include <windows.h>
 
+#include "platform/fault_injection.h"
+
 namespace tovak::platform {
+namespace {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Whether the program runs under wine, whose ntdll alone exports wine_get_version.
+bool UnderWine() {
+  const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// On Windows an exclusive range lock excludes whatever the handle's access, and read access keeps
+// the board's own opens that deny write sharing working during the run; a read-only user file
+// still lets the run post (its record update then fails and is logged). Wine turns the lock of a
+// handle open only for reading into a POSIX read lock, which another prefix's runs and native runs
+// that only read the file do not see; so under wine the handle is opened for writing too where
+// the file allows it.
+HANDLE OpenForLock(const std::string& path) {
+  if (UnderWine()) {
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) return file;
+  }
+  return CreateFileA(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+bool TryRangeLock(HANDLE file, const std::string& path) {
+  if (FaultInjected(FileOp::kLockRange, path)) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return false;
+  }
+  OVERLAPPED at = {};
+  at.Offset = static_cast<DWORD>(kRunLockOffset & 0xFFFFFFFF);
+  at.OffsetHigh = static_cast<DWORD>(kRunLockOffset >> 32);
+  return LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) != 0;
+}
+
+}  // namespace
 
 RunLock::~RunLock() { Release(); }
 
 bool RunLock::Acquire(const std::string& path, int timeout_ms) {
   Release();
-  // Read access is enough for an exclusive range lock, so a read-only user file still lets the
-  // run post (its record update then fails and is logged, as with any unwritable user file).
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = OpenForLock(path);
   if (file == INVALID_HANDLE_VALUE) return false;
   const DWORD start = GetTickCount();
-  for (;;) {
-    OVERLAPPED at = {};
-    at.Offset = static_cast<DWORD>(kRunLockOffset & 0xFFFFFFFF);
-    at.OffsetHigh = static_cast<DWORD>(kRunLockOffset >> 32);
-    if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) break;
+  while (!TryRangeLock(file, path)) {
     if (GetLastError() != ERROR_LOCK_VIOLATION ||
         GetTickCount() - start >= static_cast<DWORD>(timeout_ms)) {
       CloseHandle(file);
