@@ -3,14 +3,16 @@
 # under 32-bit wine, inside an emulated i386 machine: this machine's kernel may start no 32-bit
 # program at all, and a full-system emulator does not need it to.
 #
-# Usage: bash scripts/win32-vm.sh [--gtest_filter=PATTERN]
-#   Without a filter the whole suite runs. scripts/test.sh passes the cases that touch what
-#   differs at 32 bits (see ci_filter below) to stay inside CI's time.
+# Usage: bash scripts/win32-vm.sh [--ci | RUNNER ARGUMENTS]
+#   Without arguments the whole suite runs; runner arguments such as --gtest_filter=PATTERN go to
+#   the suite's runner. --ci, which scripts/test.sh gives, runs the cases that touch what differs
+#   at 32 bits (ci_filter below), to stay inside CI's time.
 #
 # What it does, each part skipped when already done:
 #   1. installs qemu, mmdebstrap and the i686 Linux cross compiler (scripts/apt-need.sh);
-#   2. builds the presets windows (the programs under test) and linux-i686 (the suite's runner,
-#      tovak_e2e, as a 32-bit Linux program);
+#   2. builds the programs under test (preset windows: Tovak.exe, tovak-dump.exe and the crash
+#      test's tovak-crash.exe) and the suite's runner tovak_e2e as a 32-bit Linux program (preset
+#      linux-i686);
 #   3. makes the machine's disk once and keeps it outside the clone, in
 #      ${XDG_CACHE_HOME:-~/.cache}/tovak-i386vm/<key>, the key a hash of what the disk holds and
 #      how it is made. The Debian i386 packages are only unpacked (mmdebstrap's extract variant):
@@ -24,11 +26,13 @@
 #      console, which is kept in build/win32-vm/console.log;
 #   5. exits with the suite's status read from the console: non-zero when a case fails, when the
 #      machine does not boot, or when it runs past TOVAK_VM_TIMEOUT seconds (default 5400).
+# TOVAK_VM_WORK names another folder than build/win32-vm for the job disk and the console, so that
+# two machines can run at once.
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
 root=$PWD
-work=$root/build/win32-vm
+work=${TOVAK_VM_WORK:-$root/build/win32-vm}
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 
@@ -270,14 +274,25 @@ boot() {
   esac
 }
 
+# Builds the `targets` of `preset`, its output in $work/build-<preset>.log.
+build() {
+  local preset=$1
+  shift
+  if ! { cmake --preset "$preset" && cmake --build --preset "$preset" -j2 --target "$@"; } \
+    >"$work/build-$preset.log" 2>&1; then
+    tail -n 40 "$work/build-$preset.log"
+    log "the $preset build failed"
+    return 1
+  fi
+}
+
 main() {
   local arguments="$*" dir start result
   bash scripts/apt-need.sh qemu-system-x86 mmdebstrap e2fsprogs cpio xz-utils \
     g++-i686-linux-gnu
-  for preset in windows linux-i686; do
-    cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" -j2 >/dev/null
-  done
   mkdir -p "$work"
+  build windows tovak tovak-dump tovak-crash || return 1
+  build linux-i686 tovak_e2e || return 1
   start=$SECONDS
   dir=$(machine)
   make_job_disk "$arguments"
