@@ -218,7 +218,9 @@ mount -t devpts devpts /dev/pts
 mount -t tmpfs shm /dev/shm
 uptime() { cut -d' ' -f1 /proc/uptime; }
 echo "win32-vm: booted in $(uptime) s"
-export HOME=/root TMPDIR=/tmp WINEPREFIX=/root/wineprefix32 WINEARCH=win32 WINEDEBUG=-all
+# The console is a terminal: GoogleTest would colour its lines.
+export HOME=/root TMPDIR=/tmp GTEST_COLOR=no WINEPREFIX=/root/wineprefix32 WINEARCH=win32 \
+  WINEDEBUG=-all
 # No .NET or HTML engine, no menu entries: a console program needs none of them.
 export WINEDLLOVERRIDES='mscoree,mshtml,winemenubuilder.exe='
 start=$(uptime)
