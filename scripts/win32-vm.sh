@@ -50,9 +50,16 @@ disk_size=6G
 
 log() { echo "win32-vm: $*"; }
 
-# The cases that read positions near 2 GiB, lock, write the console, read the clock, or stop at
-# the crash test's points.
-ci_filter='PostingTest.*:ConcurrentRunsTest.*:CrashTest.*:DumpTest.*'
+# What --ci runs, to fit CI's time: the cases that touch what differs at 32 bits. The posting
+# cases hold the sparse 2 GiB .BIN and text files, the console's bytes and the clock; the dump
+# cases read the same positions; one simultaneous post takes the run lock; the take-back crash
+# case stops a post at each of its changes to a base that holds a message. The whole suite adds a
+# second simultaneous post, the crash test into a new base, and the damaged-file table, which
+# differ from these in what they post, not in how 32 bits carry it.
+ci_filter='PostingTest.*:DumpTest.*:ConcurrentRunsTest.SimultaneousPostsEachStoreOneIntactMessage'
+ci_filter+=':CrashTest.ATakeBackKilledAtAnyChangeLeavesTheBoardWhole'
+# A stuck machine must fail the CI step well inside CI's 90 minutes.
+ci_timeout=2700
 
 # --- the machine's disk, kernel and initramfs -------------------------------------------------
 
@@ -312,7 +319,7 @@ main() {
 }
 
 if [ "${1:-}" = --ci ]; then
-  main "--gtest_filter=$ci_filter"
+  TOVAK_VM_TIMEOUT=${TOVAK_VM_TIMEOUT:-$ci_timeout} main "--gtest_filter=$ci_filter"
 else
   main "$@"
 fi
