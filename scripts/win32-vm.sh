@@ -131,7 +131,7 @@ make_initramfs() {
   cp "$rootfs/bin/busybox" "$tree/bin/busybox"
   : >"$tree/modules"
   for m in "${boot_modules[@]}"; do add_module "$moddir" "$tree" "$m" || return 1; done
-  log "initramfs modules:" $(cat "$tree/modules")
+  log "initramfs modules: $(tr '\n' ' ' <"$tree/modules")"
   write_initramfs_init "$tree/init"
   (cd "$tree" && find . | cpio -o -H newc --quiet | gzip -1) >"$out/initrd.img"
   rm -rf "$tree"
