@@ -11,7 +11,8 @@
 #   TOVAK_BIN    absolute path of the program under test: build/release-dynamic/tovak (the release
 #                sources with the C library shared), the static build/release/tovak, then the
 #                Windows Tovak.exe (build/windows, or build/windows64 where 32-bit processes
-#                cannot run)
+#                cannot run; then build/windows's 32-bit one runs in an emulated i386 machine,
+#                scripts/win32-vm.sh, with the runner cross-built as a 32-bit Linux program)
 #   TOVAK_DUMP   absolute path of the dump program of the same build: tovak-dump beside the
 #                native program, then the Windows tovak-dump.exe beside Tovak.exe, under the same
 #                wine loader
@@ -103,7 +104,7 @@ check_native_release() {
 
 step install-deps bash scripts/install-deps.sh
 
-for preset in debug release release-dynamic asan windows; do
+for preset in debug release release-dynamic asan windows linux-i686; do
   step "build-$preset" build "$preset"
 done
 step check-windows-exe check_windows_exe
@@ -163,6 +164,13 @@ step e2e-native-static env TOVAK_BIN="$root/build/release/tovak" \
 step "e2e-$windows_build" env TOVAK_BIN="$root/build/$windows_build/Tovak.exe" \
   TOVAK_DUMP="$root/build/$windows_build/tovak-dump.exe" TOVAK_WINE="$wine_loader" \
   "${native_peer[@]}" bash tests/e2e/run.sh
+
+# The shipped 32-bit Tovak.exe and tovak-dump.exe themselves, where this machine cannot start
+# them: under 32-bit wine in an emulated i386 machine, the cases that touch what differs at 32
+# bits (`bash scripts/win32-vm.sh` alone runs the whole suite there).
+if [ "$windows_build" = windows64 ]; then
+  step e2e-windows-i386-vm bash scripts/win32-vm.sh --ci
+fi
 
 step packages bash scripts/check-packages.sh
 

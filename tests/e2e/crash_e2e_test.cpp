@@ -83,7 +83,8 @@ class CrashTest : public ::testing::Test {
         continue;
       }
       texts.emplace_back(offset - 1, offset - 1 + length);
-      const std::string text = bin.substr(offset - 1, length);
+      const std::string text =
+          bin.substr(static_cast<size_t>(offset - 1), static_cast<size_t>(length));
       const auto label = std::find_if(labels.begin(), labels.end(),
                                       [&](const std::string& l) { return text == Body(l); });
       if (label == labels.end()) {
