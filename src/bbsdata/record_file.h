@@ -36,7 +36,6 @@ class RecordFile {
   // Whole records in the file.
   bool RecordCount(int32_t* count);
   bool Close();
-  bool IsOpen() const { return file_.IsOpen(); }
 
   // What went wrong last, for the error log.
   const std::string& error() const { return error_; }
