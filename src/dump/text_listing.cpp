@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "dump/checks.h"
+
 namespace tovak::dump {
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "dump/json_writer.h"
+#include "dump/output.h"
 
 namespace tovak::dump {
 

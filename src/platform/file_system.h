@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace tovak::platform {
 
@@ -58,9 +59,21 @@ class File {
   File() = default;
   File(const File&) = delete;
   File& operator=(const File&) = delete;
-  File(File&& other) noexcept;
-  File& operator=(File&& other) noexcept;
-  ~File();
+  // Moves and the destructor are the same on every platform: only Close() differs.
+  File(File&& other) noexcept
+      : handle_(std::exchange(other.handle_, -1)),
+        created_(other.created_),
+        path_(std::move(other.path_)) {}
+  File& operator=(File&& other) noexcept {
+    if (this != &other) {
+      Close();
+      handle_ = std::exchange(other.handle_, -1);
+      created_ = other.created_;
+      path_ = std::move(other.path_);
+    }
+    return *this;
+  }
+  ~File() { Close(); }
 
   bool Open(const std::string& path, OpenMode mode);
   bool IsOpen() const;

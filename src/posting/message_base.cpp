@@ -27,10 +27,6 @@ void RequireWithinLimit(int64_t end, const std::string& path) {
   if (end > kMaxPosition) throw PostingFailure("Overflow: " + path + " would pass 2 GiB");
 }
 
-std::string Bytes(const MessageHeaderRecord& header) {
-  return std::string(reinterpret_cast<const char*>(header.bytes.data()), header.bytes.size());
-}
-
 // What the last whole header of <db>.DAT says about where its text lies.
 struct Claim {
   int32_t offset = 0;
@@ -159,7 +155,9 @@ TextPlacement PlaceText(const MessagePaths& files, int32_t text_length) {
       const std::string shorter = files.bin + " is " + std::to_string(placement.gap) +
                                   " bytes shorter than the last header of " + files.dat +
                                   " claims (" + claimed + ")";
-      if (placement.gap > kMaxTextLength) throw PostingFailure(shorter + ": check the base");
+      // A gap longer than any text means a badly damaged base.
+      if (placement.gap > static_cast<int64_t>(kMaxTextLength))
+        throw PostingFailure(shorter + ": check the base");
       placement.note = shorter + "; " + std::to_string(placement.gap) +
                        " NUL bytes fill the gap before the new text";
       start = end;

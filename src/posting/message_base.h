@@ -36,9 +36,6 @@ struct TextPlacement {
   std::string note;        // a line for the error log about the last header, or empty
 };
 
-// The longest text a message holds; a gap beyond it means a badly damaged base.
-inline constexpr int64_t kMaxTextLength = 30000;
-
 // The end of <db>.BIN, or the end of the text that the last whole header of <db>.DAT claims when
 // that lies further (the base was cut). A claim with an offset below 1 or a negative length is
 // ignored, with a note. Refuses, with a PostingFailure and before anything is written, a gap of

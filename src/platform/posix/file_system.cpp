@@ -168,23 +168,6 @@ bool ChangeDirectory(const std::string& path) {
   return !path.empty() && OnPath(path, [](const char* p) { return chdir(p) == 0; });
 }
 
-File::File(File&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)),
-      created_(other.created_),
-      path_(std::move(other.path_)) {}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = std::exchange(other.handle_, -1);
-    created_ = other.created_;
-    path_ = std::move(other.path_);
-  }
-  return *this;
-}
-
-File::~File() { Close(); }
-
 bool File::Open(const std::string& path, OpenMode mode) {
   Close();
   created_ = false;
