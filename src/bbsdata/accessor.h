@@ -23,14 +23,17 @@ inline constexpr char kModuleNelb[] = "modNELB";
 void AccessorFailed(const char* procedure, const char* module, const std::string& description,
                     ErrorFlag* flag);
 
-// Opens `path` for reading, reads record `number` into `*record` and closes the file. On any
-// failure the file is closed, the failure path runs under `procedure` and `module`, `*record` is
-// left as it was, and the answer is false.
+// Opens `path` for reading, reads record `number` into `*record` and closes the file; with
+// `file_length`, also measures the file as it opens it. On any failure the file is closed, the
+// failure path runs under `procedure` and `module`, `*record` is left as it was, and the answer
+// is false.
 template <size_t N, typename Tag>
 bool ReadRecordOrFail(const std::string& path, int32_t number, Record<N, Tag>* record,
-                      const char* procedure, const char* module, ErrorFlag* flag) {
+                      const char* procedure, const char* module, ErrorFlag* flag,
+                      int64_t* file_length = nullptr) {
   RecordFile file(N);
-  if (file.OpenForReading(path) && file.Read(number, record->bytes.data()) && file.Close()) {
+  if (file.OpenForReading(path) && (file_length == nullptr || file.Length(file_length)) &&
+      file.Read(number, record->bytes.data()) && file.Close()) {
     return true;
   }
   const std::string error = file.error();

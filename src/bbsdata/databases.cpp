@@ -13,7 +13,8 @@ std::string DatabaseFile(const SysPathsRecord& paths) {
   return DirPath(paths, sys_paths::kMainDir, "DATABASE.CFG");
 }
 
-int32_t FindDatabaseNo(const SysPathsRecord& paths, std::string_view name, ErrorFlag* flag) {
+int32_t FindDatabaseNo(const SysPathsRecord& paths, std::string_view name, ErrorFlag* flag,
+                       DatabaseRecord* found_record) {
   if (flag != nullptr) *flag = 0;
   int32_t found = 0;
   const std::string key = platform::UpperCase(Trim(name));
@@ -26,6 +27,7 @@ int32_t FindDatabaseNo(const SysPathsRecord& paths, std::string_view name, Error
           return false;
         }
         found = number;
+        if (found_record != nullptr) *found_record = database;
         return true;
       },
       "FindDatabaseNo", kModuleNelb, flag);

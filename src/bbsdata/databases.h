@@ -57,7 +57,10 @@ std::string DatabaseFile(const SysPathsRecord& paths);
 // The position of the first database whose name equals `name`, both trimmed of spaces and
 // compared in upper case (the board's code page, accented letters too). A name longer than 8
 // characters never matches. 0 when nothing matches, and on failure (a missing DATABASE.CFG).
-int32_t FindDatabaseNo(const SysPathsRecord& paths, std::string_view name, ErrorFlag* flag);
+// With `found`, the matching record is handed out too, as GetDatabaseCfg would read it: the table
+// is then opened once for both.
+int32_t FindDatabaseNo(const SysPathsRecord& paths, std::string_view name, ErrorFlag* flag,
+                       DatabaseRecord* found = nullptr);
 
 // Record `number` of DATABASE.CFG; what lies past the end of the file reads as zero bytes. Zeroed
 // on failure (a missing file, a number below 1).

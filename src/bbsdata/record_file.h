@@ -49,6 +49,7 @@ class RecordFile {
   platform::File file_;
   std::string path_;
   std::string error_;
+  bool written_ = false;  // whether Write changed the file since it was opened
 };
 
 }  // namespace tovak

@@ -19,13 +19,14 @@ std::string DirPath(const SysPathsRecord& paths, const TextField<SysPathsRecord>
 SysPathsRecord GetSysPathsCfg(ErrorFlag* flag) {
   if (flag != nullptr) *flag = 0;
   SysPathsRecord record;
-  if (!ReadRecordOrFail(kSysPathsFile, 1, &record, "GetSysPathsCfg", kModuleNelb, flag)) {
+  // The file is measured as it is opened for the read: one open answers both.
+  int64_t length = 0;
+  if (!ReadRecordOrFail(kSysPathsFile, 1, &record, "GetSysPathsCfg", kModuleNelb, flag, &length)) {
     return record;
   }
   // A directory table shorter than one record is damaged. The repair is reported in the log but
-  // is not a failure of this call. A table of 2 GiB or more is not short.
-  const int32_t length = FileLength(kSysPathsFile);
-  if (length != kFileTooLarge && length < static_cast<int32_t>(SysPathsRecord::kSize)) {
+  // is not a failure of this call.
+  if (length < static_cast<int64_t>(SysPathsRecord::kSize)) {
     if (FileExists(kSysPathsBackupFile)) {
       if (!CopyFileOver(kSysPathsBackupFile, kSysPathsFile)) {
         LogError("GetSysPathsCfg", kProgramVersion, kModuleNelb,

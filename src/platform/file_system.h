@@ -63,12 +63,14 @@ class File {
   File(File&& other) noexcept
       : handle_(std::exchange(other.handle_, -1)),
         created_(other.created_),
+        size_at_open_(other.size_at_open_),
         path_(std::move(other.path_)) {}
   File& operator=(File&& other) noexcept {
     if (this != &other) {
       Close();
       handle_ = std::exchange(other.handle_, -1);
       created_ = other.created_;
+      size_at_open_ = other.size_at_open_;
       path_ = std::move(other.path_);
     }
     return *this;
@@ -79,7 +81,11 @@ class File {
   bool IsOpen() const;
   // Whether the last Open created the file (kReadWrite on a missing file).
   bool created() const { return created_; }
+  // The file's length now.
   std::optional<int64_t> Size() const;
+  // The file's length as the open found it: for a caller that measures a file it just opened,
+  // taken from the query the open made anyway where the platform makes one.
+  std::optional<int64_t> SizeAtOpen() const;
   // Reads up to `n` bytes at `offset` into `buffer`; `*got` receives the count, short at the end of
   // the file. False on an I/O error.
   bool ReadAt(int64_t offset, void* buffer, size_t n, size_t* got) const;
@@ -94,7 +100,8 @@ class File {
  private:
   intptr_t handle_ = -1;
   bool created_ = false;
-  std::string path_;  // for the fault seam
+  int64_t size_at_open_ = -1;  // -1 where the open does not measure the file
+  std::string path_;           // for the fault seam
 };
 
 }  // namespace tovak::platform

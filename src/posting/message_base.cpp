@@ -39,7 +39,7 @@ std::optional<Claim> LastClaim(const std::string& dat, int64_t* length) {
   *length = 0;
   platform::File file;
   if (!file.Open(dat, platform::OpenMode::kRead)) return std::nullopt;
-  const auto size = file.Size();
+  const auto size = file.SizeAtOpen();
   if (!size) throw PostingFailure("Cannot measure " + dat);
   *length = *size;
   if (*size < kHeaderSize) return std::nullopt;
@@ -63,7 +63,7 @@ class PendingAppend {
     path_ = path;
     if (!file_.Open(path, platform::OpenMode::kReadWrite))
       throw PostingFailure("Cannot open " + path);
-    const auto size = file_.Size();
+    const auto size = file_.SizeAtOpen();
     if (!size) Fail("Cannot measure " + path);
     length_ = *size;
   }

@@ -84,11 +84,12 @@ std::string ComposeBody(const std::string& file, const SysPathsRecord& paths,
   const int16_t tagline = database.Int16(databases::kTaglineNumber);
   if (tagline > 0) {
     const std::string path = TaglineFile(paths, tagline);
-    if (FileExists(path)) {
+    // A tagline file that exists but cannot be read adds its line ends and no text. Whether it
+    // exists is asked only when the read failed: a read that succeeds has answered it.
+    std::string tagline_text;
+    if (ReadStrippedText(path, kMaxTextLength, &tagline_text) || FileExists(path)) {
       body += kCrLf;
       body += kCrLf;
-      std::string tagline_text;  // a tagline that cannot be read adds nothing
-      ReadStrippedText(path, kMaxTextLength, &tagline_text);
       body += tagline_text;
       body += kCrLf;
     }
@@ -132,11 +133,9 @@ UserRecord ReadPoster(const SysPathsRecord& paths, int32_t user_number) {
 Refusal FindTargetDatabase(const SysPathsRecord& paths, const std::string& db,
                            DatabaseRecord* database) {
   ErrorFlag flag = 0;
-  // A table that cannot be read finds no database; FindDatabaseNo logged why.
-  const int32_t number = FindDatabaseNo(paths, db, &flag);
-  if (number == 0) return "Database was not found.";
-  // A record that cannot be read is used zeroed, as the board does; GetDatabaseCfg logged why.
-  *database = GetDatabaseCfg(paths, number, &flag);
+  // A table that cannot be read finds no database; FindDatabaseNo logged why. The record found is
+  // the one GetDatabaseCfg would read: the table is opened once for both.
+  if (FindDatabaseNo(paths, db, &flag, database) == 0) return "Database was not found.";
   return std::nullopt;
 }
 

@@ -184,6 +184,7 @@ bool File::Open(const std::string& path, OpenMode mode) {
     return false;
   }
   handle_ = fd;
+  size_at_open_ = static_cast<int64_t>(st.st_size);
   path_ = path;
   return true;
 }
@@ -197,6 +198,12 @@ std::optional<int64_t> File::Size() const {
     return std::nullopt;
   }
   return static_cast<int64_t>(st.st_size);
+}
+
+std::optional<int64_t> File::SizeAtOpen() const {
+  // The open's own fstat measured the file: no second query.
+  if (!IsOpen() || FaultInjected(FileOp::kSize, path_)) return std::nullopt;
+  return size_at_open_;
 }
 
 bool File::ReadAt(int64_t offset, void* buffer, size_t n, size_t* got) const {

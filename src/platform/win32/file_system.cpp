@@ -112,6 +112,9 @@ std::optional<int64_t> File::Size() const {
   return static_cast<int64_t>(size.QuadPart);
 }
 
+// The open made no query of the file's length: the first one is made now.
+std::optional<int64_t> File::SizeAtOpen() const { return Size(); }
+
 bool File::ReadAt(int64_t offset, void* buffer, size_t n, size_t* got) const {
   *got = 0;
   if (!IsOpen() || offset < 0 || FaultInjected(FileOp::kRead, path_)) return false;
