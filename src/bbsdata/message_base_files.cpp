@@ -1,4 +1,4 @@
-// Telling a message base's header file by its name, and finding its text file.
+// The message base's and the spool's paths, and telling a base's files by their names.
 #include "bbsdata/message_base_files.h"
 
 #include <cstring>
@@ -14,6 +14,15 @@ char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + '
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
+
+MessagePaths MessageBasePaths(const SysPathsRecord& paths, const std::string& db,
+                              int16_t validate_flag) {
+  return MessagePaths{
+      DirPath(paths, sys_paths::kMessageBaseDir, db + kBaseHeaderExtension),
+      DirPath(paths, sys_paths::kMessageBaseDir, db + kBaseTextExtension),
+      DirPath(paths, sys_paths::kDataDir, validate_flag == 1 ? "VALIDATE.0" : "SPOOL.NET"),
+  };
+}
 
 bool IsBaseHeaderFile(const std::string& path) {
   if (path.size() < kExtensionLength) return false;

@@ -129,15 +129,6 @@ class PendingAppend {
 
 }  // namespace
 
-MessagePaths MessageBasePaths(const SysPathsRecord& paths, const std::string& db,
-                              int16_t validate_flag) {
-  return MessagePaths{
-      DirPath(paths, sys_paths::kMessageBaseDir, db + ".DAT"),
-      DirPath(paths, sys_paths::kMessageBaseDir, db + ".BIN"),
-      DirPath(paths, sys_paths::kDataDir, validate_flag == 1 ? "VALIDATE.0" : "SPOOL.NET"),
-  };
-}
-
 TextPlacement PlaceText(const MessagePaths& files, int32_t text_length) {
   TextPlacement placement;
   placement.bin_length = MeasuredLength(files.bin);

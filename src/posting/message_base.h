@@ -13,20 +13,10 @@
 #include <cstdint>
 #include <string>
 
+#include "bbsdata/message_base_files.h"
 #include "bbsdata/message_header.h"
-#include "bbsdata/sys_paths.h"
 
 namespace tovak {
-
-struct MessagePaths {
-  std::string dat;    // <MessageBaseDir>\<db>.DAT
-  std::string bin;    // <MessageBaseDir>\<db>.BIN
-  std::string spool;  // <DataDir>\SPOOL.NET, or <DataDir>\VALIDATE.0 when the database validates
-};
-
-// `db` is the /DB value as typed (trimmed), not the stored database name.
-MessagePaths MessageBasePaths(const SysPathsRecord& paths, const std::string& db,
-                              int16_t validate_flag);
 
 // Where the next text goes in <db>.BIN.
 struct TextPlacement {
