@@ -50,8 +50,9 @@ with open(binf, "wb") as f:
 print(count, "headers;", count * text, "bytes of text")
 PY
 ls -ls "$work/MSGS"
-# The base must read as whole, or the timing means nothing.
-(cd "$work" && "$dump" --check MSGS/GENERAL.DAT)
+# The base must read as whole, or the timing means nothing (its sparse texts are NUL bytes, which
+# --check warns of, once per message: only the summary is shown).
+(cd "$work" && "$dump" --check MSGS/GENERAL.DAT | tail -n 1)
 
 # --- time: --check against cat of .DAT and .BIN ------------------------------------------------
 (cd "$work" && hyperfine -N --style basic --export-json "$out/dump-check.json" "${runs[@]}" \

@@ -4,14 +4,15 @@
  * the file's length, as each of the post's does; the file is never cut, so no flush pays for
  * freeing blocks either.
  *
- * Usage: flush_floor FILE [FLUSHES]   (default 3) */
+ * Usage: flush_floor FILE [FLUSHES]   (default 4: the sequence number, the text, the header, the
+ *                                     spool entry) */
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
-  const int flushes = argc > 2 ? atoi(argv[2]) : 3;
+  const int flushes = argc > 2 ? atoi(argv[2]) : 4;
   static const char line[] = "Message successfully posted.\r\n";
   const int fd = open(argv[1], O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0) return 1;

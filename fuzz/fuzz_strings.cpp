@@ -16,6 +16,7 @@ using tovak::ReplaceText;
 using tovak::SplitToArray;
 using tovak::StripTrailingLineEnds;
 using tovak::Trim;
+using tovak::TrimRight;
 
 // Takes one byte off the front of the input; 0 when it is used up.
 uint8_t TakeByte(std::string_view* input) {
@@ -142,6 +143,10 @@ void CheckTrim(std::string_view text) {
   FUZZ_CHECK(!trimmed.starts_with(' ') && !trimmed.ends_with(' '));
   FUZZ_CHECK(text.find(trimmed) != std::string_view::npos);
   FUZZ_CHECK(Trim(trimmed) == trimmed);
+  const std::string right = TrimRight(text);
+  FUZZ_CHECK(text.starts_with(right) && !right.ends_with(' '));
+  FUZZ_CHECK(right.ends_with(trimmed));
+  FUZZ_CHECK(text.substr(right.size()).find_first_not_of(' ') == std::string_view::npos);
 }
 
 }  // namespace

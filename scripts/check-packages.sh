@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the release packages from the release and windows preset builds into build/packages and
 # checks them: each holds the programs and the operator docs (the ZIP's with CR LF line ends), and
-# the .deb, whose programs are static, depends on no package. scripts/test.sh runs it as a step.
+# the .deb, whose programs are static, depends on no package and passes lintian without an error.
+# scripts/test.sh runs it as a step.
 #
 # Usage: bash scripts/check-packages.sh   (after building the release and windows presets)
 set -euo pipefail
@@ -22,12 +23,19 @@ for f in ./usr/bin/tovak ./usr/bin/tovak-dump; do
     { echo "$deb: $f is not statically linked"; exit 1; }
 done
 listing=$(dpkg-deb -c "$deb")
-for f in ./usr/bin/tovak ./usr/bin/tovak-dump ./usr/share/man/man1/tovak.1 \
-  ./usr/share/man/man1/tovak-dump.1 ./usr/share/doc/tovak/usage.md; do
+for f in ./usr/bin/tovak ./usr/bin/tovak-dump ./usr/share/man/man1/tovak.1.gz \
+  ./usr/share/man/man1/tovak-dump.1.gz ./usr/share/doc/tovak/usage.md \
+  ./usr/share/doc/tovak/copyright ./usr/share/doc/tovak/changelog.gz \
+  ./usr/share/lintian/overrides/tovak; do
   grep -q " $f\$" <<<"$listing" || { echo "$deb lacks $f"; exit 1; }
 done
+# The developer README is not an operator's document.
+if grep -q 'README' <<<"$listing"; then echo "$deb holds the developer README"; exit 1; fi
+# lintian (installed by scripts/install-deps.sh) must find no error; what else it says is shown.
+bash scripts/apt-need.sh lintian
+lintian --fail-on error --display-info "$deb"
 listing=$(tar tzf "$tgz")
-for f in bin/tovak bin/tovak-dump share/man/man1/tovak.1 share/man/man1/tovak-dump.1; do
+for f in bin/tovak bin/tovak-dump share/man/man1/tovak.1.gz share/man/man1/tovak-dump.1.gz; do
   grep -q "/$f\$" <<<"$listing" || { echo "$tgz lacks $f"; exit 1; }
 done
 listing=$(unzip -Z1 "$zip")

@@ -21,6 +21,11 @@
 #   TOVAK_WINE   empty for the native program; for the .exe, the wine loader to start it with
 #                (/usr/lib/wine/wine or /usr/lib/wine/wine64), with WINEPREFIX and WINEDEBUG
 #                exported for that run.
+#   TOVAK_OTHER_BIN, TOVAK_OTHER_WINE
+#                the other build and its wine loader (empty for the native one), for the test of
+#                native and Windows runs posting into one board: the .exe for the native suites,
+#                the static build/release/tovak for the Windows suite. WINEPREFIX is exported for
+#                all three, so both programs find the board's drive in the same prefix.
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -135,15 +140,18 @@ step "unit-$windows_build" build/release/tovak-wine-run '[==========] Running' "
 
 step e2e-native env TOVAK_BIN="$root/build/release-dynamic/tovak" \
   TOVAK_DUMP="$root/build/release-dynamic/tovak-dump" TOVAK_CLOCK=frozen TOVAK_WINE= \
+  TOVAK_OTHER_BIN="$root/build/$windows_build/Tovak.exe" TOVAK_OTHER_WINE="$wine_loader" \
   bash tests/e2e/run.sh
 step e2e-native-static env TOVAK_BIN="$root/build/release/tovak" \
-  TOVAK_DUMP="$root/build/release/tovak-dump" TOVAK_CLOCK=free TOVAK_WINE= bash tests/e2e/run.sh
+  TOVAK_DUMP="$root/build/release/tovak-dump" TOVAK_CLOCK=free TOVAK_WINE= \
+  TOVAK_OTHER_BIN="$root/build/$windows_build/Tovak.exe" TOVAK_OTHER_WINE="$wine_loader" \
+  bash tests/e2e/run.sh
 # One wine server kept for the whole suite, so no run starts while the last one's server is
 # shutting down.
 /usr/lib/wine/wineserver -p >/dev/null 2>&1 || true
 step "e2e-$windows_build" env TOVAK_BIN="$root/build/$windows_build/Tovak.exe" \
   TOVAK_DUMP="$root/build/$windows_build/tovak-dump.exe" TOVAK_WINE="$wine_loader" \
-  bash tests/e2e/run.sh
+  TOVAK_OTHER_BIN="$root/build/release/tovak" TOVAK_OTHER_WINE= bash tests/e2e/run.sh
 
 step packages bash scripts/check-packages.sh
 

@@ -13,6 +13,16 @@ static_assert(sizeof kBaseHeaderExtension - 1 == kExtensionLength &&
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
+// True when `path` ends in `extension` (upper case), the path's letters compared in upper case.
+bool EndsWithExtension(const std::string& path, const char* extension) {
+  if (path.size() < kExtensionLength) return false;
+  const char* end = path.c_str() + path.size() - kExtensionLength;
+  for (size_t i = 0; i < kExtensionLength; ++i) {
+    if (Upper(end[i]) != extension[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 MessagePaths MessageBasePaths(const SysPathsRecord& paths, const std::string& db,
@@ -25,13 +35,10 @@ MessagePaths MessageBasePaths(const SysPathsRecord& paths, const std::string& db
 }
 
 bool IsBaseHeaderFile(const std::string& path) {
-  if (path.size() < kExtensionLength) return false;
-  const char* extension = path.c_str() + path.size() - kExtensionLength;
-  for (size_t i = 0; i < kExtensionLength; ++i) {
-    if (Upper(extension[i]) != kBaseHeaderExtension[i]) return false;
-  }
-  return true;
+  return EndsWithExtension(path, kBaseHeaderExtension);
 }
+
+bool IsBaseTextFile(const std::string& path) { return EndsWithExtension(path, kBaseTextExtension); }
 
 std::string BaseTextFileOf(const std::string& dat_path) {
   std::string text_path = dat_path.substr(0, dat_path.size() - kExtensionLength);

@@ -28,6 +28,9 @@ inline constexpr char kBaseTextExtension[] = ".BIN";
 // True when `path` ends in .DAT, in any letter case.
 bool IsBaseHeaderFile(const std::string& path);
 
+// True when `path` ends in .BIN, in any letter case.
+bool IsBaseTextFile(const std::string& path);
+
 // The .BIN beside a .DAT, its extension all lower case when the .DAT's is, else upper case.
 std::string BaseTextFileOf(const std::string& dat_path);
 

@@ -89,6 +89,14 @@ bool RecordFile::RecordCount(int32_t* count) {
   return true;
 }
 
+bool RecordFile::Flush() {
+  if (!file_.IsOpen()) return Fail("Bad file name or number");
+  if (!file_.Flush() || (file_.created() && !platform::SyncFolderOf(path_))) {
+    return Fail("Device I/O error");
+  }
+  return true;
+}
+
 bool RecordFile::Close() {
   if (!file_.IsOpen()) return true;
   if (!file_.Close()) return Fail("Device I/O error");

@@ -35,6 +35,8 @@ class RecordFile {
   bool Length(int64_t* length);
   // Whole records in the file.
   bool RecordCount(int32_t* count);
+  // Puts what was written on the disk, and the folder entry too when this open created the file.
+  bool Flush();
   bool Close();
 
   // What went wrong last, for the error log.

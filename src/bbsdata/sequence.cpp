@@ -29,7 +29,9 @@ bool StepSequence(RecordFile* file, int32_t* value, std::string* error) {
   ++next;
   if (next > sequence::kMaxSequenceNumber) next = 1;
   record.SetInt32(sequence::kLastNumber, next);
-  if (!file->Write(1, record.bytes.data())) return false;
+  // On the disk before the number is used: after a power cut the counter must not be back at a
+  // number that a flushed header already carries.
+  if (!file->Write(1, record.bytes.data()) || !file->Flush()) return false;
   *value = next;
   return true;
 }

@@ -34,8 +34,10 @@ inline constexpr int32_t kMaxSequenceNumber = 3999999;
 std::string SequenceFile(const SysPathsRecord& paths);
 
 // Hands out the next message sequence number and stores it in DBSEQ.DAT (an int32, the number
-// handed out last). A missing or empty file is created holding 1, so its first number is 2. 0 on
-// failure; a stored 2147483647 fails every call and leaves the file unchanged.
+// handed out last). A missing or empty file is created holding 1, so its first number is 2. The
+// stored number is on the disk (with the folder entry of a file just created) before it is
+// returned; a failed flush fails the call. 0 on failure; a stored 2147483647 fails every call and
+// leaves the file unchanged.
 int32_t GetSeqNum(const SysPathsRecord& paths, ErrorFlag* flag);
 
 }  // namespace tovak

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/fault_injection.h"
 #include "tests/board_test.h"
 #include "tests/fixture_board.h"
 
@@ -61,6 +63,47 @@ TEST_F(SequenceTest, SequenceNumberThatWouldOverflowFailsAndStaysStored) {
     EXPECT_EQ(ReadFileBytes(board_.DataFile("DBSEQ.DAT")), Le32(2147483647));
   }
   EXPECT_EQ(Log(), std::vector<std::string>(2, "modNELB GetSeqNum - Overflow"));
+}
+
+// The number is on the disk before it is handed out (with the folder entry of a file just made),
+// and a flush that fails is a failure of the call.
+TEST_F(SequenceTest, SequenceNumberIsFlushedBeforeItIsHandedOut) {
+  ASSERT_NO_FATAL_FAILURE(Build());
+  const std::string kSeq = board_.DataFile("DBSEQ.DAT");
+  using platform::FileOp;
+  for (const bool created : {false, true}) {
+    SCOPED_TRACE(created ? "new file" : "existing file");
+    ASSERT_TRUE(WriteFileBytes(kSeq, Le32(41)));
+    if (created) fs::remove(kSeq);
+    std::vector<FileOp> ops;
+    {
+      const platform::ScopedFaultHook hook([&](FileOp op, const std::string& path) {
+        if (path.ends_with("DBSEQ.DAT") && op != FileOp::kRead && op != FileOp::kSize) {
+          ops.push_back(op);
+        }
+        return false;
+      });
+      ErrorFlag flag = 0;
+      EXPECT_EQ(GetSeqNum(board_.sys_paths, &flag), created ? 2 : 42);
+    }
+    // A platform whose file flush keeps the folder entry does no folder flush.
+    std::vector<FileOp> expected = {FileOp::kOpen, FileOp::kWrite, FileOp::kFlush, FileOp::kClose};
+    if (created) expected.insert(expected.begin() + 1, FileOp::kWrite);  // the 1 of a new file
+    if (std::find(ops.begin(), ops.end(), FileOp::kFolderFlush) != ops.end()) {
+      EXPECT_TRUE(created);
+      expected.insert(expected.end() - 1, FileOp::kFolderFlush);
+    }
+    EXPECT_EQ(ops, expected);
+  }
+  ASSERT_TRUE(WriteFileBytes(kSeq, Le32(41)));
+  const platform::ScopedFaultHook hook([&](FileOp op, const std::string& path) {
+    return op == FileOp::kFlush && path.ends_with("DBSEQ.DAT");
+  });
+  ErrorFlag flag = 0;
+  EXPECT_EQ(GetSeqNum(board_.sys_paths, &flag), 0);
+  EXPECT_EQ(flag, -1);
+  EXPECT_EQ(ReadFileBytes(kSeq), Le32(42));  // written, but not handed out
+  EXPECT_EQ(Log(), std::vector<std::string>{"modNELB GetSeqNum - Device I/O error"});
 }
 
 TEST_F(SequenceTest, SequenceNumberWithoutItsDirectoryFails) {

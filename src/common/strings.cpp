@@ -13,6 +13,12 @@ std::string Trim(std::string_view text) {
   return std::string(text.substr(first, last - first + 1));
 }
 
+std::string TrimRight(std::string_view text) {
+  const size_t last = text.find_last_not_of(' ');
+  if (last == std::string_view::npos) return std::string();
+  return std::string(text.substr(0, last + 1));
+}
+
 bool SplitToArray(std::string_view delimiter, std::string_view text,
                   std::vector<std::string>* parts, int32_t limit, int32_t min_count) {
   try {

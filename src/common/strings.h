@@ -13,6 +13,7 @@ namespace tovak {
 
 // Removes spaces (only spaces, never tabs or NULs) at both ends.
 std::string Trim(std::string_view text);
+std::string TrimRight(std::string_view text);
 
 // Splits `text` at every `delimiter` into `*parts`: element 0 empty, pieces from index 1. With
 // `limit` >= 1 at most `limit` pieces are made, the last holding the rest. The upper bound is

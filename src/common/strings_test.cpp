@@ -17,6 +17,8 @@ TEST(TrimTest, RemovesSpacesOnlyAtTheEnds) {
   EXPECT_EQ(Trim(""), "");
   EXPECT_EQ(Trim("\t a \t"), "\t a \t");
   EXPECT_EQ(Trim(std::string(" x\0 ", 4)), std::string("x\0", 2));
+  EXPECT_EQ(TrimRight("  a  "), "  a");
+  EXPECT_EQ(TrimRight("   "), "");
 }
 
 struct SplitCase {

@@ -162,7 +162,9 @@ bool WriteTextFile(const std::string& path, const std::string& text, bool no_lin
     const std::string trimmed = Trim(path);
     if (trimmed.empty()) return false;
     platform::File file;
-    if (!file.Open(trimmed, platform::OpenMode::kReadWrite)) return false;
+    // Appending, so the end is found and written in one step: two programs writing the same file
+    // (the shared error log) never put their lines over each other.
+    if (!file.Open(trimmed, platform::OpenMode::kAppend)) return false;
     const std::optional<int64_t> end = file.SizeAtOpen();
     if (!end) return false;
     const std::string bytes = no_line_end ? text : text + "\r\n";

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "bbsdata/spool.h"
+
 namespace tovak::dump {
 namespace {
 
@@ -61,6 +63,15 @@ class Checker {
                       static_cast<int32_t>(m.number), m.header.Int32(mh::kSequenceNumber)});
   }
 
+  // NUL bytes inside a text: what a gap filled after the .BIN was cut, or a power cut, leaves.
+  void CheckTextBytes(const Message& m, int64_t nul_count, int64_t first_nul) {
+    if (nul_count == 0) return;
+    Warning(reader_.path(), m.number,
+            "its text holds " + Plural(nul_count, "NUL byte") + ", the first at byte " +
+                std::to_string(m.text_at + first_nul + 1) + " of " + reader_.text_path() +
+                ": text may be lost");
+  }
+
   void Finish() {
     const TornHeader& torn = reader_.torn_header();
     if (torn.bytes > 0) {
@@ -93,15 +104,21 @@ class Checker {
   }
 
   void CheckSpoolText(const Message& m) {
-    if (m.text_length < 0) {
-      Problem(m.number, "text length " + std::to_string(m.text_length) +
-                            " is negative: the entry's end is unknown, so the " +
+    if (!spool::PlausibleHeader(m.header)) {
+      const std::string why = m.text_length < 0
+                                  ? "text length " + std::to_string(m.text_length) + " is negative"
+                                  : "text offset " + std::to_string(m.header.Int32(mh::kTextOffset)) +
+                                        " is no position";
+      Problem(m.number, why + ": the entry's end is unknown, so the " +
                             Plural(reader_.unreadable_bytes(), "byte") +
-                            " after its header cannot be read as entries");
+                            " after its header cannot be read as entries; the entry starts at "
+                            "byte " +
+                            std::to_string(m.text_at - MessageHeaderRecord::kSize + 1));
     } else if (!m.text_inside) {
       Problem(m.number, "torn entry: the text is cut short, " +
                             std::to_string(reader_.file_size() - m.text_at) + " of " +
-                            std::to_string(m.text_length) + " bytes");
+                            std::to_string(m.text_length) + " bytes; the entry starts at byte " +
+                            std::to_string(m.text_at - MessageHeaderRecord::kSize + 1));
     }
   }
 
@@ -174,15 +191,23 @@ bool CheckMessages(MessageReader* reader, bool read_texts, const FindingSink& re
   Message m;
   while (reader->Next(&m)) {
     checker.Add(m);
-    if (read_texts && reader->kind() == FileKind::kSpool && m.text_inside &&
-        !reader->ReadText(m, [](std::string_view) {})) {
+    if (!read_texts || !m.text_inside) continue;
+    int64_t read = 0;
+    int64_t nul_count = 0;
+    int64_t first_nul = -1;
+    // Every text is read once, in header order (file order for a base the board wrote): a disk
+    // error in any text shows.
+    if (!reader->ReadText(m, [&](std::string_view piece) {
+          const auto n = std::count(piece.begin(), piece.end(), '\0');
+          if (n > 0 && nul_count == 0) first_nul = read + static_cast<int64_t>(piece.find('\0'));
+          nul_count += n;
+          read += static_cast<int64_t>(piece.size());
+        })) {
       return false;
     }
+    checker.CheckTextBytes(m, nul_count, first_nul);
   }
   if (!reader->error().empty()) return false;
-  if (read_texts && reader->kind() == FileKind::kBase && !reader->ReadTextFileThrough()) {
-    return false;
-  }
   checker.Finish();
   return true;
 }

@@ -102,6 +102,13 @@ TEST(ChecksTest, BaseFindings) {
        {"GENERAL.BIN: warning: 8 bytes in 3 runs are no message's text (the first at byte 1)",
         "GENERAL.DAT: warning: message 3: sequence number 7 is also that of message 1"},
        kStatusWhole},
+      // A .BIN cut and then padded by a post: the earlier text now ends in NUL bytes.
+      {"text ending in NUL bytes",
+       whole.dat,
+       whole.bin.substr(0, 25) + std::string(8, '\0') + whole.bin.substr(33),
+       {"GENERAL.DAT: warning: message 2: its text holds 8 NUL bytes, the first at byte 26 of "
+        "GENERAL.BIN: text may be lost"},
+       kStatusWhole},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -133,13 +140,20 @@ TEST(ChecksTest, SpoolFindings) {
        3},
       {"torn text",
        whole.substr(0, whole.size() - 3),
-       {"SPOOL.NET: message 3: torn entry: the text is cut short, 4 of 7 bytes"},
+       {"SPOOL.NET: message 3: torn entry: the text is cut short, 4 of 7 bytes; the entry starts "
+        "at byte 1198"},
        3},
       {"negative length",
        whole.substr(0, 594) + Header(13, -1, 43) + "rest of the file",
        {"SPOOL.NET: message 2: text length -1 is negative: the entry's end is unknown, so the 16 "
-        "bytes after its header cannot be read as entries"},
+        "bytes after its header cannot be read as entries; the entry starts at byte 595"},
        2},
+      // What a power cut can leave: an append's length kept, its bytes read as NUL.
+      {"NUL tail",
+       whole + std::string(1000, '\0'),
+       {"SPOOL.NET: message 4: text offset 0 is no position: the entry's end is unknown, so the 418 "
+        "bytes after its header cannot be read as entries; the entry starts at byte 1787"},
+       4},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

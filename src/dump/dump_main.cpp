@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/program_version.h"
 #include "dump/checks.h"
 #include "dump/json_writer.h"
 #include "dump/text_listing.h"
@@ -18,16 +19,20 @@ constexpr char kUsage[] =
     "usage: tovak-dump FILE...           list the messages with their texts, then check\n"
     "       tovak-dump --check FILE...   check that each file is whole\n"
     "       tovak-dump --json FILE       the messages and problems as one JSON document\n"
-    "       tovak-dump --help            this text\n"
+    "       tovak-dump --help            this text (also -h and /?)\n"
+    "       tovak-dump --version         the version\n"
     "\n"
     "FILE is a message base, named by its .DAT (the texts are read from the .BIN beside it; a\n"
     "missing .BIN reads as empty), or a spool file (SPOOL.NET, VALIDATE.0). Names are found in\n"
-    "any letter case, as the board finds its files. Nothing is changed.\n"
+    "any letter case, as the board finds its files. On Linux a path with a drive letter or\n"
+    "\\\\server\\share (C:\\BBS\\MSGS\\GENERAL.DAT) is found through the wine prefix\n"
+    "($WINEPREFIX, else ~/.wine), as wine finds it. Nothing is changed.\n"
     "\n"
     "--check reports each problem on its own line, \"FILE: message N: what is wrong\": a torn\n"
     "record at the end of the .DAT, a text that lies outside the .BIN or has a negative length,\n"
     "two messages whose texts overlap, a torn spool entry. It warns, without failing, of bytes in\n"
-    "the .BIN that are no message's text and of a sequence number used twice. Each file ends\n"
+    "the .BIN that are no message's text, of a text holding NUL bytes (text lost to a cut or a\n"
+    "power cut) and of a sequence number used twice. Each file ends\n"
     "with a summary line: \"FILE: N messages, N problems, N warnings\".\n"
     "\n"
     "--json writes {file, kind, text_file, problems, summary, messages}; each message holds every\n"
@@ -67,12 +72,15 @@ int Run(int argc, char** argv) {
   bool options_end = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (options_end || arg.empty() || arg[0] != '-') {
+    if (options_end || arg.empty() || (arg[0] != '-' && arg != "/?")) {
       files.push_back(arg);
     } else if (arg == "--") {
       options_end = true;
-    } else if (arg == "--help" || arg == "-h") {
+    } else if (arg == "--help" || arg == "-h" || arg == "/?") {
       Write(kUsage);
+      return kStatusWhole;
+    } else if (arg == "--version") {
+      Write(std::string("tovak-dump ") + kProgramVersion + "\n");
       return kStatusWhole;
     } else if ((arg == "--check" || arg == "--json") && mode == Mode::kList) {
       mode = arg == "--check" ? Mode::kCheck : Mode::kJson;
@@ -82,6 +90,9 @@ int Run(int argc, char** argv) {
   }
   if (files.empty()) return Usage("no file named");
   if (mode == Mode::kJson && files.size() != 1) return Usage("--json takes exactly one file");
+  for (const std::string& file : files) {
+    if (NamesTextFile(file)) return Usage(file + " holds a base's texts: give the base's .DAT");
+  }
 
   int status = kStatusWhole;
   for (size_t i = 0; i < files.size(); ++i) {

@@ -81,7 +81,8 @@ TEST(JsonWriterTest, SpoolTextsArePlacedInTheSpoolItself) {
   EXPECT_EQ(doc["messages"][0]["text"], "one\r\n");
   EXPECT_EQ(doc["messages"][1]["text_position"]["byte"], 583 + 5 + 582);
   EXPECT_TRUE(doc["messages"][1]["text"].is_null());
-  EXPECT_EQ(doc["problems"][0]["what"], "torn entry: the text is cut short, 4 of 5 bytes");
+  EXPECT_EQ(doc["problems"][0]["what"],
+            "torn entry: the text is cut short, 4 of 5 bytes; the entry starts at byte 588");
 }
 
 TEST(JsonWriterTest, NothingIsWrittenForAFileThatCannotBeOpened) {

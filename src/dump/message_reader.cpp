@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bbsdata/message_base_files.h"
+#include "bbsdata/spool.h"
 #include "platform/file_system.h"
 
 namespace tovak::dump {
@@ -30,6 +31,8 @@ std::string WhyNotOpened(const std::string& path) {
 FileKind KindOfName(const std::string& path) {
   return IsBaseHeaderFile(path) ? FileKind::kBase : FileKind::kSpool;
 }
+
+bool NamesTextFile(const std::string& path) { return IsBaseTextFile(path); }
 
 std::string TextFileOfBase(const std::string& dat_path) { return BaseTextFileOf(dat_path); }
 
@@ -90,8 +93,9 @@ bool MessageReader::Next(Message* m) {
     return true;
   }
   m->text_at = next_at_;
-  if (m->text_length < 0) {
-    // Without a length nothing tells where this entry ends and the next one starts.
+  if (!spool::PlausibleHeader(m->header)) {
+    // Without a length nothing tells where this entry ends and the next one starts; a header
+    // without a text position is no entry's (NUL bytes a power cut left, say).
     m->text_inside = false;
     unreadable_ = headers_.size() - next_at_;
     done_ = true;
@@ -117,19 +121,6 @@ bool MessageReader::ReadText(const Message& m, const std::function<void(std::str
     size_t got = 0;
     if (!reader.Read(at, buffer.data(), want, &got) || got == 0) return ReadError(text_path_, at);
     piece(std::string_view(buffer.data(), got));
-    at += static_cast<int64_t>(got);
-  }
-  return true;
-}
-
-bool MessageReader::ReadTextFileThrough() {
-  BlockReader& reader = text_reader();
-  std::vector<char>& buffer = text_buffer_;
-  buffer.resize(BlockReader::kDefaultBlockSize);
-  for (int64_t at = 0; at < reader.size();) {
-    size_t got = 0;
-    if (!reader.Read(at, buffer.data(), buffer.size(), &got)) return ReadError(text_path_, at);
-    if (got == 0) break;  // cut since it was opened
     at += static_cast<int64_t>(got);
   }
   return true;

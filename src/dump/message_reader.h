@@ -19,6 +19,9 @@ enum class FileKind { kBase, kSpool };
 
 // A base is named by its .DAT (in any letter case); any other name is read as a spool file.
 FileKind KindOfName(const std::string& path);
+// Whether the name is a base's text file (.BIN in any letter case), which is read only through
+// its .DAT.
+bool NamesTextFile(const std::string& path);
 // The .BIN beside a .DAT, its extension in the letter case of the .DAT's.
 std::string TextFileOfBase(const std::string& dat_path);
 
@@ -58,20 +61,18 @@ class MessageReader {
   int64_t file_size() const { return headers_.size(); }
 
   // The next whole header, in file order. False at the end of the file, after a spool entry whose
-  // text length is negative (its end cannot be known), and on a read error (error() set).
+  // header cannot start an entry (a negative text length or a text offset below 1: its end cannot
+  // be known), and on a read error (error() set).
   bool Next(Message* m);
   // After Next has answered false: a header cut short at the end of the file, if any.
   const TornHeader& torn_header() const { return torn_; }
   // After Next has answered false on a spool: the bytes behind the last entry that could not be
-  // read as entries because its text length is negative.
+  // read as entries because its header cannot start one.
   int64_t unreadable_bytes() const { return unreadable_; }
 
   // Passes the message's text to `piece` in order, a block at most at a time. False when the text
   // does not lie inside the file, or on a read error (error() set).
   bool ReadText(const Message& m, const std::function<void(std::string_view)>& piece);
-  // Reads the whole text file through once, so a disk error in any text shows. False on a read
-  // error.
-  bool ReadTextFileThrough();
 
   const std::string& error() const { return error_; }
 

@@ -1,57 +1,25 @@
-// The listing shows the board's bytes as they are (one char per byte, no conversion): CR LF and
-// LF end lines, other control bytes show as \xNN so that an operator sees them.
+// The listing shows the board's text as an operator's terminal can show it: CR LF and LF end
+// lines, control bytes show as \xNN so that an operator sees them and the terminal never acts on
+// them, and on a UTF-8 terminal the code page's letters come out as letters.
 #include "dump/text_listing.h"
 
 #include <cstdio>
 
 #include "dump/checks.h"
+#include "dump/windows_1252.h"
+#include "platform/console_io.h"
 
 namespace tovak::dump {
 namespace {
 
 namespace mh = message_header;
 
-// Makes text printable piece by piece; a CR at the end of one piece waits for the next.
-class PrintableText {
- public:
-  explicit PrintableText(const Output& out) : out_(out) {}
-
-  void Add(std::string_view text) {
-    std::string printable;
-    for (const char ch : text) {
-      const auto c = static_cast<unsigned char>(ch);
-      if (pending_cr_) {
-        pending_cr_ = false;
-        if (c != '\n') printable += "\\x0D";
-      }
-      if (c == '\r') {
-        pending_cr_ = true;
-      } else if (c == '\n' || c == '\t' || c >= 32) {
-        printable += ch;
-      } else {
-        char hex[5];
-        std::snprintf(hex, sizeof hex, "\\x%02X", c);
-        printable += hex;
-      }
-    }
-    out_(printable);
-  }
-  void Finish() {
-    if (pending_cr_) out_("\\x0D");
-    pending_cr_ = false;
-  }
-
- private:
-  const Output& out_;
-  bool pending_cr_ = false;
-};
-
 std::string Quoted(const MessageHeaderRecord& h, const Field& f) {
   std::string value = h.Text(f);
   value.erase(value.find_last_not_of(' ') + 1);
   std::string shown;
   const Output collect = [&shown](std::string_view s) { shown += s; };
-  PrintableText printable(collect);
+  PrintableText printable(collect, platform::OutputTakesUtf8());
   printable.Add(value);
   printable.Finish();
   return "\"" + shown + "\"";
@@ -78,7 +46,48 @@ std::string HeaderLines(const Message& m) {
          Line("TextLength", std::to_string(h.Int32(mh::kTextLength)));
 }
 
+void AppendHex(unsigned char c, std::string* out) {
+  char hex[5];
+  std::snprintf(hex, sizeof hex, "\\x%02X", c);
+  *out += hex;
+}
+
 }  // namespace
+
+void PrintableText::Add(std::string_view text) {
+  std::string printable;
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (pending_cr_) {
+      pending_cr_ = false;
+      if (c != '\n') printable += "\\x0D";
+    }
+    if (c == '\r') {
+      pending_cr_ = true;
+    } else if (c == '\n' || c == '\t' || (c >= 32 && c < 127)) {
+      printable += ch;
+    } else if (c < 128) {
+      AppendHex(c, &printable);  // C0 controls and DEL
+    } else if (!utf8_) {
+      printable += ch;
+    } else {
+      // Through the code page's table; what comes out as a C1 control (U+0080 to U+009F, the
+      // bytes the code page leaves undefined) is shown as the byte instead.
+      const std::string utf8 = Windows1252ToUtf8(std::string_view(&ch, 1));
+      if (utf8.size() == 2 && utf8[0] == '\xC2' && static_cast<unsigned char>(utf8[1]) < 0xA0) {
+        AppendHex(c, &printable);
+      } else {
+        printable += utf8;
+      }
+    }
+  }
+  out_(printable);
+}
+
+void PrintableText::Finish() {
+  if (pending_cr_) out_("\\x0D");
+  pending_cr_ = false;
+}
 
 std::string UtcText(int32_t seconds) {
   // Days to civil date (proleptic Gregorian), after H. Hinnant's algorithm.
@@ -123,7 +132,7 @@ int WriteTextListing(const std::string& path, const Output& out, std::string* er
       continue;
     }
     out("  Text:\n");
-    PrintableText printable(out);
+    PrintableText printable(out, platform::OutputTakesUtf8());
     if (!listing.ReadText(m, [&printable](std::string_view piece) { printable.Add(piece); })) {
       break;
     }

@@ -4,10 +4,28 @@
 #define TOVAK_DUMP_TEXT_LISTING_H_
 
 #include <string>
+#include <string_view>
 
 #include "dump/output.h"
 
 namespace tovak::dump {
+
+// Makes the board's text safe to show, piece by piece: CR LF and LF end lines, TAB stays, every
+// other control byte and DEL show as \xNN, so no text can send the terminal a control sequence.
+// With `utf8` the other bytes are turned from Windows-1252 into UTF-8 (the five the code page
+// leaves undefined show as \xNN); without, they pass as they are. A CR at the end of one piece
+// waits for the next.
+class PrintableText {
+ public:
+  PrintableText(const Output& out, bool utf8) : out_(out), utf8_(utf8) {}
+  void Add(std::string_view text);
+  void Finish();
+
+ private:
+  const Output& out_;
+  bool utf8_;
+  bool pending_cr_ = false;
+};
 
 // Lists the messages of `path` to `out`, then the check's findings and its summary line. Answers
 // the exit status as WriteJsonDocument does.

@@ -31,6 +31,9 @@ struct TimeZoneState {
 
 TimeZoneState QueryTimeZone();
 
+// Pauses the run for `ms` milliseconds.
+void SleepMs(int ms);
+
 }  // namespace tovak::platform
 
 #endif  // TOVAK_PLATFORM_CLOCK_H_

@@ -20,6 +20,10 @@ int32_t ConsoleWriteBytes(const char* bytes, size_t n);
 // Discards pending console input. True when the platform accepted the flush.
 bool ConsoleFlushInput();
 
+// Whether text on standard output is read as UTF-8 (a POSIX terminal) rather than in the system's
+// single-byte code page (the Windows console).
+bool OutputTakesUtf8();
+
 // Restores colours and modes saved by ConsoleOpen and closes the standard handles.
 void ConsoleRestore();
 

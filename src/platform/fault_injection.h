@@ -20,7 +20,8 @@ enum class FileOp {
   kRead,
   kWrite,  // an injected write failure writes half of the bytes first, as a full disk does
   kTruncate,
-  kFlush,  // File::Flush and SyncFolderOf
+  kFlush,        // File::Flush
+  kFolderFlush,  // SyncFolderOf, with the path of the file whose entry it makes durable
   kClose,  // the handle is released all the same
 };
 

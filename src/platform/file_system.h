@@ -50,6 +50,8 @@ bool ChangeDirectory(const std::string& path);
 enum class OpenMode {
   kRead,       // the file must exist
   kReadWrite,  // a missing file is created empty; an existing one keeps its content
+  kAppend,     // as kReadWrite, but every write lands at the end of the file whatever its offset,
+               // measured and written in one step, so two writers never overwrite each other
 };
 
 // An open file, read and written at explicit byte offsets. Closed by Close() or the destructor.
@@ -64,6 +66,7 @@ class File {
       : handle_(std::exchange(other.handle_, -1)),
         created_(other.created_),
         size_at_open_(other.size_at_open_),
+        append_(other.append_),
         path_(std::move(other.path_)) {}
   File& operator=(File&& other) noexcept {
     if (this != &other) {
@@ -71,6 +74,7 @@ class File {
       handle_ = std::exchange(other.handle_, -1);
       created_ = other.created_;
       size_at_open_ = other.size_at_open_;
+      append_ = other.append_;
       path_ = std::move(other.path_);
     }
     return *this;
@@ -86,6 +90,9 @@ class File {
   // The file's length as the open found it: for a caller that measures a file it just opened,
   // taken from the query the open made anyway where the platform makes one.
   std::optional<int64_t> SizeAtOpen() const;
+  // How long ago the file's content last changed, in milliseconds by the system clock; 0 for a
+  // change stamped in the future.
+  std::optional<int64_t> UnchangedForMs() const;
   // Reads up to `n` bytes at `offset` into `buffer`; `*got` receives the count, short at the end of
   // the file. False on an I/O error.
   bool ReadAt(int64_t offset, void* buffer, size_t n, size_t* got) const;
@@ -101,7 +108,8 @@ class File {
   intptr_t handle_ = -1;
   bool created_ = false;
   int64_t size_at_open_ = -1;  // -1 where the open does not measure the file
-  std::string path_;           // for the fault seam
+  bool append_ = false;
+  std::string path_;  // for the fault seam
 };
 
 }  // namespace tovak::platform

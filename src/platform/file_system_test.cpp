@@ -225,6 +225,27 @@ TEST_F(FileTest, WritesOverwriteAndExtend) {
   EXPECT_EQ(ReadFileBytes(dir_.File("f")), std::string("abXYefgh\0\0z", 11));
 }
 
+// Two writers that measured the same end both land whole, one after the other: the end is found
+// when each write is made.
+TEST_F(FileTest, AppendModeWritesAtTheEndWhateverTheOffset) {
+  ASSERT_TRUE(WriteFileBytes(dir_.File("log"), "old\r\n"));
+  File first;
+  File second;
+  ASSERT_TRUE(first.Open(dir_.File("log"), OpenMode::kAppend));
+  ASSERT_TRUE(second.Open(dir_.File("log"), OpenMode::kAppend));
+  const auto end = first.Size();
+  ASSERT_EQ(end, 5);
+  EXPECT_TRUE(second.WriteAt(5, "second\r\n", 8));
+  EXPECT_TRUE(first.WriteAt(*end, "first\r\n", 7));
+  EXPECT_TRUE(first.WriteAt(0, "third\r\n", 7));
+  ASSERT_TRUE(first.Close());
+  ASSERT_TRUE(second.Close());
+  EXPECT_EQ(ReadFileBytes(dir_.File("log")), "old\r\nsecond\r\nfirst\r\nthird\r\n");
+  File created;
+  ASSERT_TRUE(created.Open(dir_.File("new"), OpenMode::kAppend));
+  EXPECT_TRUE(created.created());
+}
+
 TEST_F(FileTest, WritesFailOnAFileOpenForReading) {
   ASSERT_TRUE(WriteFileBytes(dir_.File("f"), "abc"));
   File f;

@@ -10,8 +10,13 @@ namespace tovak::platform {
 void SetProcessArguments(int argc, char** argv);
 
 // The command line as typed after the program's own name, quotes kept. On POSIX the shell has
-// already split it: argv[1..] joined with single spaces.
+// already split it: argv[1..] joined with single spaces; there a lone "--help" or "-h" reads as
+// "/?" and a lone "--version" as "/VER", the habits of a Linux tool.
 std::string ArgumentText();
+
+// Whether the argument text may come in UTF-8, as a Linux terminal or crontab types it, rather
+// than in the board's code page, in which Windows hands a program its command line.
+bool ArgumentTextMayBeUtf8();
 
 // The executable's file name without directory and extension ("Tovak", "tovak").
 std::string ProgramName();

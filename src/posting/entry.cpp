@@ -8,6 +8,7 @@
 #include "common/program_version.h"
 #include "console/console.h"
 #include "platform/process.h"
+#include "platform/run_lock.h"
 #include "posting/get_param.h"
 #include "posting/help_text.h"
 #include "posting/posting_run.h"
@@ -33,6 +34,9 @@ std::string BannerText() {
 
 void Main() {
   std::string closing_line;
+  // Declared outside the error path: a failure line is written while the run still holds the lock,
+  // so it can never land between another run's lines.
+  platform::RunLock lock;
   try {
     ConsoleInit();
     ConsoleWrite("");
@@ -43,7 +47,7 @@ void Main() {
     const bool ver = !GetParam(arguments, "/VER").empty();
     const bool version = !GetParam(arguments, "/VERSION").empty();
     if (ver || version) EndRun(kProgramVersion);
-    closing_line = PostingRun(arguments);
+    closing_line = PostingRun(arguments, &lock);
   } catch (const std::exception& failure) {
     // Whatever file the failing step held was closed as the failure left it.
     LogError("Main", kProgramVersion, "modStartup", failure.what(), kErrorLogFile);
@@ -52,6 +56,7 @@ void Main() {
     LogError("Main", kProgramVersion, "modStartup", "Unexpected failure", kErrorLogFile);
     closing_line = "An error has occurred.";
   }
+  lock.Release();
   EndRun(closing_line);
 }
 

@@ -3,6 +3,8 @@
 // and for its result: the eight lookups of a run are a noticeable part of its cost otherwise.
 #include "posting/get_param.h"
 
+#include "common/windows_1252.h"
+#include "platform/process.h"
 #include "platform/text_case.h"
 
 namespace tovak {
@@ -59,6 +61,11 @@ std::string GetParam(std::string_view argument_text, std::string_view name) {
     if (quote != std::string::npos) result.resize(quote);
   }
   return result;
+}
+
+std::string GetBoardTextParam(std::string_view argument_text, std::string_view name) {
+  std::string value = GetParam(argument_text, name);
+  return platform::ArgumentTextMayBeUtf8() ? Windows1252FromUtf8(value) : value;
 }
 
 }  // namespace tovak

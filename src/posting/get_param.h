@@ -12,6 +12,11 @@ namespace tovak {
 // first occurrence wins; a value that begins with a double quote loses it and ends before the next.
 std::string GetParam(std::string_view argument_text, std::string_view name);
 
+// GetParam's value as board text: where the platform hands over the command line as typed in
+// UTF-8, a value that is valid UTF-8 with a byte over 127 is turned into the board's code page
+// ("?" for a character it lacks); any other value is kept byte for byte.
+std::string GetBoardTextParam(std::string_view argument_text, std::string_view name);
+
 }  // namespace tovak
 
 #endif  // TOVAK_POSTING_GET_PARAM_H_

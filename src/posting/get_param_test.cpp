@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "platform/process.h"
+
 namespace tovak {
 namespace {
 
@@ -51,6 +55,20 @@ TEST(GetParamTest, LooksUpOptionsAsTyped) {
     EXPECT_EQ(GetParam(c.arguments, c.name), c.expected)
         << "arguments [" << c.arguments << "] name [" << c.name << "]";
   }
+}
+
+// Windows hands the program its command line in the board's code page already; a POSIX shell
+// hands over what the terminal typed, mostly UTF-8.
+TEST(GetParamTest, BoardTextValuesComeInTheBoardsCodePage) {
+  const bool utf8 = platform::ArgumentTextMayBeUtf8();
+  const std::string typed = "/FROM=\xC3\x89lodie /SUBJECT=Caf\xC3\xA9 /FILE=\xC3\xA9t\xC3\xA9.txt";
+  EXPECT_EQ(GetBoardTextParam(typed, "/FROM"), utf8 ? "\xC9lodie" : "\xC3\x89lodie");
+  EXPECT_EQ(GetBoardTextParam(typed, "/SUBJECT"), utf8 ? "Caf\xE9" : "Caf\xC3\xA9");
+  // Quotes go before the value is turned; a value already in the code page stays as typed.
+  EXPECT_EQ(GetBoardTextParam("/SUBJECT=\"Caf\xC3\xA9\" x", "/SUBJECT"),
+            utf8 ? "Caf\xE9" : "Caf\xC3\xA9");
+  EXPECT_EQ(GetBoardTextParam("/FROM=\xC9lodie", "/FROM"), "\xC9lodie");
+  EXPECT_EQ(GetParam(typed, "/FILE"), "\xC3\xA9t\xC3\xA9.txt");
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 // Appending one message to <db>.BIN, <db>.DAT and the spool file, whole or not at all.
 #include "posting/message_base.h"
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 
 #include "bbsdata/coding.h"
+#include "bbsdata/spool.h"
 #include "common/error_log.h"
 #include "common/path_checks.h"
 #include "common/program_version.h"
+#include "platform/clock.h"
 #include "platform/file_system.h"
 #include "posting/posting_failure.h"
 
@@ -33,25 +36,41 @@ struct Claim {
   int32_t length = 0;
 };
 
-// Reads the claim of the last whole record of `dat` (a torn record after it is not one); none
-// for a missing file or one without a whole record. `*length` receives the file's length.
-std::optional<Claim> LastClaim(const std::string& dat, int64_t* length) {
-  *length = 0;
+// The end of <db>.DAT as a post sees it.
+struct DatEnd {
+  int64_t length = 0;     // the file's length
+  int64_t header_at = 0;  // the end of the last record that is not torn
+  std::optional<Claim> claim;
+};
+
+bool AllNul(const uint8_t* bytes, size_t n) {
+  return std::all_of(bytes, bytes + n, [](uint8_t b) { return b == 0; });
+}
+
+// Reads the claim of the last whole record of `dat` that is not only NUL bytes; a torn record
+// after it is not one. No claim for a missing file or one without such a record.
+DatEnd ReadDatEnd(const std::string& dat) {
+  DatEnd end;
   platform::File file;
-  if (!file.Open(dat, platform::OpenMode::kRead)) return std::nullopt;
+  if (!file.Open(dat, platform::OpenMode::kRead)) return end;
   const auto size = file.SizeAtOpen();
   if (!size) throw PostingFailure("Cannot measure " + dat);
-  *length = *size;
-  if (*size < kHeaderSize) return std::nullopt;
-  const int64_t record = (*size / kHeaderSize - 1) * kHeaderSize;
-  uint8_t bytes[8];
-  size_t got = 0;
-  static_assert(message_header::kTextLength.offset == message_header::kTextOffset.offset + 4);
-  if (!file.ReadAt(record + message_header::kTextOffset.offset, bytes, sizeof bytes, &got) ||
-      got != sizeof bytes) {
-    throw PostingFailure("Cannot read " + dat);
+  end.length = *size;
+  MessageHeaderRecord record;
+  for (int64_t at = *size / kHeaderSize * kHeaderSize; at > 0; at -= kHeaderSize) {
+    size_t got = 0;
+    if (!file.ReadAt(at - kHeaderSize, record.bytes.data(), record.bytes.size(), &got) ||
+        got != record.bytes.size()) {
+      throw PostingFailure("Cannot read " + dat);
+    }
+    if (!AllNul(record.bytes.data(), record.bytes.size())) {
+      end.header_at = at;
+      end.claim = Claim{record.Int32(message_header::kTextOffset),
+                        record.Int32(message_header::kTextLength)};
+      break;
+    }
   }
-  return Claim{DecodeInt32(bytes), DecodeInt32(bytes + 4)};
+  return end;
 }
 
 // One file the post appends to. It stays open until the message is whole, so that what was
@@ -89,10 +108,29 @@ class PendingAppend {
       Fail("Cannot read " + path_);
     }
     if (!file_.WriteAt(at, bytes.data(), bytes.size())) Fail("Cannot write " + path_);
+    // A torn tail longer than what goes over it is cut, so the file ends with the new bytes.
+    const int64_t end = at + static_cast<int64_t>(bytes.size());
+    if (end < length_ && !file_.Truncate(end)) Fail("Cannot cut " + path_);
     if (!file_.Flush() || (file_.created() && !platform::SyncFolderOf(path_))) {
       Fail("Cannot flush " + path_);
     }
   }
+
+  // Cuts the file to `end` (before anything is written) and puts the cut on the disk; a later
+  // take-back returns there.
+  void Cut(int64_t end) {
+    if (!file_.Truncate(end) || !file_.Flush()) throw PostingFailure("Cannot cut " + path_);
+    length_ = end;
+  }
+
+  // Measures the file again, for one that others append to.
+  void Remeasure() {
+    const auto size = file_.Size();
+    if (!size) throw PostingFailure("Cannot measure " + path_);
+    length_ = *size;
+  }
+
+  const platform::File& file() const { return file_; }
 
   // Puts the file back as it was and on the disk: removed when this post created it, otherwise cut
   // back with any partial record it overwrote restored. True on success.
@@ -127,14 +165,83 @@ class PendingAppend {
   bool stuck_ = false;
 };
 
+void Note(const std::string& line) {
+  LogError("Main", kProgramVersion, "modStartup", line, kErrorLogFile);
+}
+
+spool::Walk Walk(const platform::File& file, int64_t size) {
+  return spool::WalkSpool(size, [&file](int64_t at, char* out, size_t n, size_t* got) {
+    return file.ReadAt(at, out, n, got);
+  });
+}
+
+// Whether the spool has stood unchanged for settle_ms, waiting up to max_wait_ms for that.
+bool Settled(const platform::File& file, const SettleTimes& settle) {
+  for (int waited = 0;;) {
+    const auto unchanged = file.UnchangedForMs();
+    if (!unchanged) return false;
+    if (*unchanged >= settle.settle_ms) return true;
+    if (waited >= settle.max_wait_ms) return false;
+    const int step = static_cast<int>(std::min<int64_t>(
+        {settle.settle_ms - *unchanged, settle.max_wait_ms - waited, int64_t{1000}}));
+    platform::SleepMs(step);
+    waited += step;
+  }
+}
+
+// Where the spool entry goes: after the last whole entry, the torn tail after it cut, when that
+// tail is surely torn and the file has settled; at the end otherwise. Logs what it finds.
+int64_t SpoolEntryStart(PendingAppend* spool, const std::string& path, const SettleTimes& settle) {
+  const int64_t length = spool->length();
+  if (length == 0) return 0;
+  const spool::Walk walk = Walk(spool->file(), length);
+  if (walk.tail == spool::Tail::kNone) return length;
+  const std::string tail = spool::DescribeTail(path, walk);
+  if (walk.tail != spool::Tail::kTorn) {
+    Note(tail +
+         "; nothing was cut, the new entry goes at the end: check the spool with "
+         "tovak-dump --check");
+    return length;
+  }
+  // Read again once settled: only a tail that has stayed as it was is cut.
+  const auto size = spool->file().Size();
+  if (!Settled(spool->file(), settle) || !size || *size != length ||
+      Walk(spool->file(), length).whole_end != walk.whole_end) {
+    Note(tail +
+         "; the spool is still changing, so nothing was cut and the new entry goes at the "
+         "end: check the spool with tovak-dump --check");
+    spool->Remeasure();
+    return spool->length();
+  }
+  spool->Cut(walk.whole_end);
+  Note(tail + "; they were cut" + (walk.header_whole ? ": post that message again" : ""));
+  return walk.whole_end;
+}
+
+// Takes back the text of a message whose header is gone. When that fails the bytes stay at the end
+// of <db>.BIN, where no header points; the log says so.
+void TakeBackText(PendingAppend* text, const std::string& bin) {
+  if (!text->TakeBack()) {
+    Note("Cannot take the text back from " + bin + "; its bytes stay there as unreferenced text");
+  }
+}
+
 }  // namespace
 
 TextPlacement PlaceText(const MessagePaths& files, int32_t text_length) {
   TextPlacement placement;
   placement.bin_length = MeasuredLength(files.bin);
   int64_t start = placement.bin_length;  // 0-based
-  int64_t dat_length = 0;
-  if (const auto claim = LastClaim(files.dat, &dat_length)) {
+  const DatEnd dat = ReadDatEnd(files.dat);
+  placement.dat_length = dat.length;
+  placement.header_at = dat.header_at;
+  if (dat.length > dat.header_at) {
+    placement.dat_note =
+        files.dat + " ends in a torn header record: " + std::to_string(dat.length - dat.header_at) +
+        " bytes from byte " + std::to_string(dat.header_at + 1) +
+        " (no message's header); the new header is written over them";
+  }
+  if (const auto& claim = dat.claim) {
     const std::string claimed = "text at offset " + std::to_string(claim->offset) + " of length " +
                                 std::to_string(claim->length);
     if (claim->offset < 1 || claim->length < 0) {
@@ -156,22 +263,21 @@ TextPlacement PlaceText(const MessagePaths& files, int32_t text_length) {
   }
   RequireWithinLimit(start + 1, files.bin);
   RequireWithinLimit(start + text_length, files.bin);
-  RequireWithinLimit(dat_length / kHeaderSize * kHeaderSize + kHeaderSize, files.dat);
+  RequireWithinLimit(dat.length / kHeaderSize * kHeaderSize + kHeaderSize, files.dat);
   RequireWithinLimit(MeasuredLength(files.spool) + kHeaderSize + text_length, files.spool);
   placement.position = static_cast<int32_t>(start + 1);
   return placement;
 }
 
 void AppendMessage(const MessagePaths& files, const TextPlacement& placement,
-                   const MessageHeaderRecord& header, const std::string& body) {
-  if (!placement.note.empty()) {
-    LogError("Main", kProgramVersion, "modStartup", placement.note, kErrorLogFile);
-  }
+                   const MessageHeaderRecord& header, const std::string& body,
+                   const SettleTimes& settle) {
+  if (!placement.note.empty()) Note(placement.note);
   // The text first, on the disk before any header points at it.
   PendingAppend text;
   text.Open(files.bin);
   if (text.length() != placement.bin_length) {
-    text.TakeBack();
+    TakeBackText(&text, files.bin);
     throw PostingFailure(files.bin + " is not as long as when the text position was taken");
   }
   text.Write(placement.bin_length, std::string(static_cast<size_t>(placement.gap), '\0') + body);
@@ -180,23 +286,34 @@ void AppendMessage(const MessagePaths& files, const TextPlacement& placement,
   PendingAppend dat;
   try {
     dat.Open(files.dat);
-    dat.Write(dat.length() / kHeaderSize * kHeaderSize, Bytes(header));
-  } catch (const PostingFailure&) {
-    text.TakeBack();
+    // Over the torn tail measured, unless the file has changed since; then after its last whole
+    // record.
+    int64_t at = dat.length() / kHeaderSize * kHeaderSize;
+    if (dat.length() == placement.dat_length) {
+      at = placement.header_at;
+      if (!placement.dat_note.empty()) Note(placement.dat_note);
+    }
+    dat.Write(at, Bytes(header));
+  } catch (const PostingFailure& failure) {
+    // A header that could not be taken back may point at the text: the text stays with it.
+    if (dat.stuck()) {
+      throw PostingFailure(std::string(failure.what()) + "; the message stays in " + files.dat);
+    }
+    TakeBackText(&text, files.bin);
     throw;
   }
 
   PendingAppend spool;
   try {
     spool.Open(files.spool);
-    spool.Write(spool.length(), Bytes(header) + body);
+    spool.Write(SpoolEntryStart(&spool, files.spool, settle), Bytes(header) + body);
   } catch (const PostingFailure& failure) {
     // Header before text: a header never points at text that is gone. A spool entry that stays
     // keeps its header too, so the network never carries a message the base lacks.
     if (spool.stuck() || !dat.TakeBack()) {
       throw PostingFailure(std::string(failure.what()) + "; the message stays in " + files.dat);
     }
-    text.TakeBack();
+    TakeBackText(&text, files.bin);
     throw;
   }
 }

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
+#include "platform/fault_injection.h"
 #include "posting/posting_failure.h"
 #include "tests/board_offsets.h"
 #include "tests/fixture_board.h"
@@ -56,6 +58,9 @@ TEST_F(MessageBaseTest, TheNewTextNeverStartsInsideWhatTheLastHeaderClaims) {
        HeaderClaiming(961, 80) + HeaderClaiming(5000, 100).substr(0, 300), 1000, 1041, 40,
        "40 bytes shorter"},
       {"only a torn record", HeaderClaiming(5000, 100).substr(0, 300), 1000, 1001, 0, ""},
+      {"NUL records and a torn one: the header before them counts",
+       HeaderClaiming(961, 80) + std::string(2 * offsets::kHeaderSize + 100, '\0'), 1000, 1041, 40,
+       "40 bytes shorter"},
       {"offset below 1", HeaderClaiming(0, 80), 1000, 1001, 0, "cannot be"},
       {"negative length", HeaderClaiming(961, -80), 1000, 1001, 0, "cannot be"},
       {"a gap of the longest text", HeaderClaiming(1, 31000), 1000, 31001, 30000,
@@ -125,6 +130,157 @@ TEST_F(MessageBaseTest, ABinThatChangedSinceItWasMeasuredIsNotWritten) {
   EXPECT_EQ(ReadFileBytes(files_.bin), std::string(120, 'x'));
   EXPECT_EQ(ReadFileBytes(files_.dat), "");
   EXPECT_EQ(ReadFileBytes(files_.spool), "");
+}
+
+// A header with a sequence number and subject, claiming `length` bytes of text.
+std::string SpoolHeader(int32_t sequence, const std::string& subject, int32_t length) {
+  MessageHeaderRecord header;
+  header.SetInt32(message_header::kSequenceNumber, sequence);
+  header.SetText(message_header::kSubject, subject);
+  header.SetInt32(message_header::kTextOffset, 1);
+  header.SetInt32(message_header::kTextLength, length);
+  return std::string(reinterpret_cast<const char*>(header.bytes.data()), header.bytes.size());
+}
+
+std::string Entry(int32_t sequence, const std::string& text) {
+  return SpoolHeader(sequence, "Entry " + std::to_string(sequence),
+                     static_cast<int32_t>(text.size())) +
+         text;
+}
+
+// The new entry goes after the last whole entry: a surely torn tail is cut and logged; a tail that
+// cannot be told from data stays, and so does any tail while the spool is still changing.
+TEST_F(MessageBaseTest, TheSpoolEntryGoesAfterTheLastWholeEntry) {
+  ScopedCurrentDir in(dir_.path());
+  const std::string whole = Entry(5, "first\r\n") + Entry(6, "") + Entry(7, std::string(40000, 't'));
+  const SettleTimes settled{0, 0};
+  const SettleTimes changing{1000000, 0};  // never unchanged long enough, and no waiting
+  const struct {
+    const char* name;
+    std::string spool;
+    SettleTimes settle;
+    size_t kept;       // bytes of the old spool before the new entry
+    const char* note;  // a piece of the log line, or "" for none
+  } cases[] = {
+      {"whole entries, texts of any length", whole, settled, whole.size(), ""},
+      {"header cut short", whole + Entry(8, "x").substr(0, 300), settled, whole.size(),
+       "torn entry: 300 bytes from byte 41754; they were cut"},
+      {"text cut short", whole + Entry(8, "eight\r\n").substr(0, 585), settled, whole.size(),
+       "(message 8, subject \"Entry 8\"); they were cut: post that message again"},
+      {"NUL bytes of a kept length", whole + std::string(1000, '\0'), settled, whole.size(),
+       "torn entry: 1000 bytes"},
+      {"NUL bytes shorter than a header", whole + std::string(100, '\0'), settled, whole.size(),
+       "torn entry: 100 bytes"},
+      {"implausible header with data after it", whole + SpoolHeader(9, "Lost", -1) + "more", settled,
+       whole.size() + offsets::kHeaderSize + 4, "cannot be told apart"},
+      {"offset below 1", whole + WithInt32At(Entry(9, "x"), offsets::kHeaderTextOffset, 0) + "y",
+       settled, whole.size() + offsets::kHeaderSize + 2, "cannot be told apart"},
+      {"torn, but still changing", whole + Entry(8, "x").substr(0, 300), changing,
+       whole.size() + 300, "still changing"},
+  };
+  const std::string body = "New.\r\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(files_.dat.c_str());
+    std::remove(files_.bin.c_str());
+    std::remove(dir_.File("KQZERROR.LOG").c_str());
+    WriteFileBytes(files_.spool, c.spool);
+    const TextPlacement placement = PlaceText(files_, static_cast<int32_t>(body.size()));
+    MessageHeaderRecord header;
+    header.SetInt32(message_header::kTextOffset, placement.position);
+    header.SetInt32(message_header::kTextLength, static_cast<int32_t>(body.size()));
+    AppendMessage(files_, placement, header, body, c.settle);
+    EXPECT_EQ(ReadFileBytes(files_.spool), c.spool.substr(0, c.kept) + ReadFileBytes(files_.dat) + body);
+    const std::vector<std::string> log = ErrorLogEntries(dir_.File("KQZERROR.LOG"));
+    if (*c.note == '\0') {
+      EXPECT_TRUE(log.empty());
+    } else {
+      ASSERT_EQ(log.size(), 1u);
+      EXPECT_NE(log[0].find(c.note), std::string::npos) << log[0];
+      EXPECT_NE(log[0].find(files_.spool), std::string::npos) << log[0];
+    }
+  }
+}
+
+// Whole records of NUL bytes at the end of <db>.DAT (a power cut kept an append's length but not
+// its bytes) are torn: the header goes at the first of them, the file ends with it, and the log
+// says what was written over.
+TEST_F(MessageBaseTest, NulHeaderRecordsAreWrittenOverAndLogged) {
+  ScopedCurrentDir in(dir_.path());
+  const std::string first = HeaderClaiming(1, 10);
+  WriteFileBytes(files_.dat, first + std::string(2 * offsets::kHeaderSize, '\0'));
+  WriteFileBytes(files_.bin, std::string(10, 'a'));
+  const TextPlacement placement = PlaceText(files_, 3);
+  MessageHeaderRecord header;
+  header.SetInt32(message_header::kTextOffset, placement.position);
+  header.SetInt32(message_header::kTextLength, 3);
+  AppendMessage(files_, placement, header, "new");
+  const std::string dat = ReadFileBytes(files_.dat);
+  ASSERT_EQ(dat.size(), 2 * offsets::kHeaderSize);
+  EXPECT_EQ(dat.substr(0, offsets::kHeaderSize), first);
+  EXPECT_EQ(Int32At(dat, offsets::kHeaderSize + offsets::kHeaderTextOffset), 11);
+  const std::vector<std::string> log = ErrorLogEntries(dir_.File("KQZERROR.LOG"));
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find("torn header record: 1164 bytes from byte 583"), std::string::npos)
+      << log[0];
+}
+
+// Double faults: the header's write (or flush) fails and so does its take-back. The header may
+// point at the text, so the text stays and the failure says the message stays in the base. A text
+// whose own take-back fails is logged.
+TEST_F(MessageBaseTest, ATextIsNeverCutWhileAHeaderMayClaimIt) {
+  ScopedCurrentDir in(dir_.path());
+  using platform::FileOp;
+  const struct {
+    const char* name;
+    FileOp dat_fault;
+    bool dat_take_back_fails;
+    bool text_take_back_fails;
+  } cases[] = {
+      {"header write and its cut fail", FileOp::kWrite, true, false},
+      {"header flush and its cut fail", FileOp::kFlush, true, false},
+      {"header write fails, the text's cut fails", FileOp::kWrite, false, true},
+  };
+  const std::string stored_dat = HeaderClaiming(1, 10);
+  const std::string stored_bin(10, 'a');
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(dir_.File("KQZERROR.LOG").c_str());
+    WriteFileBytes(files_.dat, stored_dat);
+    WriteFileBytes(files_.bin, stored_bin);
+    std::remove(files_.spool.c_str());
+    const TextPlacement placement = PlaceText(files_, 3);
+    MessageHeaderRecord header;
+    header.SetInt32(message_header::kTextOffset, placement.position);
+    header.SetInt32(message_header::kTextLength, 3);
+    std::string failure;
+    {
+      const platform::ScopedFaultHook hook([&](FileOp op, const std::string& path) {
+        if (path == files_.dat) {
+          return op == c.dat_fault || (c.dat_take_back_fails && op == FileOp::kTruncate);
+        }
+        return path == files_.bin && c.text_take_back_fails && op == FileOp::kTruncate;
+      });
+      try {
+        AppendMessage(files_, placement, header, "new");
+        ADD_FAILURE() << "appended";
+      } catch (const PostingFailure& f) {
+        failure = f.what();
+      }
+    }
+    const std::vector<std::string> log = ErrorLogEntries(dir_.File("KQZERROR.LOG"));
+    if (c.dat_take_back_fails) {
+      EXPECT_NE(failure.find("; the message stays in " + files_.dat), std::string::npos) << failure;
+      EXPECT_EQ(ReadFileBytes(files_.bin), stored_bin + "new");
+      EXPECT_TRUE(log.empty());
+    } else {
+      EXPECT_EQ(ReadFileBytes(files_.dat), stored_dat);
+      EXPECT_EQ(ReadFileBytes(files_.bin), stored_bin + "new");
+      ASSERT_EQ(log.size(), 1u);
+      EXPECT_NE(log[0].find("Cannot take the text back from " + files_.bin), std::string::npos)
+          << log[0];
+    }
+  }
 }
 
 }  // namespace

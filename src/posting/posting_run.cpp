@@ -34,9 +34,12 @@ namespace {
 constexpr int kLockWaitMs = 30000;
 constexpr char kCrLf[] = "\r\n";
 
+// The values that are board text or are compared with it are in the board's code page; /FILE
+// and the <db> file name are names for the file layer, kept as typed.
 struct RunOptions {
   std::string file;
   std::string db;
+  std::string db_name;  // compared with DatabaseName
   std::string subject;
   std::string from;
   std::string alt_handle;
@@ -49,9 +52,10 @@ RunOptions ReadOptions(const std::string& argument_text) {
   RunOptions options;
   options.file = Trim(GetParam(argument_text, "/FILE"));
   options.db = Trim(GetParam(argument_text, "/DB"));
-  options.subject = Trim(GetParam(argument_text, "/SUBJECT"));
-  options.from = Trim(GetParam(argument_text, "/FROM"));
-  options.alt_handle = Trim(GetParam(argument_text, "/ALTHANDLE"));
+  options.db_name = Trim(GetBoardTextParam(argument_text, "/DB"));
+  options.subject = Trim(GetBoardTextParam(argument_text, "/SUBJECT"));
+  options.from = Trim(GetBoardTextParam(argument_text, "/FROM"));
+  options.alt_handle = Trim(GetBoardTextParam(argument_text, "/ALTHANDLE"));
   return options;
 }
 
@@ -185,7 +189,7 @@ void CountPost(const SysPathsRecord& paths, const MainConfigRecord& main_config,
 
 }  // namespace
 
-std::string PostingRun(const std::string& argument_text) {
+std::string PostingRun(const std::string& argument_text, platform::RunLock* held_lock) {
   SysPathsRecord paths;
   MainConfigRecord main_config;
   if (auto fatal = LoadCfg(&paths, &main_config)) return *fatal;
@@ -201,12 +205,13 @@ std::string PostingRun(const std::string& argument_text) {
   // Overlapping runs take turns from the poster's read to the poster's write, so each gets its own
   // text position and sequence number and no counter increment is lost.
   const std::string lock_path = UserFile(paths);
-  platform::RunLock lock;
+  platform::RunLock own_lock;
+  platform::RunLock& lock = held_lock != nullptr ? *held_lock : own_lock;
   if (!lock.Acquire(lock_path, kLockWaitMs)) {
     throw PostingFailure("Cannot take the run lock on " + lock_path);
   }
   values.poster = ReadPoster(paths, values.user_number);
-  if (auto refusal = FindTargetDatabase(paths, options.db, &values.database)) return *refusal;
+  if (auto refusal = FindTargetDatabase(paths, options.db_name, &values.database)) return *refusal;
 
   const std::string body = ComposeBody(options.file, paths, values.database);
   values.text_length = static_cast<int32_t>(body.size());

@@ -50,6 +50,8 @@ const char* OpName(FileOp op) {
       return "truncate";
     case FileOp::kFlush:
       return "flush";
+    case FileOp::kFolderFlush:
+      return "folder flush";
     case FileOp::kClose:
       return "close";
   }

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/board_offsets.h"
@@ -18,17 +20,22 @@
 namespace tovak {
 namespace {
 
+// A fixture board in `dir`, its folders named as `runner`'s program sees them.
+BuiltBoard BoardIn(const ScopedTempDir& dir, const ProgramRunner& runner) {
+  const std::string root = dir.File("b");
+  std::filesystem::create_directories(root);
+  BoardSpec plan;
+  plan.root_text = runner.PathAsSeen(root);
+  return BuildBoard(root, plan);
+}
+
 // Sixteen runs started together, with the user file writable or, when `read_only_users`, made
 // immutable: then every run still posts, and logs its failed user-record write.
 void PostTogether(bool read_only_users) {
   constexpr int kRuns = 16;
   const ProgramRunner runner = ProgramRunner::FromEnvironment();
   ScopedTempDir dir;
-  const std::string root = dir.File("b");
-  std::filesystem::create_directories(root);
-  BoardSpec plan;
-  plan.root_text = runner.PathAsSeen(root);
-  const BuiltBoard board = BuildBoard(root, plan);
+  const BuiltBoard board = BoardIn(dir, runner);
   ASSERT_TRUE(board.ok()) << board.error;
   const std::string users_before = ReadFileBytes(board.DataFile("USERFILE.DAT"));
   const std::string stats_before = ReadFileBytes(board.DataFile("STATKORB.DAT"));
@@ -125,6 +132,36 @@ void PostTogether(bool read_only_users) {
 TEST(ConcurrentRunsTest, SimultaneousPostsEachStoreOneIntactMessage) { PostTogether(false); }
 
 TEST(ConcurrentRunsTest, SimultaneousPostsOnAReadOnlyUserFile) { PostTogether(true); }
+
+// Two runs log at once: the first is held just before its log write, after it could have measured
+// the log, while the second logs. Both lines land whole, one after the other.
+TEST(ConcurrentRunsTest, LogLinesWrittenAtOnceBothLandWhole) {
+  const ProgramRunner runner = ProgramRunner::FromEnvironment();
+  ScopedTempDir dir;
+  const BuiltBoard board = BoardIn(dir, runner);
+  ASSERT_TRUE(board.ok()) << board.error;
+  WriteFileBytes(board.MainFile("NEWS.TXT"), "News\r\n");
+  const std::string gate = dir.File("gate");
+  const auto held = runner.Sibling("tovak-crash", {"TOVAK_PAUSE_LOG=" + runner.PathAsSeen(gate)});
+  if (!held) GTEST_SKIP() << "no tovak-crash beside the program";
+  // A user number that overflows fails the run, which logs the failure.
+  const std::string failing = "/FILE=NEWS.TXT /DB=GENERAL /FROM=99999999999";
+  RunResult first;
+  std::thread first_run([&] { first = held->Run(board.main_dir, failing); });
+  // No time limit: the first run stops at its log write and waits for the gate to go.
+  while (!std::filesystem::exists(gate)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const RunResult second_result = runner.Run(board.main_dir, failing);
+  const RunResult* second = &second_result;
+  std::filesystem::remove(gate);
+  first_run.join();
+  for (const RunResult* r : {static_cast<const RunResult*>(&first), second}) {
+    EXPECT_EQ(r->exit_code, 0);
+    EXPECT_NE(r->output.find("An error has occurred.\r\n"), std::string::npos) << r->output;
+  }
+  const std::vector<std::string> log = ErrorLogEntries(board.MainFile("KQZERROR.LOG"));
+  EXPECT_EQ(log, std::vector<std::string>(
+                     2, "modStartup Main - Overflow in the /FROM user number"));
+}
 
 }  // namespace
 }  // namespace tovak

@@ -6,17 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "tests/board_offsets.h"
 #include "tests/e2e/dump_runner.h"
 #include "tests/e2e/e2e_support.h"
+#include "tests/e2e/power_cut_states.h"
 #include "tests/e2e/program_runner.h"
 #include "tests/fixture_board.h"
 #include "tests/scoped_temp_dir.h"
@@ -160,6 +163,86 @@ class CrashTest : public ::testing::Test {
     }
   }
 
+  // The base as its readers take it right after a power cut: the headers before a torn tail (a
+  // partial record, records of NUL bytes) each locate their own posted text inside <db>.BIN, no
+  // two carry one sequence number, and every whole spool entry is one of them with its text. A
+  // torn tail is allowed here; the next post must mend it.
+  void ExpectReadable(const BuiltBoard& board, const std::vector<std::string>& labels) {
+    std::string dat = ReadFileBytes(board.MessageBaseFile("GENERAL.DAT"));
+    const std::string bin = ReadFileBytes(board.MessageBaseFile("GENERAL.BIN"));
+    dat.resize(dat.size() / offsets::kHeaderSize * offsets::kHeaderSize);
+    while (!dat.empty() && dat.find_first_not_of('\0', dat.size() - offsets::kHeaderSize) ==
+                               std::string::npos) {
+      dat.resize(dat.size() - offsets::kHeaderSize);
+    }
+    std::set<int32_t> numbers;
+    std::set<std::string> headers;
+    for (size_t at = 0; at < dat.size(); at += offsets::kHeaderSize) {
+      const std::string header = dat.substr(at, offsets::kHeaderSize);
+      const int64_t offset = Int32At(header, offsets::kHeaderTextOffset);
+      const int64_t length = Int32At(header, offsets::kHeaderTextLength);
+      EXPECT_TRUE(offset >= 1 && length >= 0 &&
+                  offset - 1 + length <= static_cast<int64_t>(bin.size()) &&
+                  std::any_of(labels.begin(), labels.end(), [&](const std::string& l) {
+                    return bin.substr(offset - 1, length) == Body(l);
+                  }))
+          << "header " << at / offsets::kHeaderSize + 1 << " does not locate its text";
+      EXPECT_TRUE(numbers.insert(Int32At(header, offsets::kHeaderSequenceNumber)).second)
+          << "two headers carry sequence number " << Int32At(header, offsets::kHeaderSequenceNumber);
+      headers.insert(header);
+    }
+    const std::string spool = ReadFileBytes(board.DataFile("SPOOL.NET"));
+    for (size_t at = 0; at + offsets::kHeaderSize <= spool.size();) {
+      const std::string header = spool.substr(at, offsets::kHeaderSize);
+      const auto length = static_cast<size_t>(Int32At(header, offsets::kHeaderTextLength));
+      if (at + offsets::kHeaderSize + length > spool.size()) break;  // a torn tail
+      if (header.find_first_not_of('\0') == std::string::npos) break;
+      EXPECT_TRUE(headers.count(header)) << "a spool entry that is not a message of the base";
+      at += offsets::kHeaderSize + length;
+    }
+  }
+
+  // Stops a post at each of its changes in turn, on a board made by `lay`, and tries the disk
+  // states a power cut may leave there (all of them natively; under wine the two extremes). On
+  // each, the board must read whole, and the next post must succeed and leave it whole. Returns
+  // the number of stop points; adds the states tried to `*states`.
+  int PowerCutAtEveryChange(const std::string& name,
+                            const std::function<void(const BuiltBoard&)>& lay, size_t* states) {
+    for (int k = 1;; ++k) {
+      SCOPED_TRACE(name + ": power cut before change " + std::to_string(k));
+      const std::string journal = dir_.File(name + "j" + std::to_string(k));
+      fs::create_directories(journal);
+      const auto crash = runner_.Sibling(
+          "tovak-crash", {"TOVAK_CRASH_AT=" + std::to_string(k),
+                          "TOVAK_CRASH_JOURNAL=" + runner_.PathAsSeen(journal)});
+      const BuiltBoard board = Board(name + std::to_string(k));
+      lay(board);
+      const Tree before = ReadTree(board.main_dir);
+      const std::string killed = "Killed " + std::to_string(k);
+      const RunResult run = Post(*crash, board, killed);
+      if (run.exit_code != kKilled) {
+        EXPECT_EQ(run.output, kBanner + kPosted + "\r\n");
+        return k - 1;
+      }
+      const PowerCutStates cut =
+          BuildPowerCutStates(before, ReadTree(board.main_dir), journal, runner_.under_wine());
+      for (size_t n = 0; n < cut.states.size(); ++n) {
+        SCOPED_TRACE("disk state " + std::to_string(n) + " of " +
+                     std::to_string(cut.combinations) + " combinations");
+        WriteTree(board.main_dir, cut.states[n]);
+        ExpectReadable(board, {"Before", killed});
+        const std::string after = "After " + std::to_string(k);
+        EXPECT_EQ(Post(runner_, board, after).output, kBanner + kPosted + "\r\n");
+        const std::vector<std::string> found = ExpectWhole(board, {"Before", killed, after});
+        ExpectReadable(board, {"Before", killed, after});
+        EXPECT_EQ(std::count(found.begin(), found.end(), after), 1);
+        EXPECT_LE(std::count(found.begin(), found.end(), killed), 1);
+        ++*states;
+        if (HasFailure()) return k;
+      }
+    }
+  }
+
   ProgramRunner runner_;
   const DumpRunner dump_ = DumpRunner::FromEnvironment();
   ScopedTempDir dir_;
@@ -189,6 +272,94 @@ TEST_F(CrashTest, ATakeBackKilledAtAnyChangeLeavesTheBoardWhole) {
       });
   EXPECT_GT(points, 0);
   std::printf("kill points of a post whose spool append fails: %d\n", points);
+}
+
+// A power cut keeps what was flushed, and of the rest any part. Natively the test holds the program
+// to that model in full: each file as of its last flush or with its later changes, its last append
+// torn at a sector or kept in length with NUL bytes, a file it created gone unless its folder was
+// flushed. The Windows build has no folder flush (NTFS keeps the entry with the file's flush): under
+// wine it is held to the two extreme states at each stop point, everything after the last flushes
+// lost, and everything kept.
+TEST_F(CrashTest, APowerCutAtAnyChangeLeavesABoardTheNextPostMends) {
+  if (!runner_.Sibling("tovak-crash", {})) GTEST_SKIP() << "no tovak-crash beside the program";
+  size_t new_states = 0;
+  size_t old_states = 0;
+  const int new_base = PowerCutAtEveryChange("pn", [](const BuiltBoard&) {}, &new_states);
+  const int old_base = PowerCutAtEveryChange(
+      "po",
+      [&](const BuiltBoard& board) {
+        EXPECT_EQ(Post(runner_, board, "Before").output, kBanner + kPosted + "\r\n");
+      },
+      &old_states);
+  EXPECT_GT(new_base, 0);
+  EXPECT_GT(old_base, 0);
+  std::printf("power cuts: %d stop points into a new base (%zu disk states), %d into a base with a "
+              "message (%zu disk states)\n",
+              new_base, new_states, old_base, old_states);
+}
+
+// A spool cut short (a kill during its write, or a power cut before its flush): tovak-dump --check
+// says where the torn entry starts, and the repair that the usage guide gives (truncate -s to the
+// byte before it) makes it whole; the next post does the same by itself and logs it. A spool whose
+// entries cannot be told apart is left as it is, and logged.
+TEST_F(CrashTest, APostMendsASpoolCutShortAndLeavesOneThatLostStep) {
+  if (!dump_.available()) GTEST_SKIP() << "TOVAK_DUMP names no dump program";
+  const BuiltBoard board = Board("sp");
+  ASSERT_EQ(Post(runner_, board, "Before").output, kBanner + kPosted + "\r\n");
+  ASSERT_EQ(Post(runner_, board, "Second").output, kBanner + kPosted + "\r\n");
+  const std::string spool_path = board.DataFile("SPOOL.NET");
+  const std::string whole = ReadFileBytes(spool_path);
+  const std::string first_entry = whole.substr(
+      0, offsets::kHeaderSize + Int32At(whole, offsets::kHeaderTextLength));
+  const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(1);
+  auto cut_by_40 = [&] {
+    fs::resize_file(spool_path, whole.size() - 40);
+    fs::last_write_time(spool_path, old);
+  };
+  auto check = [&] { return dump_.Run(board.main_dir, {"--check", dump_.Seen("DATA/SPOOL.NET")}); };
+
+  cut_by_40();
+  const DumpResult torn = check();
+  EXPECT_EQ(torn.exit_code, 1);
+  const std::string starts = "the entry starts at byte ";
+  const size_t at = torn.output.find(starts);
+  ASSERT_NE(at, std::string::npos) << torn.output;
+  const long byte = std::stol(torn.output.substr(at + starts.size()));
+  EXPECT_EQ(byte, static_cast<long>(first_entry.size()) + 1);
+  EXPECT_EQ(RunCommand(board.main_dir, {"truncate", "-s", std::to_string(byte - 1), spool_path})
+                .exit_code,
+            0);
+  EXPECT_EQ(check().exit_code, 0);
+  EXPECT_EQ(ReadFileBytes(spool_path), first_entry);
+
+  fs::resize_file(spool_path, 0);
+  WriteFileBytes(spool_path, whole);
+  cut_by_40();
+  ASSERT_EQ(Post(runner_, board, "After").output, kBanner + kPosted + "\r\n");
+  const DumpResult mended = check();
+  EXPECT_EQ(mended.exit_code, 0) << mended.output;
+  EXPECT_NE(mended.output.find(": 2 messages, 0 problems"), std::string::npos) << mended.output;
+  EXPECT_EQ(ReadFileBytes(spool_path).substr(0, first_entry.size()), first_entry);
+  std::vector<std::string> log = ErrorLogEntries(board.MainFile("KQZERROR.LOG"));
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find("ends in a torn entry: " + std::to_string(whole.size() - 40 - first_entry.size()) +
+                        " bytes from byte " + std::to_string(first_entry.size() + 1)),
+            std::string::npos)
+      << log[0];
+  EXPECT_NE(log[0].find("they were cut: post that message again"), std::string::npos) << log[0];
+
+  // A header that cannot start an entry, with more data after it: nothing is cut.
+  std::string lost = whole + WithInt32At(whole.substr(0, offsets::kHeaderSize),
+                                         offsets::kHeaderTextLength, -1) + "more";
+  fs::resize_file(spool_path, 0);
+  WriteFileBytes(spool_path, lost);
+  fs::last_write_time(spool_path, old);
+  ASSERT_EQ(Post(runner_, board, "Lost").output, kBanner + kPosted + "\r\n");
+  EXPECT_EQ(ReadFileBytes(spool_path).substr(0, lost.size()), lost);
+  log = ErrorLogEntries(board.MainFile("KQZERROR.LOG"));
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_NE(log[1].find("the entries cannot be told apart"), std::string::npos) << log[1];
+  EXPECT_NE(log[1].find("nothing was cut"), std::string::npos) << log[1];
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/program_version.h"
 #include "tests/board_offsets.h"
 #include "tests/e2e/dump_runner.h"
 #include "tests/e2e/e2e_support.h"
@@ -139,7 +140,7 @@ TEST_F(DumpTest, CheckAndJsonNameEachDamageAndExitOne) {
        spool.substr(0, spool.size() - 10),
        "",
        {"message 2: torn entry: the text is cut short, " + n(length2 - 10) + " of " + n(length2) +
-        " bytes"},
+        " bytes; the entry starts at byte " + n(582 + length1 + 1)},
        1},
       {"shared/GENERAL.DAT",
        shared,
@@ -224,6 +225,16 @@ TEST_F(DumpTest, WhatCannotBeReadGetsOneLineOnStandardErrorAndExitTwo) {
       {{}, "tovak-dump: no file named (tovak-dump --help tells how to use it)"},
       {{"--json", "A.DAT", "B.DAT"},
        "tovak-dump: --json takes exactly one file (tovak-dump --help tells how to use it)"},
+      // A base's texts are read only through its headers: the .BIN is never taken for a spool.
+      {{"--check", "MSGS/General.bin"},
+       "tovak-dump: MSGS/General.bin holds a base's texts: give the base's .DAT (tovak-dump "
+       "--help tells how to use it)"},
+      {{"--json", "X.BIN"},
+       "tovak-dump: X.BIN holds a base's texts: give the base's .DAT (tovak-dump --help tells "
+       "how to use it)"},
+      {{"A.DAT", "B.Bin"},
+       "tovak-dump: B.Bin holds a base's texts: give the base's .DAT (tovak-dump --help tells "
+       "how to use it)"},
   };
   for (const auto& c : cases) {
     const DumpResult result = Dump(c.arguments);
@@ -237,6 +248,12 @@ TEST_F(DumpTest, WhatCannotBeReadGetsOneLineOnStandardErrorAndExitTwo) {
   for (const char* expected : {"--check", "--json", "any letter case", "Exit status: 0"}) {
     EXPECT_NE(help.output.find(expected), std::string::npos) << expected;
   }
+  const DumpResult windows_help = Dump({"/?"});
+  EXPECT_EQ(windows_help.exit_code, 0);
+  EXPECT_EQ(windows_help.output, help.output);
+  const DumpResult version = Dump({"--version"});
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.output, std::string("tovak-dump ") + kProgramVersion + "\n");
 }
 
 }  // namespace

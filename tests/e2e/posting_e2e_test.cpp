@@ -139,10 +139,20 @@ class PostingTest : public ::testing::Test {
 };
 
 TEST_F(PostingTest, HelpAndVersionAnswerAnywhereWithoutTouchingFiles) {
+  const std::string no_board =
+      "Cannot find SYSPATHS.CFG! Make sure Tovak is in your NELB main directory.";
+  // The native program also answers as a Linux tool does, when that is the only argument; the
+  // Windows program knows its own options only.
+  const bool native = !runner_.under_wine();
   const struct {
     const char* arguments;
     std::string closing;
   } cases[] = {
+      {"--help", native ? kHelp : no_board},
+      {"-h", native ? kHelp : no_board},
+      {"--version", native ? kProgramVersion : no_board},
+      {"--version --help", no_board},
+      {"-H", no_board},
       {"/?", kHelp},
       {"/? /VER /FILE=NEWS.TXT /DB=GENERAL", kHelp},
       {"/VER", kProgramVersion},
@@ -345,6 +355,39 @@ TEST_F(PostingTest, PosterNameAndQueueFollowTheDatabaseAndOptions) {
               Int32At(users_before, record + offsets::kUserPostCount) + 1);
     EXPECT_EQ(Int32At(users, record + offsets::kUserPostValueTotal),
               Int32At(users_before, record + offsets::kUserPostValueTotal) + 5);
+  }
+}
+
+// A Linux terminal or crontab types UTF-8; the board's text is Windows-1252. Values that are
+// valid UTF-8 are turned, anything else is taken as the bytes given; the text file never is.
+TEST_F(PostingTest, CommandLineTextInUtf8IsStoredInTheBoardsCodePage) {
+  // Under wine the command line passes through cmd.exe's code page: only the native run is ours.
+  if (runner_.under_wine()) GTEST_SKIP() << "the Windows program gets its code page from Windows";
+  const struct {
+    const char* options;
+    const char* poster_name;
+    int32_t user_number;
+    const char* subject;
+  } cases[] = {
+      {"/FROM=\xC3\x89lodie /SUBJECT=Caf\xC3\xA9", "\xC9lodie", 3, "Caf\xE9"},
+      {"/FROM=\xC3\xA9LODIE /SUBJECT=Caf\xE9", "\xC9lodie", 3, "Caf\xE9"},  // 1252 bytes kept
+      {"/FROM=\xC9lodie /ALTHANDLE=Zo\xC3\xAB \xE2\x98\x83", "Zo\xEB ?", 3, "No Subject [Tovak]"},
+      {"/SUBJECT=\xE2\x82\xAC \xC3\x28 /ALTHANDLE=\xE2\x80\x9Cq\xE2\x80\x9D", "\x93q\x94", 1,
+       "\xE2\x82\xAC \xC3\x28"},  // invalid UTF-8: the whole value as given
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const BuiltBoard board = Board("u" + std::to_string(n++));
+    const std::string text = "Caf\xC3\xA9 au lait\r\n";
+    WriteFileBytes(board.MainFile("NEWS.TXT"), text);
+    const RunResult result = Run(board, std::string("/FILE=NEWS.TXT /DB=GENERAL ") + c.options);
+    ASSERT_EQ(result.output, kBanner + kPosted + "\r\n") << c.options;
+    const std::string header = ReadFileBytes(board.MessageBaseFile("GENERAL.DAT"));
+    ASSERT_EQ(header.size(), offsets::kHeaderSize);
+    EXPECT_EQ(Int32At(header, 0), c.user_number) << c.options;
+    EXPECT_EQ(header.substr(offsets::kHeaderPosterName, 40), Padded(c.poster_name, 40));
+    EXPECT_EQ(header.substr(offsets::kHeaderSubject, 64), Padded(c.subject, 64));
+    EXPECT_TRUE(ReadFileBytes(board.MessageBaseFile("GENERAL.BIN")).starts_with(text));
   }
 }
 

@@ -103,6 +103,21 @@ ProgramRunner ProgramRunner::FromEnvironment() {
   return runner;
 }
 
+std::optional<ProgramRunner> ProgramRunner::OtherFromEnvironment() {
+  const std::string program = Env("TOVAK_OTHER_BIN", "");
+  if (program.empty()) return std::nullopt;
+  ProgramRunner runner;
+  runner.program_ = std::filesystem::absolute(program).string();
+  runner.wine_ = Env("TOVAK_OTHER_WINE", "");
+  return runner;
+}
+
+ProgramRunner ProgramRunner::WithEnvironment(const std::vector<std::string>& environment) const {
+  ProgramRunner runner = *this;
+  runner.environment_.insert(runner.environment_.end(), environment.begin(), environment.end());
+  return runner;
+}
+
 std::optional<ProgramRunner> ProgramRunner::Sibling(const std::string& name,
                                                     std::vector<std::string> environment) const {
   const std::filesystem::path self(program_);
@@ -143,8 +158,9 @@ std::vector<RunResult> ProgramRunner::RunTogether(const std::string& folder,
           results[i], [&] { return FinishProcess(Start(folder, lines[i], i)); },
           [](const RunResult& r) { return Spoke(r); }, program_name());
     }
+    // Only a wine run writes batch files: a native runner on the same folder leaves them alone.
+    for (size_t i = 0; i < lines.size(); ++i) std::filesystem::remove(BatchPath(folder, i));
   }
-  for (size_t i = 0; i < lines.size(); ++i) std::filesystem::remove(BatchPath(folder, i));
   return results;
 }
 

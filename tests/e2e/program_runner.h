@@ -46,12 +46,17 @@ class ProgramRunner {
   // native program under faketime or "free" to run it on the real clock. faketime reaches only a
   // program that loads the C library dynamically: a static one needs "free".
   static ProgramRunner FromEnvironment();
+  // The other build, for the tests of both programs on one board: TOVAK_OTHER_BIN, started under
+  // the wine loader TOVAK_OTHER_WINE when that is set, always on the real clock. Empty without it.
+  static std::optional<ProgramRunner> OtherFromEnvironment();
 
   bool under_wine() const { return !wine_.empty(); }
   // The same runner for the program `name` (without extension) beside the one under test, with
   // `environment` (NAME=VALUE each) added to its runs. Empty when there is no such program.
   std::optional<ProgramRunner> Sibling(const std::string& name,
                                        std::vector<std::string> environment) const;
+  // The same runner with `environment` (NAME=VALUE each) added to its runs.
+  ProgramRunner WithEnvironment(const std::vector<std::string>& environment) const;
   // Whether every run sees the moment kFrozenClock; otherwise the tests check the time fields
   // against each other and the real clock.
   bool clock_frozen() const { return clock_frozen_; }

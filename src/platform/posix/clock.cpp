@@ -93,4 +93,10 @@ TimeZoneState QueryTimeZone() {
   return TimeZoneAt(now.tv_sec);
 }
 
+void SleepMs(int ms) {
+  struct timespec wait = {ms / 1000, (ms % 1000) * 1000000L};
+  while (nanosleep(&wait, &wait) != 0) {
+  }
+}
+
 }  // namespace tovak::platform

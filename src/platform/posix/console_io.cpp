@@ -65,4 +65,6 @@ void ConsoleRestore() {
   close(STDOUT_FILENO);
 }
 
+bool OutputTakesUtf8() { return true; }
+
 }  // namespace tovak::platform

@@ -1,11 +1,13 @@
 // The file services on POSIX: "\" in the board's paths is the directory separator, names match
-// without regard to letter case as on the board's platform, there are no drive letters, and the
-// attribute bits are derived from the file type and permission bits.
+// without regard to letter case as on the board's platform, drive letters lead through the wine
+// prefix (native_path.h), and the attribute bits are derived from the file type and permission
+// bits.
 #include "platform/file_system.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -146,7 +148,7 @@ bool CopyFileReplacing(const std::string& source, const std::string& destination
 }
 
 bool SyncFolderOf(const std::string& path) {
-  if (FaultInjected(FileOp::kFlush, path)) return false;
+  if (FaultInjected(FileOp::kFolderFlush, path)) return false;
   const std::string native = NativePath(path);
   const size_t slash = native.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : native.substr(0, slash + 1);
@@ -171,8 +173,11 @@ bool ChangeDirectory(const std::string& path) {
 bool File::Open(const std::string& path, OpenMode mode) {
   Close();
   created_ = false;
+  append_ = mode == OpenMode::kAppend;
   if (path.empty() || FaultInjected(FileOp::kOpen, path)) return false;
-  const int flags = mode == OpenMode::kRead ? O_RDONLY : O_RDWR | O_CREAT;
+  int flags = mode == OpenMode::kRead ? O_RDONLY : O_RDWR | O_CREAT;
+  // With O_APPEND, Linux's pwrite ignores its offset and writes at the end.
+  if (append_) flags |= O_APPEND;
   // Non-blocking, so a named pipe in a file's place is refused at once instead of waiting for a
   // writer for ever; the flag means nothing to the regular files that pass the check below.
   const int fd = OpenPath(path, flags | O_CLOEXEC | O_NONBLOCK, &created_);
@@ -204,6 +209,18 @@ std::optional<int64_t> File::SizeAtOpen() const {
   // The open's own fstat measured the file: no second query.
   if (!IsOpen() || FaultInjected(FileOp::kSize, path_)) return std::nullopt;
   return size_at_open_;
+}
+
+std::optional<int64_t> File::UnchangedForMs() const {
+  struct stat st;
+  struct timespec now;
+  if (!IsOpen() || FaultInjected(FileOp::kSize, path_) ||
+      fstat(static_cast<int>(handle_), &st) != 0 || clock_gettime(CLOCK_REALTIME, &now) != 0) {
+    return std::nullopt;
+  }
+  const int64_t ms = (int64_t{now.tv_sec} - st.st_mtim.tv_sec) * 1000 +
+                     (now.tv_nsec - st.st_mtim.tv_nsec) / 1000000;
+  return ms > 0 ? ms : 0;
 }
 
 bool File::ReadAt(int64_t offset, void* buffer, size_t n, size_t* got) const {

@@ -9,12 +9,32 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
+#include "common/windows_1252.h"
 #include "platform/posix/case_table.h"
+#include "platform/posix/wine_drive.h"
 
 namespace tovak::platform {
 namespace {
+
+bool HasHighByte(std::string_view name) {
+  for (const char c : name) {
+    if (static_cast<uint8_t>(c) > 127) return true;
+  }
+  return false;
+}
+
+// Whether two names are one without regard to letter case. Names wine stores in UTF-8 compare as
+// the board's characters they stand for (its case pairs keep their UTF-8 length), so an accented
+// letter matches its other case there too.
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+  if (EqualIgnoringCase(a, b)) return true;
+  return a.size() == b.size() && HasHighByte(a) && HasHighByte(b) &&
+         EqualIgnoringCase(Windows1252FromUtf8(a), Windows1252FromUtf8(b));
+}
 
 // The entry of the open directory `dir` that names `name`: `name` itself when an entry has it
 // exactly, otherwise the smallest entry equal to it without regard to case; empty when there is
@@ -23,7 +43,7 @@ std::string EntryMatching(DIR* dir, std::string_view name) {
   std::string found;
   while (const dirent* entry = readdir(dir)) {
     const std::string_view candidate = entry->d_name;
-    if (!EqualIgnoringCase(candidate, name)) continue;
+    if (!SameNameIgnoringCase(candidate, name)) continue;
     if (candidate == name) return std::string(name);
     if (found.empty() || candidate < found) found = candidate;
   }
@@ -65,6 +85,15 @@ std::string MatchingCaseByName(const std::string& native) {
 }
 
 }  // namespace
+
+std::string NativePath(const std::string& path) {
+  if (std::optional<std::string> below_wine_drive = WineDrivePath(path)) return *below_wine_drive;
+  std::string native = path;
+  for (char& c : native) {
+    if (c == '\\') c = '/';
+  }
+  return native;
+}
 
 std::string MatchingCase(const std::string& native) {
   // Mostly it is only the last name that is not there as typed (a file about to be created, or

@@ -1,6 +1,7 @@
 // How a board path becomes a POSIX one. The board's records join directories with "\", and its
 // platform finds a file whatever the letter case of the name it is given; here both separators
-// work, and a name that no entry has in the case typed finds the entry that has it in another.
+// work, a drive letter or UNC name leads through the wine prefix, and a name that no entry has in
+// the case typed finds the entry that has it in another.
 #ifndef TOVAK_PLATFORM_POSIX_NATIVE_PATH_H_
 #define TOVAK_PLATFORM_POSIX_NATIVE_PATH_H_
 
@@ -8,12 +9,9 @@
 
 namespace tovak::platform {
 
-inline std::string NativePath(std::string path) {
-  for (char& c : path) {
-    if (c == '\\') c = '/';
-  }
-  return path;
-}
+// `path` with "\" as "/"; a path with a drive letter or a UNC name is found as wine finds it
+// (wine_drive.h) when the prefix has its drive.
+std::string NativePath(const std::string& path);
 
 // `native` with each name that does not exist as typed replaced by the directory's entry that
 // equals it without regard to letter case (the smallest such name, so runs are repeatable). From

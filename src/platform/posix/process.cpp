@@ -22,6 +22,11 @@ void SetProcessArguments(int argc, char** argv) {
 
 std::string ArgumentText() {
   const std::vector<std::string>& arguments = Arguments();
+  // Only alone: inside a command line such as /SUBJECT=see -h they are text like any other.
+  if (arguments.size() == 2) {
+    if (arguments[1] == "--help" || arguments[1] == "-h") return "/?";
+    if (arguments[1] == "--version") return "/VER";
+  }
   std::string text;
   for (size_t i = 1; i < arguments.size(); ++i) {
     if (i > 1) text += ' ';
@@ -29,6 +34,8 @@ std::string ArgumentText() {
   }
   return text;
 }
+
+bool ArgumentTextMayBeUtf8() { return true; }
 
 std::string ProgramName() {
   // The running executable itself, as on Windows; the name it was started by (a link may differ)

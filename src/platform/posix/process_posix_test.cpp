@@ -23,6 +23,13 @@ TEST(PosixProcessTest, ArgumentTextJoinsArgvWithSingleSpaces) {
       {{"bin/Tovak.exe", "/SUBJECT=\"Hi\"", "", "x"}, "/SUBJECT=\"Hi\"  x", "Tovak"},
       {{"/opt/board/post.v2.bin", "  lead"}, "  lead", "post.v2"},
       {{".tovak"}, "", ".tovak"},
+      // A Linux tool's help and version, only as the one argument.
+      {{"tovak", "--help"}, "/?", "tovak"},
+      {{"tovak", "-h"}, "/?", "tovak"},
+      {{"tovak", "--version"}, "/VER", "tovak"},
+      {{"tovak", "/SUBJECT=see", "-h"}, "/SUBJECT=see -h", "tovak"},
+      {{"tovak", "--version", "/FILE=a"}, "--version /FILE=a", "tovak"},
+      {{"tovak", "--HELP"}, "--HELP", "tovak"},
   };
   for (const ArgvCase& c : cases) {
     std::vector<char*> argv;

@@ -30,4 +30,6 @@ TimeZoneState QueryTimeZone() {
   return zone;
 }
 
+void SleepMs(int ms) { Sleep(static_cast<DWORD>(ms)); }
+
 }  // namespace tovak::platform

@@ -65,4 +65,6 @@ void ConsoleRestore() {
   CloseHandle(c.output);
 }
 
+bool OutputTakesUtf8() { return false; }
+
 }  // namespace tovak::platform

@@ -73,8 +73,9 @@ bool CopyFileReplacing(const std::string& source, const std::string& destination
   return CopyFileA(source.c_str(), destination.c_str(), FALSE) != 0;
 }
 
-// NTFS journals a folder entry with the file; FlushFileBuffers on the file covers the rest.
-bool SyncFolderOf(const std::string& path) { return !FaultInjected(FileOp::kFlush, path); }
+// NTFS journals a folder entry with the file; FlushFileBuffers on the file covers the rest. Nothing
+// is done, so nothing is reported to the fault seam either.
+bool SyncFolderOf(const std::string& /*path*/) { return true; }
 
 bool ChangeDrive(char letter) {
   if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
@@ -88,11 +89,16 @@ bool ChangeDirectory(const std::string& path) { return SetCurrentDirectoryA(path
 bool File::Open(const std::string& path, OpenMode mode) {
   Close();
   created_ = false;
+  append_ = mode == OpenMode::kAppend;
   if (FaultInjected(FileOp::kOpen, path)) return false;
-  const bool write = mode == OpenMode::kReadWrite;
-  const HANDLE h = CreateFileA(path.c_str(), write ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                               write ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const bool write = mode != OpenMode::kRead;
+  // Append access alone: the system writes at the end, never over what another writer just added.
+  const DWORD access = append_ ? GENERIC_READ | FILE_APPEND_DATA
+                       : write ? GENERIC_READ | GENERIC_WRITE
+                               : GENERIC_READ;
+  const HANDLE h =
+      CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, write ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   // OPEN_ALWAYS reports a file that was already there; anything else was made by this call.
   created_ = write && GetLastError() != ERROR_ALREADY_EXISTS;
@@ -114,6 +120,21 @@ std::optional<int64_t> File::Size() const {
 
 // The open made no query of the file's length: the first one is made now.
 std::optional<int64_t> File::SizeAtOpen() const { return Size(); }
+
+std::optional<int64_t> File::UnchangedForMs() const {
+  FILETIME written = {};
+  FILETIME now = {};
+  if (!IsOpen() || FaultInjected(FileOp::kSize, path_) ||
+      !GetFileTime(AsHandle(handle_), nullptr, nullptr, &written)) {
+    return std::nullopt;
+  }
+  GetSystemTimeAsFileTime(&now);
+  auto ticks = [](const FILETIME& t) {  // 100 ns units
+    return static_cast<int64_t>((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+  };
+  const int64_t ms = (ticks(now) - ticks(written)) / 10000;
+  return ms > 0 ? ms : 0;
+}
 
 bool File::ReadAt(int64_t offset, void* buffer, size_t n, size_t* got) const {
   *got = 0;
@@ -146,6 +167,8 @@ bool File::WriteAt(int64_t offset, const void* buffer, size_t n) {
   while (done < n) {
     const DWORD chunk = static_cast<DWORD>(n - done < kMaxChunk ? n - done : kMaxChunk);
     OVERLAPPED position = At(offset + static_cast<int64_t>(done));
+    // An offset of all ones asks for the end of the file.
+    if (append_) position.Offset = position.OffsetHigh = 0xFFFFFFFFu;
     DWORD written = 0;
     if (!WriteFile(AsHandle(handle_), in + done, chunk, &written, &position) || written == 0) {
       return false;

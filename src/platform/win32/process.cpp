@@ -27,6 +27,8 @@ std::string TextAfterProgramName(const char* command_line) {
 
 std::string ArgumentText() { return TextAfterProgramName(GetCommandLineA()); }
 
+bool ArgumentTextMayBeUtf8() { return false; }
+
 std::string ProgramName() {
   char buffer[MAX_PATH + 1] = {};
   const DWORD n = GetModuleFileNameA(nullptr, buffer, MAX_PATH);
