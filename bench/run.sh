@@ -6,6 +6,9 @@
 #
 # Usage: bash bench/run.sh            (from anywhere; installs what it needs with apt-get)
 #        BENCH_QUICK=1 bash bench/run.sh   fewer runs, for trying the script itself
+#        BENCH_POST_ONLY=1 bash bench/run.sh   only the post against its floors
+#        BENCH_BASELINE=/path/to/older/tovak bash bench/run.sh   also count the system calls of
+#                                            an older static build's post, for the table
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -32,11 +35,15 @@ dynamic_bin=$root/build/bench-dynamic
 cmake -S . -B "$dynamic_bin" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVAK_TESTS=OFF \
   -DTOVAK_DYNAMIC_LIBC=ON >/dev/null
 cmake --build "$dynamic_bin" --target tovak >/dev/null
-# How many times a post flushes a file to the disk (fdatasync): the sequence number, the text,
-# the header, the spool entry.
-post_flushes=${BENCH_FLUSHES:-4}
 
+# The post against the flush floor: rounds of runs_per_round runs of each, the two alternating
+# which goes first, so that a slow spell of the machine falls on both; the table quotes the round
+# whose ratio is the median.
+rounds=15
+runs_per_round=20
 if [ -n "${BENCH_QUICK:-}" ]; then
+  rounds=3
+  runs_per_round=10
   post_runs=(--warmup 5 --runs 30)
   scan_runs=(--warmup 1 --runs 5)
   mem_runs=3
@@ -100,7 +107,6 @@ instructions() {
 post=(/FILE=NEWS.TXT /DB=GENERAL /FROM=Sysop '/SUBJECT=News for $date at $time')
 post_cmd="$tovak ${post[*]@Q}"
 dynamic_cmd="$dynamic_bin/tovak ${post[*]@Q}"
-flush_cmd="$bin/flush_floor $work/flush.tmp $post_flushes"
 
 # --- 1. a complete post against the floor of starting a process ---------------------------------
 echo "1/4 post against the static no-op and the flush floor"
@@ -120,8 +126,35 @@ sync
 EOF
 bash "$work/reset-p.sh"
 expect_line "$work/p" "Message successfully posted." "$tovak" "${post[@]}"
+# The system calls of one post, and from them how often it flushes (fdatasync, and fsync of a
+# folder): the floor flushes as often.
+bash "$work/reset-p.sh"
+(cd "$work/p" && strace -f -c -o "$out/post-syscalls.txt" "$tovak" "${post[@]}" >/dev/null)
+syscalls=$(awk '$NF == "total" {print $4}' "$out/post-syscalls.txt")
+post_flushes=${BENCH_FLUSHES:-$(awk '$NF == "fdatasync" || $NF == "fsync" {n += $4}
+  END {print n + 0}' "$out/post-syscalls.txt")}
+spool_bytes=$(stat -c %s "$work/p/DATA/SPOOL.NET")
+baseline_syscalls=null
+if [ -n "${BENCH_BASELINE:-}" ]; then
+  bash "$work/reset-p.sh"
+  (cd "$work/p" && strace -f -c -o "$out/baseline-syscalls.txt" "$BENCH_BASELINE" "${post[@]}" \
+    >/dev/null)
+  baseline_syscalls=$(awk '$NF == "total" {print $4}' "$out/baseline-syscalls.txt")
+fi
+flush_cmd="$bin/flush_floor $work/flush.tmp $post_flushes"
+: >"$work/flush.tmp"
+sync
 bench "$work/p" post "${post_runs[@]}" --prepare "bash $work/reset-p.sh" \
-  -n noop "$bin/noop" -n flush "$flush_cmd" -n post "$post_cmd" -n dynamic "$dynamic_cmd"
+  -n noop "$bin/noop" -n post "$post_cmd" -n dynamic "$dynamic_cmd"
+for round in $(seq "$rounds"); do
+  if [ $((round % 2)) -eq 1 ]; then
+    order=(-n flush "$flush_cmd" -n post "$post_cmd")
+  else
+    order=(-n post "$post_cmd" -n flush "$flush_cmd")
+  fi
+  bench "$work/p" "round-$round" --warmup 2 --runs "$runs_per_round" \
+    --prepare "bash $work/reset-p.sh" "${order[@]}"
+done
 rm -f "$work/flush.tmp"
 bash "$work/reset-p.sh"
 post_ir=$(instructions "$work/p" "$tovak" "${post[@]}")
@@ -131,15 +164,16 @@ noop_ir=$(instructions "$work/p" "$bin/noop")
 post_kib=$(peak_kib "$work/p" "$work/reset-p.sh" "$tovak" "${post[@]}")
 dynamic_kib=$(peak_kib "$work/p" "$work/reset-p.sh" "$dynamic_bin/tovak" "${post[@]}")
 noop_kib=$(peak_kib "$work/p" "" "$bin/noop")
-# The system calls of one post.
-bash "$work/reset-p.sh"
-(cd "$work/p" && strace -f -c -o "$out/post-syscalls.txt" "$tovak" "${post[@]}" >/dev/null)
-syscalls=$(awk '$NF == "total" {print $4}' "$out/post-syscalls.txt")
 cat >"$out/post-counts.json" <<EOF
 {"post_ir": $post_ir, "dynamic_ir": $dynamic_ir, "noop_ir": $noop_ir,
  "post_kib": $post_kib, "dynamic_kib": $dynamic_kib, "noop_kib": $noop_kib,
- "flushes": $post_flushes, "syscalls": $syscalls}
+ "flushes": $post_flushes, "syscalls": $syscalls, "baseline_syscalls": $baseline_syscalls,
+ "rounds": $rounds, "runs_per_round": $runs_per_round, "spool_bytes": $spool_bytes}
 EOF
+if [ -n "${BENCH_POST_ONLY:-}" ]; then
+  python3 bench/table.py "$out" | tee "$out/table.md"
+  exit 0
+fi
 
 # --- 2. FindHandle over the handle index against cat, 10k to 1M records -------------------------
 echo "2/4 FindHandle scan against cat"

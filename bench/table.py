@@ -18,6 +18,17 @@ def verdict(ok):
     return "met" if ok else "MISSED"
 
 
+def median_round(d, rounds):
+    """The round whose post/floor ratio is the median: (ratio, post, floor, all ratios)."""
+    results = []
+    for r in range(1, rounds + 1):
+        m = medians(d, "round-%d" % r)
+        results.append((m["post"] / m["flush"], m["post"], m["flush"]))
+    results.sort()
+    ratio, post, floor = results[len(results) // 2]
+    return ratio, post, floor, [x[0] for x in results]
+
+
 def main():
     d = sys.argv[1]
     rows = []
@@ -26,11 +37,14 @@ def main():
     with open(os.path.join(d, "post-counts.json")) as f:
         counts = json.load(f)
     flushes = counts["flushes"]
-    floor = "static write + %d × fdatasync " % flushes
-    # The three goals of a post, on the static release program.
-    ratio = post["post"] / post["flush"]
-    rows.append(("post 2 KB text, median wall", ms(post["post"]), floor + ms(post["flush"]),
-                 "%.2f×" % ratio, "≤ 1.3×", verdict(ratio <= 1.3)))
+    floor = "static append + %d × fdatasync " % flushes
+    # The three goals of a post, on the static release program. The wall time is the median round
+    # of alternated rounds against the floor.
+    ratio, round_post, round_floor, ratios = median_round(d, counts["rounds"])
+    rows.append(("post 2 KB text, median round of %d × %d runs" % (counts["rounds"],
+                                                                  counts["runs_per_round"]),
+                 ms(round_post), floor + ms(round_floor), "%.2f×" % ratio, "≤ 1.3×",
+                 verdict(ratio <= 1.3)))
     post_ir = counts["post_ir"]
     rows.append(("post 2 KB text, instructions of the process", "{:,}".format(post_ir),
                  "static no-op {:,}".format(counts["noop_ir"]),
@@ -53,6 +67,10 @@ def main():
                  "static no-op %d KiB" % counts["noop_kib"],
                  "+%d KiB" % (counts["dynamic_kib"] - counts["noop_kib"]), "", ""))
 
+    if not os.path.exists(os.path.join(d, "scan.dat")):  # BENCH_POST_ONLY
+        print_table(rows)
+        print_counts(counts, ratios)
+        return
     scan_sizes = []
     with open(os.path.join(d, "scan.dat")) as f:
         for line in f:
@@ -82,15 +100,29 @@ def main():
                  "{:,}".format(ir["full_ir"]), "empty base {:,}".format(ir["empty_ir"]),
                  "%.3f×" % r, "same cost", verdict(r <= 1.01)))
 
+    print_table(rows)
+    print("FindHandle over 1,000,000 records, instructions of the whole process: {:,}".format(
+        ir["scan_ir"]))
+    print_counts(counts, ratios)
+
+
+def print_table(rows):
     header = ("measurement", "tovak", "against", "ratio", "goal", "")
     print("| " + " | ".join(header) + " |")
     print("|" + "---|" * len(header))
     for row in rows:
         print("| " + " | ".join(row) + " |")
     print()
-    print("FindHandle over 1,000,000 records, instructions of the whole process: {:,}".format(
-        ir["scan_ir"]))
-    print("System calls of one post (strace -f -c): {:,}".format(counts["syscalls"]))
+
+
+def print_counts(counts, ratios):
+    print("Post against the flush floor, each round's ratio: " +
+          ", ".join("%.2f" % r for r in ratios))
+    before = counts.get("baseline_syscalls")
+    print("System calls of one post (strace -f -c): {:,}".format(counts["syscalls"]) +
+          ("" if before is None else ", {:,} before".format(before)) +
+          "; {} flushes; spool file {:,} bytes after the post".format(counts["flushes"],
+                                                                      counts["spool_bytes"]))
 
 
 if __name__ == "__main__":

@@ -13,12 +13,6 @@
 
 namespace tovak {
 
-// A record's bytes as a string, to compare with a file's bytes.
-template <typename R>
-std::string Bytes(const R& r) {
-  return std::string(reinterpret_cast<const char*>(r.bytes.data()), r.bytes.size());
-}
-
 // The 4 little-endian bytes of an int32 as a file holds them.
 inline std::string Le32(uint32_t v) {
   return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
@@ -41,7 +35,7 @@ class BoardTest : public ::testing::Test {
   }
   std::vector<std::string> Log() const { return ErrorLogEntries(dir_.File("KQZERROR.LOG")); }
 
-  ScopedBoardDir dir_;
+  ScopedTempDir dir_;
   ScopedCurrentDir cwd_{dir_.path()};
   BuiltBoard board_;
 };

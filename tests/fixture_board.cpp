@@ -245,37 +245,6 @@ std::vector<std::string> ErrorLogEntries(const std::string& path) {
   return entries;
 }
 
-ScopedBoardDir::ScopedBoardDir() {
-  std::error_code ec;
-  fs::path base = fs::temp_directory_path(ec);
-  if (ec) base = fs::current_path();
-  // The longest directory text is the folder, "\" and a 4-letter subfolder: 40 characters in all.
-  constexpr size_t kLongestFolder = offsets::kDirWidth - 5;
-  constexpr size_t kNameLength = 10;  // "tvk-" and 6 letters or digits
-  if (base.string().size() + 1 + kNameLength > kLongestFolder) base = base.root_path();
-  std::random_device seed;
-  std::mt19937 random(seed());
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = "tvk-";
-    for (int i = 0; i < 6; ++i) name += "abcdefghijklmnopqrstuvwxyz0123456789"[random() % 36];
-    const fs::path candidate = base / name;
-    if (fs::create_directory(candidate, ec)) {
-      path_ = candidate.string();
-      return;
-    }
-  }
-  std::fprintf(stderr, "ScopedBoardDir: cannot create a folder in %s: %s\n", base.string().c_str(),
-               ec.message().c_str());
-  std::abort();
-}
-
-ScopedBoardDir::~ScopedBoardDir() {
-  std::error_code ec;
-  fs::remove_all(path_, ec);
-}
-
-std::string ScopedBoardDir::File(std::string_view name) const { return Under(path_, name); }
-
 ScopedCurrentDir::ScopedCurrentDir(const std::string& path) {
   std::error_code ec;
   saved_ = fs::current_path(ec).string();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bbsdata/sys_paths.h"
+#include "tests/scoped_temp_dir.h"
 
 namespace tovak {
 
@@ -132,26 +133,6 @@ std::string WithInt32At(std::string bytes, size_t offset, int32_t value);
 // The lines of an error log, each without its CR LF and cut after the time stamp, program name and
 // version: "modNELB GetUser - ...". A line of another shape is kept whole.
 std::vector<std::string> ErrorLogEntries(const std::string& path);
-
-// A fresh, empty folder for a board, removed with its content at the end of the scope. Its path is
-// short enough for the 40-character directory fields: it lies in the temporary directory when
-// that is short, otherwise at the root of the temporary directory's drive (C:\tvk-... where the
-// temporary directory is deep, as on Windows).
-class ScopedBoardDir {
- public:
-  ScopedBoardDir();  // aborts the program when no folder can be made
-  ~ScopedBoardDir();
-  ScopedBoardDir(const ScopedBoardDir&) = delete;
-  ScopedBoardDir& operator=(const ScopedBoardDir&) = delete;
-
-  // The absolute path in native notation, without a trailing separator.
-  const std::string& path() const { return path_; }
-  // path() joined with `name` by the native separator.
-  std::string File(std::string_view name) const;
-
- private:
-  std::string path_;
-};
 
 // Makes `path` the current directory until the end of the scope.
 class ScopedCurrentDir {

@@ -25,8 +25,7 @@ inline std::string MessageHeaderBytes(int32_t text_offset, int32_t text_length, 
   h.database_name = "GENERAL ";
   h.text_offset = text_offset;
   h.text_length = text_length;
-  const MessageHeaderRecord r = EncodeMessageHeader(h);
-  return std::string(r.bytes.begin(), r.bytes.end());
+  return Bytes(EncodeMessageHeader(h));
 }
 
 struct BaseBytes {

@@ -23,14 +23,17 @@ inline constexpr char kModuleNelb[] = "modNELB";
 void AccessorFailed(const char* procedure, const char* module, const std::string& description,
                     ErrorFlag* flag);
 
-// Opens `path` for reading, reads record `number` into `*record` and closes the file. On any
-// failure the file is closed, the failure path runs under `procedure` and `module`, `*record` is
-// left as it was, and the answer is false.
-template <size_t N>
-bool ReadRecordOrFail(const std::string& path, int32_t number, Record<N>* record,
-                      const char* procedure, const char* module, ErrorFlag* flag) {
+// Opens `path` for reading, reads record `number` into `*record` and closes the file; with
+// `file_length`, also measures the file as it opens it. On any failure the file is closed, the
+// failure path runs under `procedure` and `module`, `*record` is left as it was, and the answer
+// is false.
+template <size_t N, typename Tag>
+bool ReadRecordOrFail(const std::string& path, int32_t number, Record<N, Tag>* record,
+                      const char* procedure, const char* module, ErrorFlag* flag,
+                      int64_t* file_length = nullptr) {
   RecordFile file(N);
-  if (file.OpenForReading(path) && file.Read(number, record->bytes.data()) && file.Close()) {
+  if (file.OpenForReading(path) && (file_length == nullptr || file.Length(file_length)) &&
+      file.Read(number, record->bytes.data()) && file.Close()) {
     return true;
   }
   const std::string error = file.error();
@@ -42,8 +45,8 @@ bool ReadRecordOrFail(const std::string& path, int32_t number, Record<N>* record
 // Opens `path` for writing (created when missing, never truncated), writes `record` as record
 // `number` and closes the file. On any failure the file is closed, the failure path runs, and the
 // answer is false.
-template <size_t N>
-bool WriteRecordOrFail(const std::string& path, int32_t number, const Record<N>& record,
+template <size_t N, typename Tag>
+bool WriteRecordOrFail(const std::string& path, int32_t number, const Record<N, Tag>& record,
                        const char* procedure, const char* module, ErrorFlag* flag) {
   RecordFile file(N);
   if (file.OpenForWriting(path) && file.Write(number, record.bytes.data()) && file.Close()) {
@@ -55,25 +58,26 @@ bool WriteRecordOrFail(const std::string& path, int32_t number, const Record<N>&
   return false;
 }
 
-// Opens `path` for reading and reads its whole records from 1 up, in order, handing each to
-// `visit(number, record)` until it answers true; then closes the file. A trailing partial record
+// Opens `path` for reading and reads its whole records of type R from 1 up, in order, handing each
+// to `visit(number, record)` until it answers true; then closes the file. A trailing partial record
 // is not read. On any failure the file is closed, the failure path runs, and the answer is false.
 //
 // The records are read ahead in blocks of about 64 KiB, one system call each: the handle index
 // may hold a million records. Should a block's read fail, that block is read again one record at
 // a time, so the records before the failing one are still visited, as a record-by-record scan
 // would have visited them.
-template <size_t N, typename Visit>
+template <typename R, typename Visit>
 bool ScanRecordsOrFail(const std::string& path, Visit visit, const char* procedure,
                        const char* module, ErrorFlag* flag) {
+  constexpr size_t N = R::kSize;
   constexpr int32_t kBlockRecords = N >= 65536 ? 1 : static_cast<int32_t>(65536 / N);
   // A record is its bytes and nothing else, so a block of records is read as plain bytes.
-  static_assert(sizeof(Record<N>) == N);
+  static_assert(sizeof(R) == N);
   RecordFile file(N);
   int32_t count = 0;
-  Record<N> record;
+  R record;
   bool ok = file.OpenForReading(path) && file.RecordCount(&count);
-  std::vector<Record<N>> block;
+  std::vector<R> block;
   if (ok) block.resize(static_cast<size_t>(std::min(count, kBlockRecords)));
   bool found = false;
   // The block start is counted in 64 bits: past the last block it may lie beyond INT32_MAX.

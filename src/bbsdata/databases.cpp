@@ -8,25 +8,26 @@
 #include "platform/text_case.h"
 
 namespace tovak {
-namespace {
 
-constexpr char kDatabaseFile[] = "DATABASE.CFG";
+std::string DatabaseFile(const SysPathsRecord& paths) {
+  return DirPath(paths, sys_paths::kMainDir, "DATABASE.CFG");
+}
 
-}  // namespace
-
-int32_t FindDatabaseNo(const SysPathsRecord& paths, std::string_view name, ErrorFlag* flag) {
+int32_t FindDatabaseNo(const SysPathsRecord& paths, std::string_view name, ErrorFlag* flag,
+                       DatabaseRecord* found_record) {
   if (flag != nullptr) *flag = 0;
   int32_t found = 0;
   const std::string key = platform::UpperCase(Trim(name));
   const CaseTable upper = MakeCaseTable(platform::UpperCase);
-  ScanRecordsOrFail<DatabaseRecord::kSize>(
-      DirPath(paths, sys_paths::kMainDir, kDatabaseFile),
+  ScanRecordsOrFail<DatabaseRecord>(
+      DatabaseFile(paths),
       [&](int32_t number, const DatabaseRecord& database) {
         // All 8 characters take part: a NUL inside the name is not padding.
         if (!TrimmedFieldEquals(database, databases::kDatabaseName, key, upper)) {
           return false;
         }
         found = number;
+        if (found_record != nullptr) *found_record = database;
         return true;
       },
       "FindDatabaseNo", kModuleNelb, flag);
@@ -36,8 +37,7 @@ int32_t FindDatabaseNo(const SysPathsRecord& paths, std::string_view name, Error
 DatabaseRecord GetDatabaseCfg(const SysPathsRecord& paths, int32_t number, ErrorFlag* flag) {
   if (flag != nullptr) *flag = 0;
   DatabaseRecord database;
-  ReadRecordOrFail(DirPath(paths, sys_paths::kMainDir, kDatabaseFile), number, &database,
-                   "GetDatabaseCfg", kModuleNelb, flag);
+  ReadRecordOrFail(DatabaseFile(paths), number, &database, "GetDatabaseCfg", kModuleNelb, flag);
   return database;
 }
 

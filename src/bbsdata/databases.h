@@ -13,7 +13,8 @@
 
 namespace tovak {
 
-using DatabaseRecord = Record<131>;
+struct DatabaseRecordTag;  // tags the fields below as this record's
+using DatabaseRecord = Record<131, DatabaseRecordTag>;
 
 namespace databases {
 
@@ -36,20 +37,30 @@ inline constexpr auto kDatabaseLayout = std::to_array<Field>({
 });
 static_assert(IsPackedLayout(kDatabaseLayout, DatabaseRecord::kSize));
 // Also the base name of the database's message files.
-inline constexpr TextField kDatabaseName = FieldNamed(kDatabaseLayout, "DatabaseName");
+inline constexpr TextField<DatabaseRecord> kDatabaseName =
+    FieldNamed(kDatabaseLayout, "DatabaseName");
 // Above 0: the tagline file TAGLINE.<n> appended to every post; 0 or less: none.
-inline constexpr Int16Field kTaglineNumber = FieldNamed(kDatabaseLayout, "TaglineNumber");
+inline constexpr Int16Field<DatabaseRecord> kTaglineNumber =
+    FieldNamed(kDatabaseLayout, "TaglineNumber");
 // 1: post under the RealName; 2: as "Anonymous"; any other value: under the Handle.
-inline constexpr Int16Field kPosterNameMode = FieldNamed(kDatabaseLayout, "PosterNameMode");
+inline constexpr Int16Field<DatabaseRecord> kPosterNameMode =
+    FieldNamed(kDatabaseLayout, "PosterNameMode");
 // 1: the copy of a post goes to VALIDATE.0; any other value: to SPOOL.NET.
-inline constexpr Int16Field kValidateFlag = FieldNamed(kDatabaseLayout, "ValidateFlag");
+inline constexpr Int16Field<DatabaseRecord> kValidateFlag =
+    FieldNamed(kDatabaseLayout, "ValidateFlag");
 
 }  // namespace databases
+
+// <MainDir>\DATABASE.CFG.
+std::string DatabaseFile(const SysPathsRecord& paths);
 
 // The position of the first database whose name equals `name`, both trimmed of spaces and
 // compared in upper case (the board's code page, accented letters too). A name longer than 8
 // characters never matches. 0 when nothing matches, and on failure (a missing DATABASE.CFG).
-int32_t FindDatabaseNo(const SysPathsRecord& paths, std::string_view name, ErrorFlag* flag);
+// With `found`, the matching record is handed out too, as GetDatabaseCfg would read it: the table
+// is then opened once for both.
+int32_t FindDatabaseNo(const SysPathsRecord& paths, std::string_view name, ErrorFlag* flag,
+                       DatabaseRecord* found = nullptr);
 
 // Record `number` of DATABASE.CFG; what lies past the end of the file reads as zero bytes. Zeroed
 // on failure (a missing file, a number below 1).

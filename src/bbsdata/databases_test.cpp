@@ -59,8 +59,7 @@ TEST_F(DatabasesTest, DatabaseRecordsAreReadAsStored) {
     ErrorFlag flag = -1;
     const DatabaseRecord db = GetDatabaseCfg(board_.sys_paths, n, &flag);
     EXPECT_EQ(flag, 0);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(db.bytes.data()), 131),
-              table.substr((n - 1) * 131, 131));
+    EXPECT_EQ(Bytes(db), table.substr((n - 1) * 131, 131));
     EXPECT_EQ(db.Text(databases::kDatabaseName),
               expected.name + std::string(8 - expected.name.size(), ' '));
     EXPECT_EQ(db.Int16(databases::kTaglineNumber), expected.tagline_number);

@@ -35,8 +35,8 @@ CaseTable MakeCaseTable(Fold fold) {
 // byte folded through `table`, equals `key`, which is trimmed and folded already: the same answer
 // as comparing the folded Trim(record.Text(field)) with `key`, without building either string.
 // The trailing spaces are looked at only when the key matched, so a mismatch costs a few bytes.
-template <size_t N>
-bool TrimmedFieldEquals(const Record<N>& record, const TextField& field, std::string_view key,
+template <typename R>
+bool TrimmedFieldEquals(const R& record, const TextField<R>& field, std::string_view key,
                         const CaseTable& table) {
   const uint8_t* text = &record.bytes[field.offset];
   const size_t width = field.width;

@@ -20,6 +20,10 @@ bool NormalizeTimePart(std::string* part, double max) {
 
 }  // namespace
 
+std::string MainConfigFile(const SysPathsRecord& paths) {
+  return DirPath(paths, sys_paths::kMainDir, "MAIN.CFG");
+}
+
 MainConfigRecord GetMainCfg(const SysPathsRecord& paths, ErrorFlag* flag) {
   if (flag != nullptr) *flag = 0;
   MainConfigRecord record;

@@ -13,7 +13,8 @@
 
 namespace tovak {
 
-using MainConfigRecord = Record<372>;
+struct MainConfigRecordTag;  // tags the fields below as this record's
+using MainConfigRecord = Record<372, MainConfigRecordTag>;
 
 namespace main_config {
 
@@ -55,12 +56,16 @@ inline constexpr auto kMainConfigLayout = std::to_array<Field>({
 });
 static_assert(IsPackedLayout(kMainConfigLayout, MainConfigRecord::kSize));
 // Times of day "hh:mm", normalised when MAIN.CFG is loaded.
-inline constexpr TextField kTime1 = FieldNamed(kMainConfigLayout, "Time1");
-inline constexpr TextField kTime2 = FieldNamed(kMainConfigLayout, "Time2");
+inline constexpr TextField<MainConfigRecord> kTime1 = FieldNamed(kMainConfigLayout, "Time1");
+inline constexpr TextField<MainConfigRecord> kTime2 = FieldNamed(kMainConfigLayout, "Time2");
 // Added to the poster's PostValueTotal for every post, with its sign.
-inline constexpr Int16Field kPostValue = FieldNamed(kMainConfigLayout, "PostValue");
+inline constexpr Int16Field<MainConfigRecord> kPostValue =
+    FieldNamed(kMainConfigLayout, "PostValue");
 
 }  // namespace main_config
+
+// <MainDir>\MAIN.CFG.
+std::string MainConfigFile(const SysPathsRecord& paths);
 
 // MAIN.CFG of the main directory, with Time1 and Time2 normalised (5 spaces when they cannot be).
 // Zeroed on failure.

@@ -13,7 +13,8 @@
 
 namespace tovak {
 
-using MessageHeaderRecord = Record<582>;
+struct MessageHeaderRecordTag;  // tags the fields below as this record's
+using MessageHeaderRecord = Record<582, MessageHeaderRecordTag>;
 
 namespace message_header {
 
@@ -51,22 +52,35 @@ inline constexpr auto kMessageHeaderLayout = std::to_array<Field>({
     {518, 64, FieldKind::kRaw, ""},  // never assigned: NUL bytes
 });
 static_assert(IsPackedLayout(kMessageHeaderLayout, MessageHeaderRecord::kSize));
-inline constexpr Int32Field kUserNumber = FieldNamed(kMessageHeaderLayout, "UserNumber");
-inline constexpr TextField kPosterName = FieldNamed(kMessageHeaderLayout, "PosterName");
-inline constexpr TextField kSystemId = FieldNamed(kMessageHeaderLayout, "SystemId");
+inline constexpr Int32Field<MessageHeaderRecord> kUserNumber =
+    FieldNamed(kMessageHeaderLayout, "UserNumber");
+inline constexpr TextField<MessageHeaderRecord> kPosterName =
+    FieldNamed(kMessageHeaderLayout, "PosterName");
+inline constexpr TextField<MessageHeaderRecord> kSystemId =
+    FieldNamed(kMessageHeaderLayout, "SystemId");
 // Always 1 in what this program writes.
-inline constexpr Int16Field kMarker = FieldAt(kMessageHeaderLayout, 248);
+inline constexpr Int16Field<MessageHeaderRecord> kMarker = FieldAt(kMessageHeaderLayout, 248);
 // Seconds since 1970-01-01 00:00 UTC.
-inline constexpr Int32Field kTimestamp = FieldNamed(kMessageHeaderLayout, "Timestamp");
-inline constexpr Int32Field kSequenceNumber = FieldNamed(kMessageHeaderLayout, "SequenceNumber");
-inline constexpr TextField kSubject = FieldNamed(kMessageHeaderLayout, "Subject");
-inline constexpr TextField kDateText = FieldNamed(kMessageHeaderLayout, "DateText");
-inline constexpr TextField kDatabaseName = FieldNamed(kMessageHeaderLayout, "DatabaseName");
+inline constexpr Int32Field<MessageHeaderRecord> kTimestamp =
+    FieldNamed(kMessageHeaderLayout, "Timestamp");
+inline constexpr Int32Field<MessageHeaderRecord> kSequenceNumber =
+    FieldNamed(kMessageHeaderLayout, "SequenceNumber");
+inline constexpr TextField<MessageHeaderRecord> kSubject =
+    FieldNamed(kMessageHeaderLayout, "Subject");
+inline constexpr TextField<MessageHeaderRecord> kDateText =
+    FieldNamed(kMessageHeaderLayout, "DateText");
+inline constexpr TextField<MessageHeaderRecord> kDatabaseName =
+    FieldNamed(kMessageHeaderLayout, "DatabaseName");
 // Where the message's text starts in <db>.BIN, counted from 1, and how many bytes it has.
-inline constexpr Int32Field kTextOffset = FieldNamed(kMessageHeaderLayout, "TextOffset");
-inline constexpr Int32Field kTextLength = FieldNamed(kMessageHeaderLayout, "TextLength");
+inline constexpr Int32Field<MessageHeaderRecord> kTextOffset =
+    FieldNamed(kMessageHeaderLayout, "TextOffset");
+inline constexpr Int32Field<MessageHeaderRecord> kTextLength =
+    FieldNamed(kMessageHeaderLayout, "TextLength");
 
 }  // namespace message_header
+
+// The longest text a message holds, in bytes: a post's body is cut to it.
+inline constexpr size_t kMaxTextLength = 30000;
 
 // What the posting run puts into a header; everything else is constant.
 struct MessageHeader {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/board_offsets.h"
+#include "tests/fixture_board.h"
 
 namespace tovak {
 namespace {
@@ -22,20 +23,23 @@ TEST(MessageHeaderTest, LaysEveryFieldAtItsOffset) {
   h.text_length = 30000;
   const auto r = EncodeMessageHeader(h);
   const auto& b = r.bytes;
+  // Read at the offsets of the file format, not through the program's own layout table.
+  const std::string image = Bytes(r);
+  const auto text = [&](size_t offset, size_t width) { return image.substr(offset, width); };
 
   EXPECT_EQ(b[offsets::kHeaderUserNumber], 0x04);
   EXPECT_EQ(b[offsets::kHeaderUserNumber + 3], 0x01);
-  EXPECT_EQ(r.Text(message_header::kPosterName), std::string(40, 'P'));
-  EXPECT_EQ(r.Text(message_header::kSystemId), "1234" + std::string(76, ' '));
-  EXPECT_EQ(r.Int32(message_header::kTimestamp), 1372442709);
+  EXPECT_EQ(text(offsets::kHeaderPosterName, 40), std::string(40, 'P'));
+  EXPECT_EQ(text(offsets::kHeaderSystemId, 80), "1234" + std::string(76, ' '));
+  EXPECT_EQ(Int32At(image, offsets::kHeaderTimestamp), 1372442709);
   EXPECT_EQ(b[offsets::kHeaderSequenceNumber], 0xFC);
   EXPECT_EQ(b[offsets::kHeaderSequenceNumber + 3], 0xFF);
-  EXPECT_EQ(r.Text(message_header::kSubject), std::string(64, 'S'));
-  EXPECT_EQ(r.Text(message_header::kDateText),
+  EXPECT_EQ(text(offsets::kHeaderSubject, 64), std::string(64, 'S'));
+  EXPECT_EQ(text(offsets::kHeaderDateText, 40),
             "Fri Jun 28, 2013 14:05:09 -0500" + std::string(9, ' '));
-  EXPECT_EQ(r.Text(message_header::kDatabaseName), h.database_name);
-  EXPECT_EQ(r.Int32(message_header::kTextOffset), 1001);
-  EXPECT_EQ(r.Int32(message_header::kTextLength), 30000);
+  EXPECT_EQ(text(offsets::kHeaderDatabaseName, 8), h.database_name);
+  EXPECT_EQ(Int32At(image, offsets::kHeaderTextOffset), 1001);
+  EXPECT_EQ(Int32At(image, offsets::kHeaderTextLength), 30000);
 
   // The constants: 1 at 248, spaces in the empty text fields, zeros elsewhere, NULs at the end.
   EXPECT_EQ(b[offsets::kHeaderMarker], 1);

@@ -5,12 +5,13 @@
 
 namespace tovak {
 
-std::string GetNetEntry(const SysPathsRecord& paths, int32_t network, std::string_view key,
-                        ErrorFlag* flag) {
-  if (flag != nullptr) *flag = 0;
+std::string NetFile(const SysPathsRecord& paths, int32_t network) {
+  return DirPath(paths, sys_paths::kDataDir, "NET." + std::to_string(network));
+}
+
+std::string GetNetEntry(const SysPathsRecord& paths, int32_t network, std::string_view key) {
   // The key-value reader answers a missing file or key with an empty text and never fails.
-  return GetKeyValue(std::string(key),
-                     DirPath(paths, sys_paths::kDataDir, "NET." + std::to_string(network)));
+  return GetKeyValue(std::string(key), NetFile(paths, network));
 }
 
 }  // namespace tovak

@@ -12,10 +12,12 @@
 
 namespace tovak {
 
+// <DataDir>\NET.<network>.
+std::string NetFile(const SysPathsRecord& paths, int32_t network);
+
 // The value, exactly as stored, of `key` in NET.<network>. Empty when the file or the key is
 // missing; never a failure.
-std::string GetNetEntry(const SysPathsRecord& paths, int32_t network, std::string_view key,
-                        ErrorFlag* flag);
+std::string GetNetEntry(const SysPathsRecord& paths, int32_t network, std::string_view key);
 
 }  // namespace tovak
 

@@ -31,10 +31,8 @@ TEST_F(NetConfigTest, NetworkEntriesAreTheStoredValues) {
       {3, "systemid", ""},  // no NET.3: no value, no failure
   };
   for (const Case& c : cases) {
-    ErrorFlag flag = -1;
-    EXPECT_EQ(GetNetEntry(board_.sys_paths, c.network, c.key, &flag), c.expected)
+    EXPECT_EQ(GetNetEntry(board_.sys_paths, c.network, c.key), c.expected)
         << "NET." << c.network << " " << c.key;
-    EXPECT_EQ(flag, 0);
   }
   EXPECT_TRUE(Log().empty());
 }

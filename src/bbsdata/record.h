@@ -55,10 +55,11 @@ consteval Field FieldAt(const std::array<Field, N>& rows, size_t offset) {
   throw "no field starts at that offset in the layout";
 }
 
-// A named field whose kind is part of its type, so that a record accessor of another kind refuses
-// it when the program compiles. Built from a layout row of that kind (and, for a number, of its
-// width); any other row does not compile.
-template <FieldKind K>
+// A named field whose kind and record are part of its type, so that a record accessor of another
+// kind, or on another record, refuses it when the program compiles. `Tag` names the record (see
+// Record). Built from a layout row of that kind (and, for a number, of its width); any other row
+// does not compile.
+template <FieldKind K, typename Tag>
 struct TypedField : Field {
   static_assert(K != FieldKind::kRaw, "raw fields are carried as bytes and have no accessor");
   consteval TypedField(const Field& f) : Field(f) {
@@ -68,22 +69,27 @@ struct TypedField : Field {
     }
   }
 };
-using TextField = TypedField<FieldKind::kText>;
-using Int16Field = TypedField<FieldKind::kInt16>;
-using Int32Field = TypedField<FieldKind::kInt32>;
+// The named fields of record type R: TextField<UserRecord> is a text field of a user record.
+template <typename R>
+using TextField = TypedField<FieldKind::kText, typename R::Tag>;
+template <typename R>
+using Int16Field = TypedField<FieldKind::kInt16, typename R::Tag>;
+template <typename R>
+using Int32Field = TypedField<FieldKind::kInt32, typename R::Tag>;
 
 // Ends the program with a message naming the field. Only a fault of this program gets here (every
 // field comes from a layout table compiled into it), never anything read from the board.
 [[noreturn]] void FieldMisused(const Field& field, size_t record_size, FieldKind wanted);
 
-// The field argument of a Record accessor of kind K on a record of `Size` bytes. A typed field of
-// another kind does not compile; a plain row (a loop over a layout table) is checked when used.
-template <FieldKind K, size_t Size>
+// The field argument of a Record accessor of kind K on the record `Tag` of `Size` bytes. A typed
+// field of another kind or another record does not compile; a plain row (a loop over a layout
+// table) is checked when used.
+template <FieldKind K, typename Tag, size_t Size>
 class FieldArg {
  public:
-  constexpr FieldArg(const TypedField<K>& f) : field_(f) { Check(); }
-  template <FieldKind Other>
-  FieldArg(const TypedField<Other>&) = delete;
+  constexpr FieldArg(const TypedField<K, Tag>& f) : field_(f) { Check(); }
+  template <FieldKind OtherKind, typename OtherTag>
+  FieldArg(const TypedField<OtherKind, OtherTag>&) = delete;
   constexpr FieldArg(const Field& f) : field_(f) { Check(); }
 
   constexpr size_t offset() const { return field_.offset; }
@@ -100,14 +106,18 @@ class FieldArg {
   Field field_;
 };
 
-template <size_t Size>
+// The record of `Size` bytes that `RecordTag` names: each record type of the board has a tag of
+// its own (an empty, declared-only struct), so that two records of one size are still two types
+// and a field of one is no field of the other. Records without named fields may leave it out.
+template <size_t Size, typename RecordTag = void>
 struct Record {
+  using Tag = RecordTag;
   static constexpr size_t kSize = Size;
   std::array<uint8_t, Size> bytes{};
 
-  using TextArg = FieldArg<FieldKind::kText, Size>;
-  using Int16Arg = FieldArg<FieldKind::kInt16, Size>;
-  using Int32Arg = FieldArg<FieldKind::kInt32, Size>;
+  using TextArg = FieldArg<FieldKind::kText, Tag, Size>;
+  using Int16Arg = FieldArg<FieldKind::kInt16, Tag, Size>;
+  using Int32Arg = FieldArg<FieldKind::kInt32, Tag, Size>;
 
   std::string Text(TextArg f) const { return DecodeFixedString(&bytes[f.offset()], f.width()); }
   void SetText(TextArg f, std::string_view text) {
@@ -120,6 +130,12 @@ struct Record {
 
   bool operator==(const Record&) const = default;
 };
+
+// The record's disk image as a byte string, one char per byte, as files are written and compared.
+template <size_t Size, typename Tag>
+std::string Bytes(const Record<Size, Tag>& record) {
+  return std::string(reinterpret_cast<const char*>(record.bytes.data()), Size);
+}
 
 }  // namespace tovak
 

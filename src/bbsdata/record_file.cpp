@@ -24,6 +24,7 @@ bool RecordFile::Open(const std::string& path, platform::OpenMode mode) {
   if (file_.IsOpen()) file_.Close();
   path_ = path;
   error_.clear();
+  written_ = false;
   if (record_length_ == 0) return Fail("Bad record length");
   if (!file_.Open(path, mode)) {
     return Fail(mode == platform::OpenMode::kRead ? "File not found" : "Path/File access error");
@@ -65,13 +66,15 @@ bool RecordFile::ReadMany(int32_t first, int32_t count, uint8_t* out) {
 bool RecordFile::Write(int32_t number, const uint8_t* in) {
   int64_t offset = 0;
   if (!Position(number, &offset)) return false;
+  written_ = true;
   if (!file_.WriteAt(offset, in, record_length_)) return Fail("Disk write error");
   return true;
 }
 
 bool RecordFile::Length(int64_t* length) {
   if (!file_.IsOpen()) return Fail("Bad file name or number");
-  const std::optional<int64_t> size = file_.Size();
+  // Until this handle writes, the length the open measured is the length now.
+  const std::optional<int64_t> size = written_ ? file_.Size() : file_.SizeAtOpen();
   if (!size) return Fail("Device I/O error");
   *length = *size;
   return true;

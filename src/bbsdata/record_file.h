@@ -38,7 +38,6 @@ class RecordFile {
   // Puts what was written on the disk, and the folder entry too when this open created the file.
   bool Flush();
   bool Close();
-  bool IsOpen() const { return file_.IsOpen(); }
 
   // What went wrong last, for the error log.
   const std::string& error() const { return error_; }
@@ -52,6 +51,7 @@ class RecordFile {
   platform::File file_;
   std::string path_;
   std::string error_;
+  bool written_ = false;  // whether Write changed the file since it was opened
 };
 
 }  // namespace tovak

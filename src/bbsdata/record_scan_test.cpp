@@ -67,11 +67,11 @@ TEST_F(RecordScanTest, EveryWholeRecordIsVisitedOnceInOrderAcrossBlocks) {
   std::vector<int32_t> numbers;
   bool contents_match = true;
   ErrorFlag flag = 0;
-  EXPECT_TRUE(ScanRecordsOrFail<82>(
+  EXPECT_TRUE(ScanRecordsOrFail<Record<82>>(
       path,
       [&](int32_t number, const Record<82>& record) {
         numbers.push_back(number);
-        const std::string bytes(record.bytes.begin(), record.bytes.end());
+        const std::string bytes = Bytes(record);
         contents_match =
             contents_match && bytes == IndexRecord(number, "Caller " + std::to_string(number));
         return false;
@@ -89,7 +89,7 @@ TEST_F(RecordScanTest, TheScanStopsAtTheFirstMatch) {
   ASSERT_TRUE(WriteFileBytes(path, IndexOf(2000)));
   int32_t visited = 0;
   ErrorFlag flag = 0;
-  EXPECT_TRUE(ScanRecordsOrFail<82>(
+  EXPECT_TRUE(ScanRecordsOrFail<Record<82>>(
       path, [&](int32_t number, const Record<82>&) { return ++visited, number == 800; }, "Test",
       kModuleNelb, &flag));
   EXPECT_EQ(visited, 800);  // the first record of the second block

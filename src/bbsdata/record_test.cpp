@@ -7,6 +7,7 @@
 #include <array>
 #include <string>
 
+#include "bbsdata/databases.h"
 #include "bbsdata/message_header.h"
 #include "bbsdata/users.h"
 
@@ -36,6 +37,10 @@ static_assert(!TakesInt32<UserRecord, decltype(users::kHandle)>);
 static_assert(!ReadsAsInt16<MessageHeaderRecord, decltype(message_header::kTextOffset)>);
 static_assert(!ReadsAsText<MessageHeaderRecord, decltype(message_header::kMarker)>);
 static_assert(ReadsAsText<MessageHeaderRecord, decltype(message_header::kSubject)>);
+// Both 8-byte text fields: only the record in the field's type tells them apart.
+static_assert(ReadsAsText<MessageHeaderRecord, decltype(message_header::kDatabaseName)>);
+static_assert(!ReadsAsText<MessageHeaderRecord, decltype(databases::kDatabaseName)>);
+static_assert(!ReadsAsText<DatabaseRecord, decltype(message_header::kDatabaseName)>);
 
 TEST(RecordTest, LayoutRowsReadAtRunTimeUseTheirOwnKind) {
   // Rows taken from a table in a loop carry no kind in their type: they are checked when used.

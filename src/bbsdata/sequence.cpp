@@ -9,8 +9,6 @@
 namespace tovak {
 namespace {
 
-constexpr char kSequenceFile[] = "DBSEQ.DAT";
-
 // Reads the number last handed out from the open DBSEQ.DAT, advances it and stores it back. A new
 // file gets 1 before it is read, so its first number is 2; that 1 stays even when a later step
 // fails. False with `*error` set only for an overflow; other failures are the file's own.
@@ -40,13 +38,17 @@ bool StepSequence(RecordFile* file, int32_t* value, std::string* error) {
 
 }  // namespace
 
+std::string SequenceFile(const SysPathsRecord& paths) {
+  return DirPath(paths, sys_paths::kDataDir, "DBSEQ.DAT");
+}
+
 int32_t GetSeqNum(const SysPathsRecord& paths, ErrorFlag* flag) {
   if (flag != nullptr) *flag = 0;
   RecordFile file(SequenceRecord::kSize);
   int32_t value = 0;
   std::string error;
-  if (file.OpenForWriting(DirPath(paths, sys_paths::kDataDir, kSequenceFile)) &&
-      StepSequence(&file, &value, &error) && file.Close()) {
+  if (file.OpenForWriting(SequenceFile(paths)) && StepSequence(&file, &value, &error) &&
+      file.Close()) {
     return value;
   }
   if (error.empty()) error = file.error();

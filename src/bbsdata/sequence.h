@@ -12,7 +12,8 @@
 
 namespace tovak {
 
-using SequenceRecord = Record<4>;
+struct SequenceRecordTag;  // tags the fields below as this record's
+using SequenceRecord = Record<4, SequenceRecordTag>;
 
 namespace sequence {
 
@@ -22,12 +23,15 @@ inline constexpr auto kSequenceLayout = std::to_array<Field>({
 });
 static_assert(IsPackedLayout(kSequenceLayout, SequenceRecord::kSize));
 // The number handed out last.
-inline constexpr Int32Field kLastNumber = FieldAt(kSequenceLayout, 0);
+inline constexpr Int32Field<SequenceRecord> kLastNumber = FieldAt(kSequenceLayout, 0);
 
 // The highest sequence number ever handed out; after it the numbers start again at 1.
 inline constexpr int32_t kMaxSequenceNumber = 3999999;
 
 }  // namespace sequence
+
+// <DataDir>\DBSEQ.DAT.
+std::string SequenceFile(const SysPathsRecord& paths);
 
 // Hands out the next message sequence number and stores it in DBSEQ.DAT (an int32, the number
 // handed out last). A missing or empty file is created holding 1, so its first number is 2. The

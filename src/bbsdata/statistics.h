@@ -11,7 +11,8 @@
 
 namespace tovak {
 
-using StatisticsRecord = Record<88>;
+struct StatisticsRecordTag;  // tags the fields below as this record's
+using StatisticsRecord = Record<88, StatisticsRecordTag>;
 
 namespace statistics {
 
@@ -24,10 +25,15 @@ inline constexpr auto kStatisticsLayout = std::to_array<Field>({
 });
 static_assert(IsPackedLayout(kStatisticsLayout, StatisticsRecord::kSize));
 // Both raised by 1 for every post.
-inline constexpr Int32Field kPostCounterA = FieldNamed(kStatisticsLayout, "PostCounterA");
-inline constexpr Int32Field kPostCounterB = FieldNamed(kStatisticsLayout, "PostCounterB");
+inline constexpr Int32Field<StatisticsRecord> kPostCounterA =
+    FieldNamed(kStatisticsLayout, "PostCounterA");
+inline constexpr Int32Field<StatisticsRecord> kPostCounterB =
+    FieldNamed(kStatisticsLayout, "PostCounterB");
 
 }  // namespace statistics
+
+// <DataDir>\STATKORB.DAT.
+std::string StatisticsFile(const SysPathsRecord& paths);
 
 // STATKORB.DAT's record; a short file reads as zero bytes past its end. Zeroed on failure (a
 // missing file).

@@ -7,14 +7,8 @@
 #include "common/strings.h"
 
 namespace tovak {
-namespace {
 
-constexpr char kSysPathsCfg[] = "SYSPATHS.CFG";
-constexpr char kSysPathsBak[] = "SYSPATHS.BAK";
-
-}  // namespace
-
-std::string DirPath(const SysPathsRecord& paths, const TextField& dir_field,
+std::string DirPath(const SysPathsRecord& paths, const TextField<SysPathsRecord>& dir_field,
                     std::string_view file_name) {
   std::string path = Trim(paths.Text(dir_field));
   path += '\\';
@@ -25,20 +19,21 @@ std::string DirPath(const SysPathsRecord& paths, const TextField& dir_field,
 SysPathsRecord GetSysPathsCfg(ErrorFlag* flag) {
   if (flag != nullptr) *flag = 0;
   SysPathsRecord record;
-  if (!ReadRecordOrFail(kSysPathsCfg, 1, &record, "GetSysPathsCfg", kModuleNelb, flag)) {
+  // The file is measured as it is opened for the read: one open answers both.
+  int64_t length = 0;
+  if (!ReadRecordOrFail(kSysPathsFile, 1, &record, "GetSysPathsCfg", kModuleNelb, flag, &length)) {
     return record;
   }
   // A directory table shorter than one record is damaged. The repair is reported in the log but
-  // is not a failure of this call. A table of 2 GiB or more is not short.
-  const int32_t length = FileLength(kSysPathsCfg);
-  if (length != kFileTooLarge && length < static_cast<int32_t>(SysPathsRecord::kSize)) {
-    if (FileExists(kSysPathsBak)) {
-      if (!CopyFileOver(kSysPathsBak, kSysPathsCfg)) {
+  // is not a failure of this call.
+  if (length < static_cast<int64_t>(SysPathsRecord::kSize)) {
+    if (FileExists(kSysPathsBackupFile)) {
+      if (!CopyFileOver(kSysPathsBackupFile, kSysPathsFile)) {
         LogError("GetSysPathsCfg", kProgramVersion, kModuleNelb,
                  "SYSPATHS.CFG Error; Backup could not be restored.", kErrorLogFile);
       }
       // The run uses the backup's table even when the configuration file could not be repaired.
-      if (!ReadRecordOrFail(kSysPathsBak, 1, &record, "GetSysPathsCfg", kModuleNelb, flag)) {
+      if (!ReadRecordOrFail(kSysPathsBackupFile, 1, &record, "GetSysPathsCfg", kModuleNelb, flag)) {
         return record;
       }
     } else {
@@ -47,7 +42,7 @@ SysPathsRecord GetSysPathsCfg(ErrorFlag* flag) {
     }
   }
   // The backup always holds the table last read, even one read from a short file.
-  WriteRecordOrFail(kSysPathsBak, 1, record, "GetSysPathsCfg", kModuleNelb, flag);
+  WriteRecordOrFail(kSysPathsBackupFile, 1, record, "GetSysPathsCfg", kModuleNelb, flag);
   return record;
 }
 

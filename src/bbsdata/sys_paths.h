@@ -12,7 +12,8 @@
 
 namespace tovak {
 
-using SysPathsRecord = Record<400>;
+struct SysPathsRecordTag;  // tags the fields below as this record's
+using SysPathsRecord = Record<400, SysPathsRecordTag>;
 
 namespace sys_paths {
 
@@ -31,18 +32,23 @@ inline constexpr auto kSysPathsLayout = std::to_array<Field>({
 });
 static_assert(IsPackedLayout(kSysPathsLayout, SysPathsRecord::kSize));
 // DATABASE.CFG, MAIN.CFG, KQZDATA.DAT; becomes the current directory.
-inline constexpr TextField kMainDir = FieldNamed(kSysPathsLayout, "MainDir");
+inline constexpr TextField<SysPathsRecord> kMainDir = FieldNamed(kSysPathsLayout, "MainDir");
 // USERFILE.*, DBSEQ.DAT, STATKORB.DAT, NET.<n>, SPOOL.NET, VALIDATE.0.
-inline constexpr TextField kDataDir = FieldNamed(kSysPathsLayout, "DataDir");
+inline constexpr TextField<SysPathsRecord> kDataDir = FieldNamed(kSysPathsLayout, "DataDir");
 // TAGLINE.<n>.
-inline constexpr TextField kTaglineDir = FieldNamed(kSysPathsLayout, "TaglineDir");
+inline constexpr TextField<SysPathsRecord> kTaglineDir = FieldNamed(kSysPathsLayout, "TaglineDir");
 // <db>.DAT and <db>.BIN.
-inline constexpr TextField kMessageBaseDir = FieldNamed(kSysPathsLayout, "MessageBaseDir");
+inline constexpr TextField<SysPathsRecord> kMessageBaseDir =
+    FieldNamed(kSysPathsLayout, "MessageBaseDir");
 
 }  // namespace sys_paths
 
+// The directory table in the current directory, and its backup beside it.
+inline constexpr char kSysPathsFile[] = "SYSPATHS.CFG";
+inline constexpr char kSysPathsBackupFile[] = "SYSPATHS.BAK";
+
 // The directory field trimmed of spaces, "\" and the file name.
-std::string DirPath(const SysPathsRecord& paths, const TextField& dir_field,
+std::string DirPath(const SysPathsRecord& paths, const TextField<SysPathsRecord>& dir_field,
                     std::string_view file_name);
 
 // Reads SYSPATHS.CFG of the current directory. When it is shorter than one record, the record

@@ -8,19 +8,18 @@
 #include "platform/text_case.h"
 
 namespace tovak {
-namespace {
 
-constexpr char kIndexFile[] = "USERFILE.IDX";
-
-}  // namespace
+std::string HandleIndexFile(const SysPathsRecord& paths) {
+  return DirPath(paths, sys_paths::kDataDir, "USERFILE.IDX");
+}
 
 int32_t FindHandle(const SysPathsRecord& paths, std::string_view handle, ErrorFlag* flag) {
   if (flag != nullptr) *flag = 0;
   int32_t user_number = 0;
   const std::string key = platform::LowerCase(Trim(handle));
   const CaseTable lower = MakeCaseTable(platform::LowerCase);
-  ScanRecordsOrFail<HandleIndexRecord::kSize>(
-      DirPath(paths, sys_paths::kDataDir, kIndexFile),
+  ScanRecordsOrFail<HandleIndexRecord>(
+      HandleIndexFile(paths),
       [&](int32_t, const HandleIndexRecord& entry) {
         // The comparison is otherwise exact: inner spaces and NUL characters count.
         if (!TrimmedFieldEquals(entry, user_index::kHandle, key, lower)) return false;

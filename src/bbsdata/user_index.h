@@ -13,7 +13,8 @@
 
 namespace tovak {
 
-using HandleIndexRecord = Record<82>;
+struct HandleIndexRecordTag;  // tags the fields below as this record's
+using HandleIndexRecord = Record<82, HandleIndexRecordTag>;
 
 namespace user_index {
 
@@ -24,10 +25,14 @@ inline constexpr auto kHandleIndexLayout = std::to_array<Field>({
     {80, 2, FieldKind::kInt16, "UserNumber"},
 });
 static_assert(IsPackedLayout(kHandleIndexLayout, HandleIndexRecord::kSize));
-inline constexpr TextField kHandle = FieldNamed(kHandleIndexLayout, "Handle");
-inline constexpr Int16Field kUserNumber = FieldNamed(kHandleIndexLayout, "UserNumber");
+inline constexpr TextField<HandleIndexRecord> kHandle = FieldNamed(kHandleIndexLayout, "Handle");
+inline constexpr Int16Field<HandleIndexRecord> kUserNumber =
+    FieldNamed(kHandleIndexLayout, "UserNumber");
 
 }  // namespace user_index
+
+// <DataDir>\USERFILE.IDX.
+std::string HandleIndexFile(const SysPathsRecord& paths);
 
 // The user number of the first index record whose handle equals `handle`, both trimmed of spaces
 // and compared without regard to letter case (the board's code page, accented letters too). The

@@ -6,14 +6,13 @@
 #include "common/path_checks.h"
 
 namespace tovak {
-namespace {
 
-constexpr char kUserFile[] = "USERFILE.DAT";
-
-}  // namespace
+std::string UserFile(const SysPathsRecord& paths) {
+  return DirPath(paths, sys_paths::kDataDir, "USERFILE.DAT");
+}
 
 int32_t GetUserCount(const SysPathsRecord& paths) {
-  const int32_t length = FileLength(DirPath(paths, sys_paths::kDataDir, kUserFile));
+  const int32_t length = FileLength(UserFile(paths));
   // A user file of 2 GiB or more has a length no 32-bit number holds.
   if (length == kFileTooLarge) {
     AccessorFailed("GetUserCount", kModuleNelb, "Overflow", nullptr);
@@ -25,14 +24,12 @@ int32_t GetUserCount(const SysPathsRecord& paths) {
 UserRecord GetUser(const SysPathsRecord& paths, int32_t user_number, ErrorFlag* flag) {
   if (flag != nullptr) *flag = 0;
   UserRecord user;
-  ReadRecordOrFail(DirPath(paths, sys_paths::kDataDir, kUserFile), user_number, &user, "GetUser",
-                   kModuleNelb, flag);
+  ReadRecordOrFail(UserFile(paths), user_number, &user, "GetUser", kModuleNelb, flag);
   return user;
 }
 
 bool PutUser(const SysPathsRecord& paths, int32_t user_number, const UserRecord& user) {
-  return WriteRecordOrFail(DirPath(paths, sys_paths::kDataDir, kUserFile), user_number, user,
-                           "PutUser", kModuleNelb, nullptr);
+  return WriteRecordOrFail(UserFile(paths), user_number, user, "PutUser", kModuleNelb, nullptr);
 }
 
 }  // namespace tovak

@@ -13,7 +13,8 @@
 
 namespace tovak {
 
-using UserRecord = Record<1048>;
+struct UserRecordTag;  // tags the fields below as this record's
+using UserRecord = Record<1048, UserRecordTag>;
 
 namespace users {
 
@@ -61,15 +62,18 @@ inline constexpr auto kUserLayout = std::to_array<Field>({
     {920, 128, FieldKind::kText, ""},
 });
 static_assert(IsPackedLayout(kUserLayout, UserRecord::kSize));
-inline constexpr TextField kHandle = FieldNamed(kUserLayout, "Handle");
+inline constexpr TextField<UserRecord> kHandle = FieldNamed(kUserLayout, "Handle");
 // The user's personal name, as opposed to the handle.
-inline constexpr TextField kRealName = FieldNamed(kUserLayout, "RealName");
+inline constexpr TextField<UserRecord> kRealName = FieldNamed(kUserLayout, "RealName");
 // Raised by 1 for every post.
-inline constexpr Int32Field kPostCount = FieldNamed(kUserLayout, "PostCount");
+inline constexpr Int32Field<UserRecord> kPostCount = FieldNamed(kUserLayout, "PostCount");
 // Raised by the configuration's PostValue for every post.
-inline constexpr Int32Field kPostValueTotal = FieldNamed(kUserLayout, "PostValueTotal");
+inline constexpr Int32Field<UserRecord> kPostValueTotal = FieldNamed(kUserLayout, "PostValueTotal");
 
 }  // namespace users
+
+// <DataDir>\USERFILE.DAT, which also carries the run lock.
+std::string UserFile(const SysPathsRecord& paths);
 
 // Whole records in USERFILE.DAT, without opening it; 0 when the file is missing or on failure.
 int32_t GetUserCount(const SysPathsRecord& paths);

@@ -14,6 +14,10 @@ constexpr char kModuleMottlek[] = "modMottlek";
 
 }  // namespace
 
+std::string VersionTableFile(const SysPathsRecord& paths) {
+  return DirPath(paths, sys_paths::kMainDir, "KQZDATA.DAT");
+}
+
 void UpdateKQZDat(const SysPathsRecord& paths) {
   RecordFile file(VersionTableRecord::kSize);
   VersionTableRecord record;

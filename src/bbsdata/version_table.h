@@ -10,7 +10,8 @@
 
 namespace tovak {
 
-using VersionTableRecord = Record<261>;
+struct VersionTableRecordTag;  // tags the fields below as this record's
+using VersionTableRecord = Record<261, VersionTableRecordTag>;
 
 namespace version_table {
 
@@ -23,9 +24,13 @@ inline constexpr auto kVersionTableLayout = std::to_array<Field>({
     {216, 45, FieldKind::kRaw, ""},               // char[15] x 3: slots 15 to 17
 });
 static_assert(IsPackedLayout(kVersionTableLayout, VersionTableRecord::kSize));
-inline constexpr TextField kTovakVersion = FieldNamed(kVersionTableLayout, "TovakVersion");
+inline constexpr TextField<VersionTableRecord> kTovakVersion =
+    FieldNamed(kVersionTableLayout, "TovakVersion");
 
 }  // namespace version_table
+
+// <MainDir>\KQZDATA.DAT.
+std::string VersionTableFile(const SysPathsRecord& paths);
 
 // Stamps the program version into slot 14 of KQZDATA.DAT in the main directory, creating the file
 // when missing; every other byte stays. Failures are only logged.

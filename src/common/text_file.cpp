@@ -22,7 +22,7 @@ bool OpenToRead(const std::string& path, platform::File* file, int64_t* length) 
   // answers for existence too: a missing file or a directory does not open.
   if (trimmed.empty() || HasWildcards(trimmed)) return false;
   if (!file->Open(trimmed, platform::OpenMode::kRead)) return false;
-  const std::optional<int64_t> size = file->Size();
+  const std::optional<int64_t> size = file->SizeAtOpen();
   if (!size || *size >= (int64_t{1} << 31)) return false;  // 2 GiB or more: refused
   *length = *size;
   return true;
@@ -129,8 +129,11 @@ bool ReadTextLines(const std::string& path, std::vector<std::string>* lines) {
   try {
     lines->assign(1, std::string());
     const std::string trimmed = Trim(path);
-    if (!FileExists(trimmed)) return false;
-    return SplitToArray("\r\n", ReadTextFile(trimmed), lines, 0, 0);
+    // The read answers for a file that is there; whether it exists is asked only when the read
+    // failed (an unreadable file, a pattern), and such a file reads as empty.
+    std::string content;
+    if (!ReadWholeFile(trimmed, &content) && !FileExists(trimmed)) return false;
+    return SplitToArray("\r\n", content, lines, 0, 0);
   } catch (const std::exception&) {
     return false;
   }
@@ -142,7 +145,6 @@ std::string GetKeyValue(const std::string& key, const std::string& path) {
     const std::string trimmed_path = Trim(path);
     if (wanted.empty() || trimmed_path.empty()) return std::string();
     std::vector<std::string> lines;
-    // ReadTextLines tests that the file exists.
     if (!ReadTextLines(trimmed_path, &lines)) return std::string();
     std::vector<std::string> pair;
     for (size_t i = 1; i < lines.size(); ++i) {
@@ -163,7 +165,7 @@ bool WriteTextFile(const std::string& path, const std::string& text, bool no_lin
     // Appending, so the end is found and written in one step: two programs writing the same file
     // (the shared error log) never put their lines over each other.
     if (!file.Open(trimmed, platform::OpenMode::kAppend)) return false;
-    const std::optional<int64_t> end = file.Size();
+    const std::optional<int64_t> end = file.SizeAtOpen();
     if (!end) return false;
     const std::string bytes = no_line_end ? text : text + "\r\n";
     if (!bytes.empty() && !file.WriteAt(*end, bytes.data(), bytes.size())) return false;

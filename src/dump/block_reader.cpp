@@ -9,7 +9,7 @@ namespace tovak::dump {
 bool BlockReader::Open(const std::string& path) {
   block_length_ = 0;
   if (!file_.Open(path, platform::OpenMode::kRead)) return false;
-  const std::optional<int64_t> size = file_.Size();
+  const std::optional<int64_t> size = file_.SizeAtOpen();
   if (!size) return false;
   size_ = *size;
   return true;

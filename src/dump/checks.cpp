@@ -79,7 +79,8 @@ class Checker {
           torn.number,
           std::string(reader_.kind() == FileKind::kBase ? "torn record at the end of the file: "
                                                         : "torn entry: the header is cut short, ") +
-              std::to_string(torn.bytes) + " of 582 bytes at byte " + std::to_string(torn.at + 1));
+              std::to_string(torn.bytes) + " of " + std::to_string(MessageHeaderRecord::kSize) +
+              " bytes at byte " + std::to_string(torn.at + 1));
     }
     if (reader_.kind() == FileKind::kBase) CheckSpans();
     CheckSequenceNumbers();

@@ -174,13 +174,14 @@ TEST(ChecksTest, ReadErrorsStopTheCheckAndSayWhere) {
   ASSERT_TRUE(WriteFileBytes(dir.File("GENERAL.BIN"), base.bin));
   MessageReader reader;
   ASSERT_TRUE(reader.Open(dir.File("GENERAL.DAT")));
-  platform::SetFaultHook([](platform::FileOp op, const std::string& path) {
-    return op == platform::FileOp::kRead && path.ends_with(".BIN");
-  });
   CheckCounts counts;
-  EXPECT_FALSE(CheckMessages(
-      &reader, true, [](const Finding&) {}, &counts));
-  platform::SetFaultHook(nullptr);
+  {
+    const platform::ScopedFaultHook faults([](platform::FileOp op, const std::string& path) {
+      return op == platform::FileOp::kRead && path.ends_with(".BIN");
+    });
+    EXPECT_FALSE(CheckMessages(
+        &reader, true, [](const Finding&) {}, &counts));
+  }
   EXPECT_EQ(reader.error(), dir.File("GENERAL.BIN") + ": read error at byte 1");
 }
 

@@ -76,6 +76,34 @@ Json FindingJson(const Finding& f) {
           {"what", f.what}};
 }
 
+// The entries of the "messages" array, one message at a time, until the end of the file or a read
+// error (which `listing` keeps).
+void WriteMessages(MessageReader* listing, const Output& out) {
+  const char* separator = "\n";
+  Message m;
+  Json text_piece = std::string();  // kept, so its buffer is reused from message to message
+  while (listing->Next(&m)) {
+    out(separator + OpenMessage(m, *listing) + ",\"text\":");
+    separator = ",\n";
+    if (!m.text_inside) {
+      out("null}");
+      continue;
+    }
+    out("\"");
+    // The text goes out piece by piece, each escaped by the library and written without its
+    // quotes: every byte converts to whole characters, so the pieces join into one string.
+    const bool read = listing->ReadText(m, [&](std::string_view piece) {
+      std::string& utf8 = text_piece.get_ref<std::string&>();
+      utf8.clear();
+      AppendWindows1252AsUtf8(piece, &utf8);
+      const std::string quoted = Dumped(text_piece);
+      out(std::string_view(quoted).substr(1, quoted.size() - 2));
+    });
+    if (!read) return;
+    out("\"}");
+  }
+}
+
 }  // namespace
 
 int WriteJsonDocument(const std::string& path, const Output& out, std::string* error) {
@@ -112,29 +140,7 @@ int WriteJsonDocument(const std::string& path, const Output& out, std::string* e
       {"messages", counts.messages}, {"problems", counts.problems}, {"warnings", counts.warnings}};
   out("],\n\"summary\":" + Dumped(summary) + ",\n\"messages\":[");
 
-  separator = "\n";
-  Message m;
-  Json text_piece = std::string();  // kept, so its buffer is reused from message to message
-  while (listing.Next(&m)) {
-    out(separator + OpenMessage(m, listing) + ",\"text\":");
-    separator = ",\n";
-    if (!m.text_inside) {
-      out("null}");
-      continue;
-    }
-    out("\"");
-    // The text goes out piece by piece, each escaped by the library and written without its
-    // quotes: every byte converts to whole characters, so the pieces join into one string.
-    const bool read = listing.ReadText(m, [&](std::string_view piece) {
-      std::string& utf8 = text_piece.get_ref<std::string&>();
-      utf8.clear();
-      AppendWindows1252AsUtf8(piece, &utf8);
-      const std::string quoted = Dumped(text_piece);
-      out(std::string_view(quoted).substr(1, quoted.size() - 2));
-    });
-    if (!read) break;
-    out("\"}");
-  }
+  WriteMessages(&listing, out);
   if (!listing.error().empty()) {
     *error = listing.error();
     return kStatusUnreadable;

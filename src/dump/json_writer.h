@@ -4,15 +4,12 @@
 #ifndef TOVAK_DUMP_JSON_WRITER_H_
 #define TOVAK_DUMP_JSON_WRITER_H_
 
-#include <functional>
 #include <string>
-#include <string_view>
 
 #include "dump/checks.h"
+#include "dump/output.h"
 
 namespace tovak::dump {
-
-using Output = std::function<void(std::string_view)>;
 
 // Writes the document for `path` to `out` and answers the exit status: kStatusWhole or
 // kStatusDamaged; kStatusUnreadable with `*error` set when a file cannot be read, in which case

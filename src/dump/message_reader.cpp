@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "bbsdata/message_base_files.h"
 #include "bbsdata/spool.h"
 #include "platform/file_system.h"
 
@@ -25,28 +26,15 @@ std::string WhyNotOpened(const std::string& path) {
   return path + ": cannot be opened for reading";
 }
 
-bool EndsWithNoCase(const std::string& s, const std::string& upper_suffix) {
-  if (s.size() < upper_suffix.size()) return false;
-  for (size_t i = 0; i < upper_suffix.size(); ++i) {
-    char c = s[s.size() - upper_suffix.size() + i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != upper_suffix[i]) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 FileKind KindOfName(const std::string& path) {
-  return EndsWithNoCase(path, ".DAT") ? FileKind::kBase : FileKind::kSpool;
+  return IsBaseHeaderFile(path) ? FileKind::kBase : FileKind::kSpool;
 }
 
-bool NamesTextFile(const std::string& path) { return EndsWithNoCase(path, ".BIN"); }
+bool NamesTextFile(const std::string& path) { return IsBaseTextFile(path); }
 
-std::string TextFileOfBase(const std::string& dat_path) {
-  const std::string stem = dat_path.substr(0, dat_path.size() - 4);
-  return stem + (dat_path.ends_with(".dat") ? ".bin" : ".BIN");
-}
+std::string TextFileOfBase(const std::string& dat_path) { return BaseTextFileOf(dat_path); }
 
 bool MessageReader::Open(const std::string& path) {
   path_ = path;

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "dump/checks.h"
 #include "dump/windows_1252.h"
 #include "platform/console_io.h"
 

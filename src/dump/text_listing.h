@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "dump/json_writer.h"
+#include "dump/output.h"
 
 namespace tovak::dump {
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace tovak::platform {
 
@@ -60,15 +61,35 @@ class File {
   File() = default;
   File(const File&) = delete;
   File& operator=(const File&) = delete;
-  File(File&& other) noexcept;
-  File& operator=(File&& other) noexcept;
-  ~File();
+  // Moves and the destructor are the same on every platform: only Close() differs.
+  File(File&& other) noexcept
+      : handle_(std::exchange(other.handle_, -1)),
+        created_(other.created_),
+        size_at_open_(other.size_at_open_),
+        append_(other.append_),
+        path_(std::move(other.path_)) {}
+  File& operator=(File&& other) noexcept {
+    if (this != &other) {
+      Close();
+      handle_ = std::exchange(other.handle_, -1);
+      created_ = other.created_;
+      size_at_open_ = other.size_at_open_;
+      append_ = other.append_;
+      path_ = std::move(other.path_);
+    }
+    return *this;
+  }
+  ~File() { Close(); }
 
   bool Open(const std::string& path, OpenMode mode);
   bool IsOpen() const;
   // Whether the last Open created the file (kReadWrite on a missing file).
   bool created() const { return created_; }
+  // The file's length now.
   std::optional<int64_t> Size() const;
+  // The file's length as the open found it: for a caller that measures a file it just opened,
+  // taken from the query the open made anyway where the platform makes one.
+  std::optional<int64_t> SizeAtOpen() const;
   // How long ago the file's content last changed, in milliseconds by the system clock; 0 for a
   // change stamped in the future.
   std::optional<int64_t> UnchangedForMs() const;
@@ -86,6 +107,7 @@ class File {
  private:
   intptr_t handle_ = -1;
   bool created_ = false;
+  int64_t size_at_open_ = -1;  // -1 where the open does not measure the file
   bool append_ = false;
   std::string path_;  // for the fault seam
 };

@@ -10,6 +10,7 @@
 #include "platform/process.h"
 #include "platform/run_lock.h"
 #include "posting/get_param.h"
+#include "posting/help_text.h"
 #include "posting/posting_run.h"
 
 namespace tovak {
@@ -29,16 +30,6 @@ std::string BannerText() {
          "\r\n"
          "Command-line message posting utility for NELB\r\n" +
          std::string(45, '=') + "\r\n";
-}
-
-std::string HelpText() {
-  return "/ALTHANDLE=x - Alternate handle to use for the post\r\n"
-         "/DB=x - Database name to write to (no extension)\r\n"
-         "/FILE=x - The file you want to post\r\n"
-         "/FROM=x - The user number or handle for the post to be from\r\n"
-         "/SUBJECT=x - Optional subject to use for the post\r\n"
-         "/VERSION or /VER - Version information\r\n"
-         "/? - Help";
 }
 
 void Main() {

@@ -8,8 +8,6 @@ namespace tovak {
 
 // "Tovak v1.9.130628", the product line and a rule of 45 "=", each ended by CR LF.
 std::string BannerText();
-// The seven option help lines joined by CR LF, without a final line end.
-std::string HelpText();
 // One run of the program. Never returns: every outcome writes one closing line, discards typed-
 // ahead input, restores the console and ends the process with exit code 0.
 [[noreturn]] void Main();

@@ -30,10 +30,6 @@ void RequireWithinLimit(int64_t end, const std::string& path) {
   if (end > kMaxPosition) throw PostingFailure("Overflow: " + path + " would pass 2 GiB");
 }
 
-std::string Bytes(const MessageHeaderRecord& header) {
-  return std::string(reinterpret_cast<const char*>(header.bytes.data()), header.bytes.size());
-}
-
 // What the last whole header of <db>.DAT says about where its text lies.
 struct Claim {
   int32_t offset = 0;
@@ -57,7 +53,7 @@ DatEnd ReadDatEnd(const std::string& dat) {
   DatEnd end;
   platform::File file;
   if (!file.Open(dat, platform::OpenMode::kRead)) return end;
-  const auto size = file.Size();
+  const auto size = file.SizeAtOpen();
   if (!size) throw PostingFailure("Cannot measure " + dat);
   end.length = *size;
   MessageHeaderRecord record;
@@ -86,7 +82,7 @@ class PendingAppend {
     path_ = path;
     if (!file_.Open(path, platform::OpenMode::kReadWrite))
       throw PostingFailure("Cannot open " + path);
-    const auto size = file_.Size();
+    const auto size = file_.SizeAtOpen();
     if (!size) Fail("Cannot measure " + path);
     length_ = *size;
   }
@@ -202,16 +198,18 @@ int64_t SpoolEntryStart(PendingAppend* spool, const std::string& path, const Set
   if (walk.tail == spool::Tail::kNone) return length;
   const std::string tail = spool::DescribeTail(path, walk);
   if (walk.tail != spool::Tail::kTorn) {
-    Note(tail + "; nothing was cut, the new entry goes at the end: check the spool with "
-                "tovak-dump --check");
+    Note(tail +
+         "; nothing was cut, the new entry goes at the end: check the spool with "
+         "tovak-dump --check");
     return length;
   }
   // Read again once settled: only a tail that has stayed as it was is cut.
   const auto size = spool->file().Size();
   if (!Settled(spool->file(), settle) || !size || *size != length ||
       Walk(spool->file(), length).whole_end != walk.whole_end) {
-    Note(tail + "; the spool is still changing, so nothing was cut and the new entry goes at the "
-                "end: check the spool with tovak-dump --check");
+    Note(tail +
+         "; the spool is still changing, so nothing was cut and the new entry goes at the "
+         "end: check the spool with tovak-dump --check");
     spool->Remeasure();
     return spool->length();
   }
@@ -230,15 +228,6 @@ void TakeBackText(PendingAppend* text, const std::string& bin) {
 
 }  // namespace
 
-MessagePaths MessageBasePaths(const SysPathsRecord& paths, const std::string& db,
-                              int16_t validate_flag) {
-  return MessagePaths{
-      DirPath(paths, sys_paths::kMessageBaseDir, db + ".DAT"),
-      DirPath(paths, sys_paths::kMessageBaseDir, db + ".BIN"),
-      DirPath(paths, sys_paths::kDataDir, validate_flag == 1 ? "VALIDATE.0" : "SPOOL.NET"),
-  };
-}
-
 TextPlacement PlaceText(const MessagePaths& files, int32_t text_length) {
   TextPlacement placement;
   placement.bin_length = MeasuredLength(files.bin);
@@ -247,10 +236,10 @@ TextPlacement PlaceText(const MessagePaths& files, int32_t text_length) {
   placement.dat_length = dat.length;
   placement.header_at = dat.header_at;
   if (dat.length > dat.header_at) {
-    placement.dat_note = files.dat + " ends in a torn header record: " +
-                         std::to_string(dat.length - dat.header_at) + " bytes from byte " +
-                         std::to_string(dat.header_at + 1) +
-                         " (no message's header); the new header is written over them";
+    placement.dat_note =
+        files.dat + " ends in a torn header record: " + std::to_string(dat.length - dat.header_at) +
+        " bytes from byte " + std::to_string(dat.header_at + 1) +
+        " (no message's header); the new header is written over them";
   }
   if (const auto& claim = dat.claim) {
     const std::string claimed = "text at offset " + std::to_string(claim->offset) + " of length " +
@@ -264,7 +253,9 @@ TextPlacement PlaceText(const MessagePaths& files, int32_t text_length) {
       const std::string shorter = files.bin + " is " + std::to_string(placement.gap) +
                                   " bytes shorter than the last header of " + files.dat +
                                   " claims (" + claimed + ")";
-      if (placement.gap > kMaxTextLength) throw PostingFailure(shorter + ": check the base");
+      // A gap longer than any text means a badly damaged base.
+      if (placement.gap > static_cast<int64_t>(kMaxTextLength))
+        throw PostingFailure(shorter + ": check the base");
       placement.note = shorter + "; " + std::to_string(placement.gap) +
                        " NUL bytes fill the gap before the new text";
       start = end;

@@ -13,20 +13,10 @@
 #include <cstdint>
 #include <string>
 
+#include "bbsdata/message_base_files.h"
 #include "bbsdata/message_header.h"
-#include "bbsdata/sys_paths.h"
 
 namespace tovak {
-
-struct MessagePaths {
-  std::string dat;    // <MessageBaseDir>\<db>.DAT
-  std::string bin;    // <MessageBaseDir>\<db>.BIN
-  std::string spool;  // <DataDir>\SPOOL.NET, or <DataDir>\VALIDATE.0 when the database validates
-};
-
-// `db` is the /DB value as typed (trimmed), not the stored database name.
-MessagePaths MessageBasePaths(const SysPathsRecord& paths, const std::string& db,
-                              int16_t validate_flag);
 
 // Where the next text goes in <db>.BIN.
 struct TextPlacement {
@@ -45,9 +35,6 @@ struct SettleTimes {
   int settle_ms = 5000;
   int max_wait_ms = 30000;
 };
-
-// The longest text a message holds; a gap beyond it means a badly damaged base.
-inline constexpr int64_t kMaxTextLength = 30000;
 
 // The end of <db>.BIN, or the end of the text that the last whole header of <db>.DAT claims when
 // that lies further (the base was cut). A torn record at the end of <db>.DAT, and whole records

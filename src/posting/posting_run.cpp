@@ -1,17 +1,16 @@
 // The posting run, step by step in the order the board's own posting code takes them.
 #include "posting/posting_run.h"
 
-#include <cmath>
 #include <limits>
 #include <optional>
 
 #include "bbsdata/databases.h"
-#include "bbsdata/load_cfg.h"
 #include "bbsdata/main_config.h"
 #include "bbsdata/net_config.h"
 #include "bbsdata/sequence.h"
 #include "bbsdata/statistics.h"
 #include "bbsdata/sys_paths.h"
+#include "bbsdata/tagline.h"
 #include "bbsdata/user_index.h"
 #include "bbsdata/users.h"
 #include "bbsdata/version_table.h"
@@ -22,15 +21,16 @@
 #include "common/time_stamps.h"
 #include "platform/clock.h"
 #include "platform/run_lock.h"
-#include "posting/entry.h"
 #include "posting/get_param.h"
+#include "posting/help_text.h"
+#include "posting/load_cfg.h"
 #include "posting/message_base.h"
+#include "posting/post_header.h"
 #include "posting/posting_failure.h"
 
 namespace tovak {
 namespace {
 
-constexpr size_t kMaxBodyLength = 30000;
 constexpr int kLockWaitMs = 30000;
 constexpr char kCrLf[] = "\r\n";
 
@@ -78,7 +78,7 @@ std::string ComposeBody(const std::string& file, const SysPathsRecord& paths,
                         const DatabaseRecord& database) {
   // Nothing past the longest body is read: what lies there could never be stored.
   std::string body;
-  if (!ReadStrippedText(file, kMaxBodyLength, &body))
+  if (!ReadStrippedText(file, kMaxTextLength, &body))
     throw PostingFailure("Cannot read " + Trim(file));
   body += kCrLf;
   body += kCrLf;
@@ -87,18 +87,18 @@ std::string ComposeBody(const std::string& file, const SysPathsRecord& paths,
 
   const int16_t tagline = database.Int16(databases::kTaglineNumber);
   if (tagline > 0) {
-    const std::string path =
-        DirPath(paths, sys_paths::kTaglineDir, "TAGLINE." + std::to_string(tagline));
-    if (FileExists(path)) {
+    const std::string path = TaglineFile(paths, tagline);
+    // A tagline file that exists but cannot be read adds its line ends and no text. Whether it
+    // exists is asked only when the read failed: a read that succeeds has answered it.
+    std::string tagline_text;
+    if (ReadStrippedText(path, kMaxTextLength, &tagline_text) || FileExists(path)) {
       body += kCrLf;
       body += kCrLf;
-      std::string tagline_text;  // a tagline that cannot be read adds nothing
-      ReadStrippedText(path, kMaxBodyLength, &tagline_text);
       body += tagline_text;
       body += kCrLf;
     }
   }
-  if (body.size() > kMaxBodyLength) body.resize(kMaxBodyLength);
+  if (body.size() > kMaxTextLength) body.resize(kMaxTextLength);
   return body;
 }
 
@@ -116,6 +116,7 @@ Refusal ResolvePoster(const SysPathsRecord& paths, const RunOptions& options,
       *user_number = static_cast<int32_t>(rounded);
     } else {
       ErrorFlag flag = 0;
+      // An index that cannot be read finds no one, as on the board; FindHandle logged why.
       *user_number = FindHandle(paths, options.from, &flag);
       if (*user_number == 0) return "User was not found.";
     }
@@ -136,50 +137,30 @@ UserRecord ReadPoster(const SysPathsRecord& paths, int32_t user_number) {
 Refusal FindTargetDatabase(const SysPathsRecord& paths, const std::string& db,
                            DatabaseRecord* database) {
   ErrorFlag flag = 0;
-  const int32_t number = FindDatabaseNo(paths, db, &flag);
-  if (number == 0) return "Database was not found.";
-  *database = GetDatabaseCfg(paths, number, &flag);
+  // A table that cannot be read finds no database; FindDatabaseNo logged why. The record found is
+  // the one GetDatabaseCfg would read: the table is opened once for both.
+  if (FindDatabaseNo(paths, db, &flag, database) == 0) return "Database was not found.";
   return std::nullopt;
 }
 
-std::string PosterName(const RunOptions& options, const DatabaseRecord& database,
-                       const UserRecord& poster) {
-  if (!options.alt_handle.empty()) return options.alt_handle;
-  switch (database.Int16(databases::kPosterNameMode)) {
-    case 1:
-      return Trim(poster.Text(users::kRealName));
-    case 2:
-      return "Anonymous";
-    default:
-      return Trim(poster.Text(users::kHandle));
-  }
-}
+// Network 1's system id (NET.1); empty when the board has none.
+std::string SystemId(const SysPathsRecord& paths) { return GetNetEntry(paths, 1, "systemid"); }
 
-// The header of the message whose text of `text_length` bytes goes at `text_offset`. The time
-// zone is checked before the sequence number is drawn, the first write of a message; the
-// timestamp is taken before it too.
-MessageHeaderRecord BuildHeader(const SysPathsRecord& paths, const RunOptions& options,
-                                const std::string& subject, int32_t user_number,
-                                const UserRecord& poster, const DatabaseRecord& database,
-                                int32_t text_offset, int32_t text_length) {
-  ErrorFlag flag = 0;
-  std::string system_id = GetNetEntry(paths, 1, "systemid", &flag);
-  if (system_id.empty()) system_id = "0";
+// The header's time: the zone's offset, then the timestamp and the date text taken by it. A zone
+// without an offset fails the run before the sequence number is drawn, the post's first write.
+void StampTime(HeaderValues* values) {
   const std::string offset_text = TimeZoneOffset();
   if (offset_text.empty()) throw PostingFailure("The time zone offset is not available");
+  values->timestamp = UnixTimestamp(TextToInt32(offset_text));
+  values->date_text = HeaderDateText(platform::LocalClock()) + " " + offset_text;
+}
 
-  MessageHeader header;
-  header.user_number = user_number;
-  header.poster_name = PosterName(options, database, poster);
-  header.system_id = system_id;
-  header.timestamp = UnixTimestamp(TextToInt32(offset_text));
-  header.sequence_number = GetSeqNum(paths, &flag);
-  header.subject = subject;
-  header.date_text = HeaderDateText(platform::LocalClock()) + " " + offset_text;
-  header.database_name = database.Text(databases::kDatabaseName);
-  header.text_offset = text_offset;
-  header.text_length = text_length;
-  return EncodeMessageHeader(header);
+// The next sequence number, stored in DBSEQ.DAT and on the disk before the text that carries it.
+int32_t DrawSequenceNumber(const SysPathsRecord& paths) {
+  ErrorFlag flag = 0;
+  // A number that cannot be drawn is 0, and the post goes on with it as the board's does;
+  // GetSeqNum logged why.
+  return GetSeqNum(paths, &flag);
 }
 
 // Raises the statistics' two post counters and the poster's two, and writes both records back.
@@ -187,11 +168,11 @@ MessageHeaderRecord BuildHeader(const SysPathsRecord& paths, const RunOptions& o
 void CountPost(const SysPathsRecord& paths, const MainConfigRecord& main_config,
                int32_t user_number, UserRecord* poster) {
   // A statistics file that exists but could not be read is left as it is; a missing one is
-  // created from the zeroed record.
-  const bool stats_existed = FileExists(DirPath(paths, sys_paths::kDataDir, "STATKORB.DAT"));
+  // created from the zeroed record. Whether it exists is asked only when the read failed: a read
+  // that succeeds has answered it.
   ErrorFlag flag = 0;
   StatisticsRecord stats = GetStatKorbDat(paths, &flag);
-  if (flag == 0 || !stats_existed) {
+  if (flag == 0 || !FileExists(StatisticsFile(paths))) {
     stats.SetInt32(statistics::kPostCounterA,
                    CheckedAdd(stats.Int32(statistics::kPostCounterA), 1, "PostCounterA"));
     stats.SetInt32(statistics::kPostCounterB,
@@ -212,35 +193,37 @@ std::string PostingRun(const std::string& argument_text, platform::RunLock* held
   SysPathsRecord paths;
   MainConfigRecord main_config;
   if (auto fatal = LoadCfg(&paths, &main_config)) return *fatal;
-  UpdateKQZDat(paths);
+  UpdateKQZDat(paths);  // a version slot that cannot be written is only logged
 
   const RunOptions options = ReadOptions(argument_text);
   if (auto refusal = CheckOptions(options)) return *refusal;
-  const std::string subject = SubjectFor(options.subject);
-  int32_t user_number = 1;
-  if (auto refusal = ResolvePoster(paths, options, &user_number)) return *refusal;
+  HeaderValues values;
+  values.subject = SubjectFor(options.subject);
+  values.alt_handle = options.alt_handle;
+  if (auto refusal = ResolvePoster(paths, options, &values.user_number)) return *refusal;
 
   // Overlapping runs take turns from the poster's read to the poster's write, so each gets its own
   // text position and sequence number and no counter increment is lost.
-  const std::string lock_path = DirPath(paths, sys_paths::kDataDir, "USERFILE.DAT");
+  const std::string lock_path = UserFile(paths);
   platform::RunLock own_lock;
   platform::RunLock& lock = held_lock != nullptr ? *held_lock : own_lock;
   if (!lock.Acquire(lock_path, kLockWaitMs)) {
     throw PostingFailure("Cannot take the run lock on " + lock_path);
   }
-  UserRecord poster = ReadPoster(paths, user_number);
-  DatabaseRecord database;
-  if (auto refusal = FindTargetDatabase(paths, options.db_name, &database)) return *refusal;
+  values.poster = ReadPoster(paths, values.user_number);
+  if (auto refusal = FindTargetDatabase(paths, options.db_name, &values.database)) return *refusal;
 
-  const std::string body = ComposeBody(options.file, paths, database);
-  const auto text_length = static_cast<int32_t>(body.size());
+  const std::string body = ComposeBody(options.file, paths, values.database);
+  values.text_length = static_cast<int32_t>(body.size());
   const MessagePaths files =
-      MessageBasePaths(paths, options.db, database.Int16(databases::kValidateFlag));
-  const TextPlacement placement = PlaceText(files, text_length);
-  const MessageHeaderRecord header = BuildHeader(paths, options, subject, user_number, poster,
-                                                 database, placement.position, text_length);
-  AppendMessage(files, placement, header, body);
-  CountPost(paths, main_config, user_number, &poster);
+      MessageBasePaths(paths, options.db, values.database.Int16(databases::kValidateFlag));
+  const TextPlacement placement = PlaceText(files, values.text_length);
+  values.text_offset = placement.position;
+  values.system_id = SystemId(paths);
+  StampTime(&values);
+  values.sequence_number = DrawSequenceNumber(paths);
+  AppendMessage(files, placement, BuildHeader(values), body);
+  CountPost(paths, main_config, values.user_number, &values.poster);
   return "Message successfully posted.";
 }
 

@@ -183,7 +183,7 @@ class FaultBoard {
   const std::string& path() const { return dir_.path(); }
 
  private:
-  ScopedBoardDir dir_;
+  ScopedTempDir dir_;
   BuiltBoard board_;
 };
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/program_version.h"
+#include "tests/board_offsets.h"
 #include "tests/e2e/dump_runner.h"
 #include "tests/e2e/e2e_support.h"
 #include "tests/e2e/program_runner.h"
@@ -51,7 +52,7 @@ class DumpTest : public ::testing::Test {
 
   const ProgramRunner runner_ = ProgramRunner::FromEnvironment();
   const DumpRunner dump_ = DumpRunner::FromEnvironment();
-  ScopedBoardDir dir_;
+  ScopedTempDir dir_;
   BuiltBoard board_;
 };
 
@@ -98,10 +99,10 @@ TEST_F(DumpTest, CheckAndJsonNameEachDamageAndExitOne) {
   const std::string dat = ReadFileBytes(board_.MessageBaseFile("GENERAL.DAT"));
   const std::string bin = ReadFileBytes(board_.MessageBaseFile("GENERAL.BIN"));
   const std::string spool = ReadFileBytes(board_.DataFile("SPOOL.NET"));
-  ASSERT_EQ(dat.size(), 1164u);
-  const int32_t length1 = Int32At(dat, 482);
-  const int32_t offset2 = Int32At(dat, 582 + 478);
-  const int32_t length2 = Int32At(dat, 582 + 482);
+  ASSERT_EQ(dat.size(), 2 * offsets::kHeaderSize);
+  const int32_t length1 = Int32At(dat, offsets::kHeaderTextLength);
+  const int32_t offset2 = Int32At(dat, offsets::kHeaderSize + offsets::kHeaderTextOffset);
+  const int32_t length2 = Int32At(dat, offsets::kHeaderSize + offsets::kHeaderTextLength);
   ASSERT_EQ(offset2, length1 + 1);
   ASSERT_EQ(bin.size(), static_cast<size_t>(length1 + length2));
   const auto n = [](int64_t v) { return std::to_string(v); };
@@ -113,7 +114,9 @@ TEST_F(DumpTest, CheckAndJsonNameEachDamageAndExitOne) {
     std::vector<std::string> findings;  // the lines before the summary, without "folder/FILE: "
     int status;
   };
-  const std::string shared = WithInt32At(WithInt32At(dat, 582 + 478, 1), 582 + 482, length1);
+  const std::string shared =
+      WithInt32At(WithInt32At(dat, offsets::kHeaderSize + offsets::kHeaderTextOffset, 1),
+                  offsets::kHeaderSize + offsets::kHeaderTextLength, length1);
   const std::vector<Case> cases = {
       {"clean/GENERAL.DAT", dat, bin, {}, 0},
       {"clean/SPOOL.NET", spool, "", {}, 0},

@@ -94,7 +94,7 @@ class WineDriveTest : public ::testing::Test {
 
   const ProgramRunner runner_ = ProgramRunner::FromEnvironment();
   const DumpRunner dump_ = DumpRunner::FromEnvironment();
-  ScopedBoardDir dir_;
+  ScopedTempDir dir_;
   std::string prefix_;
   std::string drive_;
   std::string link_;

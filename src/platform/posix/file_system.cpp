@@ -170,25 +170,6 @@ bool ChangeDirectory(const std::string& path) {
   return !path.empty() && OnPath(path, [](const char* p) { return chdir(p) == 0; });
 }
 
-File::File(File&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)),
-      created_(other.created_),
-      append_(other.append_),
-      path_(std::move(other.path_)) {}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = std::exchange(other.handle_, -1);
-    created_ = other.created_;
-    append_ = other.append_;
-    path_ = std::move(other.path_);
-  }
-  return *this;
-}
-
-File::~File() { Close(); }
-
 bool File::Open(const std::string& path, OpenMode mode) {
   Close();
   created_ = false;
@@ -208,6 +189,7 @@ bool File::Open(const std::string& path, OpenMode mode) {
     return false;
   }
   handle_ = fd;
+  size_at_open_ = static_cast<int64_t>(st.st_size);
   path_ = path;
   return true;
 }
@@ -221,6 +203,12 @@ std::optional<int64_t> File::Size() const {
     return std::nullopt;
   }
   return static_cast<int64_t>(st.st_size);
+}
+
+std::optional<int64_t> File::SizeAtOpen() const {
+  // The open's own fstat measured the file: no second query.
+  if (!IsOpen() || FaultInjected(FileOp::kSize, path_)) return std::nullopt;
+  return size_at_open_;
 }
 
 std::optional<int64_t> File::UnchangedForMs() const {

@@ -86,25 +86,6 @@ bool ChangeDrive(char letter) {
 
 bool ChangeDirectory(const std::string& path) { return SetCurrentDirectoryA(path.c_str()) != 0; }
 
-File::File(File&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)),
-      created_(other.created_),
-      append_(other.append_),
-      path_(std::move(other.path_)) {}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = std::exchange(other.handle_, -1);
-    created_ = other.created_;
-    append_ = other.append_;
-    path_ = std::move(other.path_);
-  }
-  return *this;
-}
-
-File::~File() { Close(); }
-
 bool File::Open(const std::string& path, OpenMode mode) {
   Close();
   created_ = false;
@@ -115,9 +96,9 @@ bool File::Open(const std::string& path, OpenMode mode) {
   const DWORD access = append_ ? GENERIC_READ | FILE_APPEND_DATA
                        : write ? GENERIC_READ | GENERIC_WRITE
                                : GENERIC_READ;
-  const HANDLE h = CreateFileA(path.c_str(), access,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                               write ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE h =
+      CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, write ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   // OPEN_ALWAYS reports a file that was already there; anything else was made by this call.
   created_ = write && GetLastError() != ERROR_ALREADY_EXISTS;
@@ -136,6 +117,9 @@ std::optional<int64_t> File::Size() const {
   }
   return static_cast<int64_t>(size.QuadPart);
 }
+
+// The open made no query of the file's length: the first one is made now.
+std::optional<int64_t> File::SizeAtOpen() const { return Size(); }
 
 std::optional<int64_t> File::UnchangedForMs() const {
   FILETIME written = {};

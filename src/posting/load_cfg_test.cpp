@@ -1,5 +1,5 @@
 // Loading the configuration at the start of a run, on board trees laid by the fixture builder.
-#include "bbsdata/load_cfg.h"
+#include "posting/load_cfg.h"
 
 #include <gtest/gtest.h>
 

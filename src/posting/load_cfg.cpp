@@ -1,5 +1,5 @@
 // Loading the configuration: the directory table, the main directory and MAIN.CFG.
-#include "bbsdata/load_cfg.h"
+#include "posting/load_cfg.h"
 
 #include "bbsdata/accessor.h"
 #include "common/path_checks.h"
@@ -9,16 +9,18 @@
 namespace tovak {
 namespace {
 
-constexpr char kSysPathsCfg[] = "SYSPATHS.CFG";
 constexpr char kModuleDryx[] = "modDRYX";
 
 }  // namespace
 
 std::optional<std::string> LoadCfg(SysPathsRecord* paths, MainConfigRecord* main_config) {
-  if (FileLength(kSysPathsCfg) == 0) {
-    return "Cannot find SYSPATHS.CFG! Make sure Tovak is in your NELB main directory.";
+  if (FileLength(kSysPathsFile) == 0) {
+    return std::string("Cannot find ") + kSysPathsFile +
+           "! Make sure Tovak is in your NELB main directory.";
   }
   ErrorFlag flag = 0;
+  // A table that cannot be read is used zeroed, as the board does: its main directory then fails
+  // the check below. GetSysPathsCfg logged why.
   *paths = GetSysPathsCfg(&flag);
   const std::string main_dir = Trim(paths->Text(sys_paths::kMainDir));
   if (!DirExists(main_dir)) {
@@ -34,9 +36,11 @@ std::optional<std::string> LoadCfg(SysPathsRecord* paths, MainConfigRecord* main
     AccessorFailed("LoadCfg", kModuleDryx, "Path not found", nullptr);
     return std::nullopt;
   }
-  if (FileLength(main_dir + "\\MAIN.CFG") == 0) {
-    return "Cannot find " + main_dir + "\\MAIN.CFG! Check your path settings in Setwise.";
+  const std::string main_cfg = MainConfigFile(*paths);
+  if (FileLength(main_cfg) == 0) {
+    return "Cannot find " + main_cfg + "! Check your path settings in Setwise.";
   }
+  // A configuration that cannot be read is used zeroed (a post value of 0); GetMainCfg logged why.
   *main_config = GetMainCfg(*paths, &flag);
   return std::nullopt;
 }

@@ -1,7 +1,7 @@
 // Loading the board's configuration at the start of a run: the directory table, the main
 // directory, the system configuration.
-#ifndef TOVAK_BBSDATA_LOAD_CFG_H_
-#define TOVAK_BBSDATA_LOAD_CFG_H_
+#ifndef TOVAK_POSTING_LOAD_CFG_H_
+#define TOVAK_POSTING_LOAD_CFG_H_
 
 #include <optional>
 #include <string>
@@ -21,4 +21,4 @@ std::optional<std::string> LoadCfg(SysPathsRecord* paths, MainConfigRecord* main
 
 }  // namespace tovak
 
-#endif  // TOVAK_BBSDATA_LOAD_CFG_H_
+#endif  // TOVAK_POSTING_LOAD_CFG_H_
