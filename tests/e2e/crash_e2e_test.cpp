@@ -185,7 +185,8 @@ class CrashTest : public ::testing::Test {
       EXPECT_TRUE(offset >= 1 && length >= 0 &&
                   offset - 1 + length <= static_cast<int64_t>(bin.size()) &&
                   std::any_of(labels.begin(), labels.end(), [&](const std::string& l) {
-                    return bin.substr(offset - 1, length) == Body(l);
+                    return bin.substr(static_cast<size_t>(offset - 1), static_cast<size_t>(length)) ==
+                           Body(l);
                   }))
           << "header " << at / offsets::kHeaderSize + 1 << " does not locate its text";
       EXPECT_TRUE(numbers.insert(Int32At(header, offsets::kHeaderSequenceNumber)).second)
