@@ -172,8 +172,8 @@ class CrashTest : public ::testing::Test {
     std::string dat = ReadFileBytes(board.MessageBaseFile("GENERAL.DAT"));
     const std::string bin = ReadFileBytes(board.MessageBaseFile("GENERAL.BIN"));
     dat.resize(dat.size() / offsets::kHeaderSize * offsets::kHeaderSize);
-    while (!dat.empty() && dat.find_first_not_of('\0', dat.size() - offsets::kHeaderSize) ==
-                               std::string::npos) {
+    while (!dat.empty() &&
+           dat.find_first_not_of('\0', dat.size() - offsets::kHeaderSize) == std::string::npos) {
       dat.resize(dat.size() - offsets::kHeaderSize);
     }
     std::set<int32_t> numbers;
@@ -184,13 +184,15 @@ class CrashTest : public ::testing::Test {
       const int64_t length = Int32At(header, offsets::kHeaderTextLength);
       EXPECT_TRUE(offset >= 1 && length >= 0 &&
                   offset - 1 + length <= static_cast<int64_t>(bin.size()) &&
-                  std::any_of(labels.begin(), labels.end(), [&](const std::string& l) {
-                    return bin.substr(static_cast<size_t>(offset - 1), static_cast<size_t>(length)) ==
-                           Body(l);
-                  }))
+                  std::any_of(labels.begin(), labels.end(),
+                              [&](const std::string& l) {
+                                return bin.substr(static_cast<size_t>(offset - 1),
+                                                  static_cast<size_t>(length)) == Body(l);
+                              }))
           << "header " << at / offsets::kHeaderSize + 1 << " does not locate its text";
       EXPECT_TRUE(numbers.insert(Int32At(header, offsets::kHeaderSequenceNumber)).second)
-          << "two headers carry sequence number " << Int32At(header, offsets::kHeaderSequenceNumber);
+          << "two headers carry sequence number "
+          << Int32At(header, offsets::kHeaderSequenceNumber);
       headers.insert(header);
     }
     const std::string spool = ReadFileBytes(board.DataFile("SPOOL.NET"));
@@ -214,9 +216,9 @@ class CrashTest : public ::testing::Test {
       SCOPED_TRACE(name + ": power cut before change " + std::to_string(k));
       const std::string journal = dir_.File(name + "j" + std::to_string(k));
       fs::create_directories(journal);
-      const auto crash = runner_.Sibling(
-          "tovak-crash", {"TOVAK_CRASH_AT=" + std::to_string(k),
-                          "TOVAK_CRASH_JOURNAL=" + runner_.PathAsSeen(journal)});
+      const auto crash =
+          runner_.Sibling("tovak-crash", {"TOVAK_CRASH_AT=" + std::to_string(k),
+                                          "TOVAK_CRASH_JOURNAL=" + runner_.PathAsSeen(journal)});
       const BuiltBoard board = Board(name + std::to_string(k));
       lay(board);
       const Tree before = ReadTree(board.main_dir);
@@ -229,8 +231,8 @@ class CrashTest : public ::testing::Test {
       const PowerCutStates cut =
           BuildPowerCutStates(before, ReadTree(board.main_dir), journal, runner_.under_wine());
       for (size_t n = 0; n < cut.states.size(); ++n) {
-        SCOPED_TRACE("disk state " + std::to_string(n) + " of " +
-                     std::to_string(cut.combinations) + " combinations");
+        SCOPED_TRACE("disk state " + std::to_string(n) + " of " + std::to_string(cut.combinations) +
+                     " combinations");
         WriteTree(board.main_dir, cut.states[n]);
         ExpectReadable(board, {"Before", killed});
         const std::string after = "After " + std::to_string(k);
@@ -279,14 +281,15 @@ TEST_F(CrashTest, ATakeBackKilledAtAnyChangeLeavesTheBoardWhole) {
 // A power cut keeps what was flushed, and of the rest any part. Natively the test holds the program
 // to that model in full: each file as of its last flush or with its later changes, its last append
 // torn at a sector or kept in length with NUL bytes, a file it created gone unless its folder was
-// flushed. The Windows build has no folder flush (NTFS keeps the entry with the file's flush): under
-// wine it is held to the two extreme states at each stop point, everything after the last flushes
-// lost, and everything kept.
+// flushed. The Windows build has no folder flush (NTFS keeps the entry with the file's flush):
+// under wine it is held to the two extreme states at each stop point, everything after the last
+// flushes lost, and everything kept.
 TEST_F(CrashTest, APowerCutAtAnyChangeLeavesABoardTheNextPostMends) {
   if (!runner_.Sibling("tovak-crash", {})) GTEST_SKIP() << "no tovak-crash beside the program";
   size_t new_states = 0;
   size_t old_states = 0;
-  const int new_base = PowerCutAtEveryChange("pn", [](const BuiltBoard&) {}, &new_states);
+  const int new_base = PowerCutAtEveryChange(
+      "pn", [](const BuiltBoard&) {}, &new_states);
   const int old_base = PowerCutAtEveryChange(
       "po",
       [&](const BuiltBoard& board) {
@@ -295,9 +298,10 @@ TEST_F(CrashTest, APowerCutAtAnyChangeLeavesABoardTheNextPostMends) {
       &old_states);
   EXPECT_GT(new_base, 0);
   EXPECT_GT(old_base, 0);
-  std::printf("power cuts: %d stop points into a new base (%zu disk states), %d into a base with a "
-              "message (%zu disk states)\n",
-              new_base, new_states, old_base, old_states);
+  std::printf(
+      "power cuts: %d stop points into a new base (%zu disk states), %d into a base with a "
+      "message (%zu disk states)\n",
+      new_base, new_states, old_base, old_states);
 }
 
 // A spool cut short (a kill during its write, or a power cut before its flush): tovak-dump --check
@@ -311,8 +315,8 @@ TEST_F(CrashTest, APostMendsASpoolCutShortAndLeavesOneThatLostStep) {
   ASSERT_EQ(Post(runner_, board, "Second").output, kBanner + kPosted + "\r\n");
   const std::string spool_path = board.DataFile("SPOOL.NET");
   const std::string whole = ReadFileBytes(spool_path);
-  const std::string first_entry = whole.substr(
-      0, offsets::kHeaderSize + Int32At(whole, offsets::kHeaderTextLength));
+  const std::string first_entry =
+      whole.substr(0, offsets::kHeaderSize + Int32At(whole, offsets::kHeaderTextLength));
   const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(1);
   auto cut_by_40 = [&] {
     fs::resize_file(spool_path, whole.size() - 40);
@@ -344,15 +348,17 @@ TEST_F(CrashTest, APostMendsASpoolCutShortAndLeavesOneThatLostStep) {
   EXPECT_EQ(ReadFileBytes(spool_path).substr(0, first_entry.size()), first_entry);
   std::vector<std::string> log = ErrorLogEntries(board.MainFile("KQZERROR.LOG"));
   ASSERT_EQ(log.size(), 1u);
-  EXPECT_NE(log[0].find("ends in a torn entry: " + std::to_string(whole.size() - 40 - first_entry.size()) +
-                        " bytes from byte " + std::to_string(first_entry.size() + 1)),
+  EXPECT_NE(log[0].find(
+                "ends in a torn entry: " + std::to_string(whole.size() - 40 - first_entry.size()) +
+                " bytes from byte " + std::to_string(first_entry.size() + 1)),
             std::string::npos)
       << log[0];
   EXPECT_NE(log[0].find("they were cut: post that message again"), std::string::npos) << log[0];
 
   // A header that cannot start an entry, with more data after it: nothing is cut.
-  std::string lost = whole + WithInt32At(whole.substr(0, offsets::kHeaderSize),
-                                         offsets::kHeaderTextLength, -1) + "more";
+  std::string lost =
+      whole + WithInt32At(whole.substr(0, offsets::kHeaderSize), offsets::kHeaderTextLength, -1) +
+      "more";
   fs::resize_file(spool_path, 0);
   WriteFileBytes(spool_path, lost);
   fs::last_write_time(spool_path, old);
