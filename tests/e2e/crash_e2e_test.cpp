@@ -317,7 +317,7 @@ TEST_F(CrashTest, APostMendsASpoolCutShortAndLeavesOneThatLostStep) {
   const std::string whole = ReadFileBytes(spool_path);
   const std::string first_entry =
       whole.substr(0, offsets::kHeaderSize + Int32At(whole, offsets::kHeaderTextLength));
-  const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(1);
+  const auto old = SettledStamp();
   auto cut_by_40 = [&] {
     fs::resize_file(spool_path, whole.size() - 40);
     fs::last_write_time(spool_path, old);

@@ -8,6 +8,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -31,6 +32,12 @@ inline const std::string kHelp =
     "/VERSION or /VER - Version information\r\n"
     "/? - Help";
 inline const std::string kPosted = "Message successfully posted.";
+
+// A modification time the post takes as long settled: older than the real clock and than the
+// frozen clock (2013) the faketime runs see, so a file stamped with it never looks still changing.
+inline std::filesystem::file_time_type SettledStamp() {
+  return std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 365 * 25);
+}
 
 // Every regular file under a folder by its path relative to it, with its bytes.
 using Snapshot = std::map<std::string, std::string>;

@@ -8,6 +8,7 @@
 #include <random>
 #include <sstream>
 
+#include "tests/e2e/e2e_support.h"
 #include "tests/fixture_board.h"
 
 namespace tovak {
@@ -79,7 +80,7 @@ void WriteTree(const std::string& root, const Tree& tree) {
     const auto it = tree.find(path);
     if (it == tree.end() || !it->second) fs::remove(fs::path(root) / path);
   }
-  const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(1);
+  const auto old = SettledStamp();
   for (const auto& [path, content] : tree) {
     if (!content) continue;
     const fs::path file = fs::path(root) / path;

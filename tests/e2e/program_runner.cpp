@@ -207,6 +207,9 @@ Child ProgramRunner::StartNative(const std::string& folder, const std::string& a
   }
   std::vector<std::string> environment = environment_;
   environment.push_back(std::string("TZ=") + kFrozenZone);
+  // faketime would show every file's modification time as the frozen moment, so a post could
+  // never see a spool stand unchanged; the files keep their real times.
+  if (clock_frozen_) environment.push_back("NO_FAKE_STAT=1");
   return StartProcess(folder, argv, environment, errors_path);
 }
 
