@@ -17,7 +17,11 @@ constexpr size_t kBlockSize = 64 * 1024;
 // only where a header starts outside it, so a walk over short entries reads each byte once.
 class Blocks {
  public:
-  Blocks(int64_t size, const ReadAt& read) : size_(size), read_(read), block_(kBlockSize) {}
+  // No read is longer than the file: a small spool gets a small buffer, not 64 KiB to clear.
+  Blocks(int64_t size, const ReadAt& read)
+      : size_(size),
+        read_(read),
+        block_(static_cast<size_t>(std::clamp<int64_t>(size, 0, kBlockSize))) {}
 
   // Copies `n` bytes at `at` into `out`. False on a read error or a file cut since it was measured.
   bool Get(int64_t at, size_t n, char* out) {
