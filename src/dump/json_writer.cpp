@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "dump/windows_1252.h"
+#include "common/windows_1252.h"
 
 namespace tovak::dump {
 namespace {

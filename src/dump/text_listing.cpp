@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "dump/checks.h"
-#include "dump/windows_1252.h"
+#include "common/windows_1252.h"
 #include "platform/console_io.h"
 
 namespace tovak::dump {

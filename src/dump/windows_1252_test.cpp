@@ -1,5 +1,5 @@
 // The dump's JSON takes every byte of the board's text through the code page table.
-#include "dump/windows_1252.h"
+#include "common/windows_1252.h"
 
 #include <gtest/gtest.h>
 
