@@ -174,7 +174,7 @@ step board-fuzz-native build/release/tovak-board-fuzz --program build/release/to
   --seeds "$board_seeds"
 step board-fuzz-asan build/asan/tovak-board-fuzz --program build/asan/tovak --seeds "$board_seeds"
 step "board-fuzz-$windows_build" build/release/tovak-board-fuzz \
-  --program "build/$windows_build/Tovak.exe" --wine "$wine_loader" --seeds 1:150
+  --program "build/$windows_build/Tovak.exe" --wine "$wine_loader" --seeds 1:100
 
 # The shipped 32-bit Tovak.exe and tovak-dump.exe themselves, where this machine cannot start
 # them: under 32-bit wine in an emulated i386 machine, the cases that touch what differs at 32

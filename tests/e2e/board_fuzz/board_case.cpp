@@ -616,7 +616,8 @@ class Generator {
                                                "a  b"};
     options.emplace_back("FILE", draw_.Chance(0.85) ? files[0] : draw_.Pick(files));
     options.emplace_back("DB", draw_.Chance(0.5) ? dbs[0] : draw_.Pick(dbs));
-    if (draw_.Chance(0.6)) options.emplace_back("FROM", draw_.Pick(froms));
+    if (draw_.Chance(0.6))
+      options.emplace_back("FROM", draw_.Chance(0.5) ? "1" : draw_.Pick(froms));
     if (draw_.Chance(0.6)) options.emplace_back("SUBJECT", draw_.Pick(subjects));
     if (draw_.Chance(0.2)) options.emplace_back("ALTHANDLE", draw_.Pick(froms));
     if (draw_.Chance(0.1)) options.emplace_back("FROM", draw_.Pick(froms));     // repeated

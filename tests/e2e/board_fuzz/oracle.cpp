@@ -24,8 +24,9 @@ enum class Kind {
   kFailed,   // "An error has occurred.": nothing posted, or posted with an error
 };
 
-// The program's closing lines, and the exit status of the native build for each. The Windows
-// program always ends with 0. `min_added`/`max_added` bound the messages the outcome adds.
+// The program's closing lines, and the exit status of the native build for each (the Windows
+// program always ends with 0). `min_added`/`max_added` bound the messages the outcome adds. The
+// one table to change when the statuses change.
 struct OutcomeRow {
   const char* starts;  // the line starts with this ...
   const char* ends;    // ... and ends with this (both empty-safe)
@@ -35,21 +36,33 @@ struct OutcomeRow {
   int max_added;
 };
 
+// sysexits.h's values where they fit: fix the command, fix the board's setup, a read or write
+// failed with nothing posted; 1 for a message posted with an error line.
+// Whether the native program tells the outcome by its exit status; until it does, every run ends
+// with 0 and an error line may have added no message or one.
+constexpr bool kStatusesTold = false;
+constexpr int kUsage = 64;
+constexpr int kIoError = 74;
+constexpr int kSetup = 78;
+constexpr int kPostedWithError = 1;
+
 constexpr OutcomeRow kOutcomes[] = {
     {"Message successfully posted.", "", Kind::kPosted, 0, 1, 1},
-    {"File was not found.", "", Kind::kRefused, 0, 0, 0},
-    {"Wildcards are not permitted.", "", Kind::kRefused, 0, 0, 0},
-    {"User was not found.", "", Kind::kRefused, 0, 0, 0},
-    {"User number is not valid.", "", Kind::kRefused, 0, 0, 0},
-    {"Database was not found.", "", Kind::kRefused, 0, 0, 0},
+    {"File was not found.", "", Kind::kRefused, kUsage, 0, 0},
+    {"Wildcards are not permitted.", "", Kind::kRefused, kUsage, 0, 0},
+    {"User was not found.", "", Kind::kRefused, kUsage, 0, 0},
+    {"User number is not valid.", "", Kind::kRefused, kUsage, 0, 0},
+    {"Database was not found.", "", Kind::kRefused, kUsage, 0, 0},
     {"Cannot find SYSPATHS.CFG! Make sure Tovak is in your NELB main directory.", "",
-     Kind::kRefused, 0, 0, 0},
-    {"", " is an invalid directory! Check your path settings in Setwise.", Kind::kRefused, 0, 0, 0},
-    {"Cannot find ", "! Check your path settings in Setwise.", Kind::kRefused, 0, 0, 0},
-    // Nothing posted, or posted with an error (a counter at its limit after the message is in,
-    // or a message that stays in its base): the line alone cannot tell them apart.
-    {"An error has occurred.", "", Kind::kFailed, 0, 0, 1},
+     Kind::kRefused, kSetup, 0, 0},
+    {"", " is an invalid directory! Check your path settings in Setwise.", Kind::kRefused, kSetup,
+     0, 0},
+    {"Cannot find ", "! Check your path settings in Setwise.", Kind::kRefused, kSetup, 0, 0},
+    {"An error has occurred.", "", Kind::kFailed, kIoError, 0, 0},
+    {"An error has occurred.", "", Kind::kFailed, kPostedWithError, 1, 1},
 };
+// The option help shown because /FILE or /DB is missing.
+constexpr OutcomeRow kHelpRow = {"", "", Kind::kRefused, kUsage, 0, 0};
 
 bool Matches(const OutcomeRow& row, const std::string& line) {
   const std::string starts = row.starts;
@@ -172,35 +185,93 @@ class Checker {
     return it == after_.end() ? nullptr : &it->second;
   }
 
-  // Exactly one closing line of the program's own, after the banner, and its exit status.
+  // Exactly one closing line of the program's own, after the banner, and its exit status. The
+  // Windows program writes every line to standard output with CR LF; the native one ends its lines
+  // in LF, writes a refusal or failure to standard error, after it a reason in parentheses (before
+  // the help, a line of its own), and warnings there too.
   std::optional<OutcomeRow> ClosingLine() {
     const std::string& out = outcome_.output;
-    if (!out.starts_with(kBanner)) {
+    const bool board_console = out.starts_with(kBanner);
+    const std::string banner = board_console ? kBanner : WithLf(kBanner);
+    if (!out.starts_with(banner)) {
       Broken("one closing line", "no banner: " + Shown(out));
       return std::nullopt;
     }
-    std::string rest = out.substr(kBanner.size());
-    if (rest == kHelp + "\r\n") {
-      Check(OutcomeRow{"help", "", Kind::kRefused, 0, 0, 0}, "the option help");
-      return OutcomeRow{"help", "", Kind::kRefused, 0, 0, 0};
+    std::string rest = out.substr(banner.size());
+    const std::string eol = board_console ? "\r\n" : "\n";
+    std::string errors;  // standard error without its warnings
+    for (size_t at = 0; at < outcome_.errors.size();) {
+      size_t end = outcome_.errors.find('\n', at);
+      end = end == std::string::npos ? outcome_.errors.size() : end + 1;
+      const std::string line = outcome_.errors.substr(at, end - at);
+      if (!line.starts_with("tovak: warning: ")) errors += line;
+      at = end;
     }
-    if (!rest.ends_with("\r\n") || rest.find("\r\n") != rest.size() - 2) {
+    if (!outcome_.windows && !errors.empty()) {
+      if (!rest.empty()) {
+        Broken("one closing line", "on both outputs: " + Shown(rest) + " and " + Shown(errors));
+        return std::nullopt;
+      }
+      rest = errors;
+      // The reason before the help.
+      if (rest.starts_with("tovak: ") && rest.find('\n') != std::string::npos &&
+          rest.substr(rest.find('\n') + 1) == WithLf(kHelp + "\r\n")) {
+        rest = rest.substr(rest.find('\n') + 1);
+      }
+    }
+    const std::string help = board_console ? kHelp + "\r\n" : WithLf(kHelp + "\r\n");
+    if (rest == help) {
+      Check(kHelpRow, "the option help", 0);
+      return kHelpRow;
+    }
+    if (!rest.ends_with(eol) || rest.find(eol) != rest.size() - eol.size()) {
       Broken("one closing line", "not one line: " + Shown(rest, 400));
       return std::nullopt;
     }
-    rest.resize(rest.size() - 2);
-    for (const OutcomeRow& row : kOutcomes) {
-      if (Matches(row, rest)) {
-        Check(row, rest);
-        return row;
+    rest.resize(rest.size() - eol.size());
+    std::vector<std::string> candidates = {rest};
+    // "<line> (<reason>)" on the native program's standard error.
+    if (!board_console && rest.ends_with(")")) {
+      for (size_t p = rest.find(" ("); p != std::string::npos; p = rest.find(" (", p + 1)) {
+        candidates.push_back(rest.substr(0, p));
       }
     }
-    Broken("one closing line", "not one of the program's own: " + Shown(rest));
-    return std::nullopt;
+    bool known = false;
+    for (const std::string& line : candidates) {
+      for (const OutcomeRow& row : kOutcomes) {
+        if (Matches(row, line)) known = true;
+      }
+    }
+    if (!known) {
+      Broken("one closing line", "not one of the program's own: " + Shown(rest));
+      return std::nullopt;
+    }
+    // The row whose status the run ended with; the first of the line's rows when none has it.
+    std::optional<OutcomeRow> first;
+    for (const std::string& line : candidates) {
+      for (const OutcomeRow& row : kOutcomes) {
+        if (!Matches(row, line)) continue;
+        if (!first) first = row;
+        if (outcome_.windows || !kStatusesTold || outcome_.exit_code == row.native_status) {
+          return row;
+        }
+      }
+    }
+    Check(*first, rest, 0);
+    return first;
   }
 
-  void Check(const OutcomeRow& row, const std::string& line) {
-    const int expected = outcome_.windows ? 0 : row.native_status;
+  static std::string WithLf(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+      out += text[i];
+    }
+    return out;
+  }
+
+  void Check(const OutcomeRow& row, const std::string& line, int) {
+    const int expected = outcome_.windows || !kStatusesTold ? 0 : row.native_status;
     if (outcome_.exit_code != expected) {
       Broken("exit status", std::to_string(outcome_.exit_code) + " after \"" + Shown(line) +
                                 "\", the table gives " + std::to_string(expected));
@@ -447,7 +518,14 @@ class Checker {
     }
     if (!row) return;
     const int count = static_cast<int>(added.size());
-    if (count < row->min_added || count > row->max_added) {
+    int min_added = row->min_added;
+    int max_added = row->max_added;
+    if (row->kind == Kind::kFailed && (outcome_.windows || !kStatusesTold)) {
+      // Without a status to tell them apart, the error line may have added none or one.
+      min_added = 0;
+      max_added = 1;
+    }
+    if (count < min_added || count > max_added) {
       Broken(row->kind == Kind::kRefused  ? "a refusal adds no message"
              : row->kind == Kind::kPosted ? "a post adds exactly one message"
                                           : "an error adds at most one message",
