@@ -41,6 +41,7 @@ struct Options {
   int jobs = 2;
   std::string dir;
   bool one_seed = false;
+  bool lay_only = false;  // print each seed's case without running it
 };
 
 void Say(const std::string& text) {
@@ -97,7 +98,8 @@ int Worker(const Options& options, int index, const std::string& count_file) {
 int Usage() {
   std::fprintf(stderr,
                "usage: tovak-board-fuzz --program PATH [--wine LOADER] [--seeds FIRST:COUNT]\n"
-               "                        [--seconds N] [--jobs N] [--dir DIR] | --seed N\n");
+               "                        [--seconds N] [--jobs N] [--dir DIR] [--lay-only]\n"
+               "       tovak-board-fuzz --program PATH [--wine LOADER] --seed N\n");
   return 2;
 }
 
@@ -126,6 +128,8 @@ int main(int argc, char** argv) {
       options.seconds = std::stod(value());
     } else if (arg == "--jobs") {
       options.jobs = std::max(1, std::stoi(value()));
+    } else if (arg == "--lay-only") {
+      options.lay_only = true;
     } else if (arg == "--dir") {
       options.dir = value();
     } else {
@@ -136,6 +140,14 @@ int main(int argc, char** argv) {
   if (options.dir.empty()) options.dir = "/dev/shm/tvkfz" + std::to_string(getpid());
   fs::create_directories(options.dir);
 
+  if (options.lay_only) {
+    for (uint64_t i = 0; i < options.count; ++i) {
+      Say(Describe(tovak::board_fuzz::LayCase(options.first + i, options.dir + "/c",
+                                              options.program.windows())));
+    }
+    fs::remove_all(options.dir);
+    return 0;
+  }
   if (options.one_seed) {
     const std::string root = options.dir + "/c";
     const CaseReport report = RunCase(options.program, options.first, root, true);

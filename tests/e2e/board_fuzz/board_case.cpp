@@ -706,29 +706,40 @@ class Generator {
   void SpoolStillWritten() {
     if (case_.under_wine) return;
     const std::string spool = main_ + "/DATA/SPOOL.NET";
+    const std::string base = case_.message_dir + "/GENERAL";
     std::error_code ec;
-    if (!fs::exists(Abs(spool), ec)) return;
-    const std::string torn = Header(&draw_, "GENERAL", 1, 100, sequence_++, "Torn")
-                                 .substr(0, static_cast<size_t>(draw_.Between(1, 581)));
-    WriteFileBytes(Abs(spool), ReadFileBytes(Abs(spool)) + torn);
+    if (!fs::exists(Abs(spool), ec) || !fs::exists(Abs(base + ".DAT"), ec)) return;
+    // The spool the largest of the files the post appends to, so that a full disk stops the post
+    // at its spool entry, after its header is in the base.
+    std::string bytes = ReadFileBytes(Abs(spool));
+    const size_t largest =
+        std::max(fs::file_size(Abs(base + ".BIN"), ec), fs::file_size(Abs(base + ".DAT"), ec));
+    while (bytes.size() < largest + 3000) {
+      const std::string text = Text(&draw_, 1500);
+      const std::string entry =
+          Header(&draw_, "GENERAL", 1, static_cast<int32_t>(text.size()), sequence_++, "Net") +
+          text;
+      case_.whole.push_back(
+          {spool, static_cast<int64_t>(bytes.size()), entry, "entry at the end of " + spool});
+      bytes += entry;
+    }
+    bytes += Header(&draw_, "GENERAL", 1, 100, sequence_++, "Torn")
+                 .substr(0, static_cast<size_t>(draw_.Between(1, 581)));
+    WriteFileBytes(Abs(spool), bytes);
     case_.fresh = spool;
     case_.damage.push_back("SPOOL.NET written just now, ending in a torn header");
-    std::string base;
-    for (const std::string& name : base_names_) {
-      if (name == "GENERAL") base = name;
-    }
-    if (base.empty()) return;
+    case_.arguments = {"/FILE=NEWS.TXT", "/DB=GENERAL"};
     WriterPlan& w = case_.writer;
     w = WriterPlan{};
     w.act = WriterAct::kImportMessage;
     w.delay_ms = draw_.Between(100, 1500);
-    w.file = case_.message_dir + "/" + base + ".DAT";
-    w.bin = case_.message_dir + "/" + base + ".BIN";
+    w.file = base + ".DAT";
+    w.bin = base + ".BIN";
     w.text = "Imported\r\n" + Text(&draw_, draw_.Between(1, 500));
     w.bytes =
         Header(&draw_, "GENERAL", 0, static_cast<int32_t>(w.text.size()), sequence_++, "Imported");
     if (draw_.Chance(0.5)) {
-      case_.file_size_limit = static_cast<int64_t>(fs::file_size(Abs(spool), ec)) + 100;
+      case_.file_size_limit = static_cast<int64_t>(bytes.size()) + 100;
       case_.damage.push_back("disk full at " + std::to_string(case_.file_size_limit) +
                              " bytes (SPOOL.NET)");
     }

@@ -153,6 +153,20 @@ CaseReport RunCase(const Program& program, uint64_t seed, const std::string& roo
   return report;
 }
 
+CaseReport LayCase(uint64_t seed, const std::string& root, bool windows) {
+  CaseReport report;
+  report.seed = seed;
+  std::error_code ec;
+  fs::remove_all(root, ec);
+  fs::create_directories(root, ec);
+  const BoardCase c = Generate(seed, root, windows);
+  report.damage = c.damage;
+  report.command_line = Joined(c.arguments);
+  report.writer = WriterText(c.writer);
+  RemoveCase(c);
+  return report;
+}
+
 std::string Describe(const CaseReport& report) {
   std::string text = "seed " + std::to_string(report.seed) + "\n";
   for (const std::string& d : report.damage) text += "  damage: " + d + "\n";
