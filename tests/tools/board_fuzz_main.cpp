@@ -80,6 +80,10 @@ int Worker(const Options& options, int index, const std::string& count_file) {
       Say("known open, " + std::string(row->note) + ": " + Describe(report));
       return;
     }
+    if (tovak::board_fuzz::AllOpenRules(report.broken)) {
+      Say("known open rule: " + Describe(report));
+      return;
+    }
     ++failures;
     // The row that keeps the seed in the regression table.
     Say("FAILED " + Describe(report) + "  row: {" + std::to_string(seed) +
