@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "bbsdata/record_file.h"
-
 #include "common/error_log.h"
 #include "common/path_checks.h"
 #include "common/program_version.h"

@@ -25,7 +25,7 @@ TEST_F(SysPathsTest, DirectoryTableIsRepairedFromItsBackupAndTheBackupRefreshed)
   std::string other = table;  // a different but valid table in the backup
   other.replace(40, 40, std::string(40, 'B'));
   const std::string zeroed(400, '\0');  // whole, but names no main directory
-  std::string astray = table;  // whole, but its main directory is not there
+  std::string astray = table;           // whole, but its main directory is not there
   astray.replace(0, 40, (BoardText(dir_.File("GONE")) + std::string(40, ' ')).substr(0, 40));
   const std::string short_table = table.substr(0, 200);
   const std::string no_backup_log =

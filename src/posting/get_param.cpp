@@ -21,8 +21,8 @@ std::string_view TrimSpaces(std::string_view text) {
 // The program's option names. A launcher that starts the program from a list of arguments (wine
 // from a shell, .NET, Python) puts quotes around each argument that holds a space, so such an
 // option follows a space and a quote instead of a space.
-constexpr std::string_view kOptionNames[] = {"?",       "VER",  "VERSION", "FILE",
-                                             "DB",      "FROM", "SUBJECT", "ALTHANDLE"};
+constexpr std::string_view kOptionNames[] = {"?",  "VER",  "VERSION", "FILE",
+                                             "DB", "FROM", "SUBJECT", "ALTHANDLE"};
 
 bool EqualAsciiIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

@@ -77,9 +77,8 @@ std::string EntryNaming(const std::string& directory, std::string_view name) {
   while (const dirent* entry = readdir(dir)) {
     const std::string_view candidate = entry->d_name;
     if (!SameNameIgnoringCase(candidate, name)) continue;
-    std::string& found = HasHighByte(candidate) && BoardTextOfName(candidate) != candidate
-                             ? in_utf8
-                             : as_bytes;
+    std::string& found =
+        HasHighByte(candidate) && BoardTextOfName(candidate) != candidate ? in_utf8 : as_bytes;
     if (found.empty() || candidate < found) found = candidate;
   }
   closedir(dir);

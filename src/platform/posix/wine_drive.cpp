@@ -114,7 +114,8 @@ std::string WinePrefix(std::string* problem) {
     why = "belongs to user id " + std::to_string(st.st_uid) + ", not to this user (id " +
           std::to_string(geteuid()) + ")";
   }
-  if (problem != nullptr) *problem = why.empty() ? "" : "wine prefix " + prefix + source + " " + why;
+  if (problem != nullptr)
+    *problem = why.empty() ? "" : "wine prefix " + prefix + source + " " + why;
   if (!why.empty()) return "";
   while (prefix.size() > 1 && prefix.ends_with('/')) prefix.pop_back();
   return prefix;

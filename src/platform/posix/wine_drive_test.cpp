@@ -58,7 +58,7 @@ TEST_F(WineDriveTest, DrivesAndSharesLeadThroughDosdevices) {
       {"C:\\BBS\\MSGS\\GENERAL.DAT", devices + "c:/BBS/MSGS/GENERAL.DAT"},
       {"c:/bbs/msgs", devices + "c:/bbs/msgs"},
       {"C:", devices + "c:/"},
-      {"C:BBS", devices + "c:/BBS"},  // no current folder on C: its root
+      {"C:BBS", devices + "c:/BBS"},                        // no current folder on C: its root
       {"C:\\\xC9T\xC9.TXT", devices + "c:/\xC9T\xC9.TXT"},  // bytes as they stand, first
       {"C:\\BBS\\.\\\\MSGS\\", devices + "c:/BBS/MSGS"},
       {"C:\\BBS\\..\\..\\..\\MSGS", devices + "c:/MSGS"},  // never above the root
@@ -108,7 +108,7 @@ TEST_F(WineDriveTest, BoardPathsReachTheFilesWindowsWould) {
 
   const struct {
     const char* why;
-    std::string path;  // read with the current folder C:\NELB
+    std::string path;     // read with the current folder C:\NELB
     const char* content;  // what the path reaches; nullptr: nothing
     std::string created;  // for a path that reaches nothing: the file its creation makes
   } cases[] = {
@@ -246,8 +246,8 @@ TEST_F(WineDriveTest, APrefixOfAnotherUserFindsNoDrive) {
   EXPECT_EQ(WinePrefix(), "");
   EXPECT_EQ(NativePath("C:\\BBS"), "C:/BBS");
   EXPECT_EQ(WhyPathUnreachable("C:\\BBS"), "wine prefix " + Prefix() +
-                                                " (WINEPREFIX) belongs to user id 65534, not to "
-                                                "this user (id 0)");
+                                               " (WINEPREFIX) belongs to user id 65534, not to "
+                                               "this user (id 0)");
   ASSERT_EQ(chown(Prefix().c_str(), 0, 0), 0);
   EXPECT_EQ(WinePrefix(), Prefix());
 }
