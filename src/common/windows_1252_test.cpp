@@ -68,7 +68,9 @@ TEST(Windows1252Test, TurnsValidUtf8AndKeepsEverythingElseAsGiven) {
     EXPECT_EQ(Windows1252FromUtf8(c.in), c.out) << c.why;
     std::string exact = "unchanged";
     EXPECT_EQ(Windows1252FromUtf8Exactly(c.in, &exact), c.exact) << c.why;
-    if (c.exact) EXPECT_EQ(exact, c.out) << c.why;
+    if (c.exact) {
+      EXPECT_EQ(exact, c.out) << c.why;
+    }
   }
   std::string question;
   EXPECT_TRUE(Windows1252FromUtf8Exactly("?", &question));  // a real "?" is no lacking character

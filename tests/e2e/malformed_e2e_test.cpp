@@ -315,7 +315,9 @@ TEST_F(MalformedTest, AWholeButBrokenDirectoryTableNeverReplacesItsBackup) {
     ASSERT_TRUE(board.ok()) << board.error;
     ASSERT_TRUE(WriteFileBytes(board.MainFile("NEWS.TXT"), kNews));
     const std::string table = ReadFileBytes(board.MainFile("SYSPATHS.CFG"));
-    if (c.zeroed_table) ASSERT_TRUE(WriteFileBytes(board.MainFile("SYSPATHS.CFG"), zeroed));
+    if (c.zeroed_table) {
+      ASSERT_TRUE(WriteFileBytes(board.MainFile("SYSPATHS.CFG"), zeroed));
+    }
     const std::string backup = board.MainFile("SYSPATHS.BAK");
     const fs::file_time_type long_ago = fs::last_write_time(backup) - std::chrono::hours(24 * 400);
     if (c.backup) {
