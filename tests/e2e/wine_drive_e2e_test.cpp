@@ -345,19 +345,27 @@ TEST_F(WineDriveTest, AnAccentedDatabaseTakesEveryPostInTheBoardsOwnFiles) {
     names_before.insert(entry.path().filename().string());
   }
 
-  std::vector<std::string> lines = {
-      "/FILE=NEWS.TXT /DB=CAF\xC9",
-      "/FILE=T:\\BBS\\caf\xE9.TXT /DB=caf\xE9",
+  // Started from a Linux shell, as a sysop types it in UTF-8: wine hands the Windows program its
+  // command line in the board's code page. The native program also gets the code page's bytes,
+  // as a script saved in Windows-1252 holds them, and a name in another letter case. A batch
+  // file is no way to give the Windows program an accent: cmd reads it in the console's code page.
+  std::vector<std::vector<std::string>> runs = {
+      {"/FILE=T:\\BBS\\Caf\xC3\xA9.txt", "/DB=CAF\xC3\x89", "/SUBJECT=Caf\xC3\xA9 au lait"},
+      {"/FILE=T:\\BBS\\caf\xC3\xA9.TXT", "/DB=caf\xC3\xA9"},
   };
-  // A batch file holds the board's code page; a Linux shell hands over UTF-8.
   if (!runner_.under_wine()) {
-    lines.push_back("/FILE=T:\\BBS\\Caf\xC3\xA9.txt /DB=CAF\xC3\x89");
+    runs.push_back({"/FILE=NEWS.TXT", "/DB=CAF\xC9"});
+    runs.push_back({"/FILE=T:\\BBS\\caf\xE9.TXT", "/DB=caf\xE9"});
   }
   const ProgramRunner runner = InPrefix(runner_);
-  for (const std::string& line : lines) {
-    EXPECT_EQ(runner.Run(board.main_dir, line).output, kPostedLine) << line;
+  for (const std::vector<std::string>& words : runs) {
+    EXPECT_EQ(runner.RunFromShell(board.main_dir, words).output, kPostedLine) << words[1];
   }
-  EXPECT_EQ(ReadFileBytes(dat).size(), lines.size() * offsets::kHeaderSize);
+  const std::string headers = ReadFileBytes(dat);
+  EXPECT_EQ(headers.size(), runs.size() * offsets::kHeaderSize);
+  // The subject holds a space, so wine quoted its word: the whole word is the subject, and /DB
+  // before it ended where the quote began.
+  EXPECT_EQ(headers.substr(offsets::kHeaderSubject, 13), "Caf\xE9 au lait ");
   EXPECT_EQ(ReadFileBytes(bin).find("Weekly news."), 0u);
   std::set<std::string> names_after;
   for (const auto& entry : fs::directory_iterator(board.message_base_dir)) {
