@@ -200,10 +200,7 @@ TEST_F(MalformedTest, EveryDamagedFileEndsInOneKnownLineAndTouchesOnlyWritableFi
       SCOPED_TRACE(label);
       // Short folder names: the directory fields hold 40 characters, Z:\tmp\... included.
       const std::string root = dir_.File(std::to_string(cases++));
-      fs::create_directories(root);
-      BoardSpec plan;
-      plan.root_text = runner_.PathAsSeen(root);
-      const BuiltBoard board = BuildBoard(root, plan);
+      const BuiltBoard board = Board(runner_, root);
       ASSERT_TRUE(board.ok()) << board.error;
       ASSERT_TRUE(WriteFileBytes(board.MainFile("NEWS.TXT"), kNews));
 
@@ -307,11 +304,7 @@ TEST_F(MalformedTest, AWholeButBrokenDirectoryTableNeverReplacesItsBackup) {
   int n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string root = dir_.File("w" + std::to_string(n++));
-    fs::create_directories(root);
-    BoardSpec plan;
-    plan.root_text = runner_.PathAsSeen(root);
-    const BuiltBoard board = BuildBoard(root, plan);
+    const BuiltBoard board = Board(runner_, dir_.File("w" + std::to_string(n++)));
     ASSERT_TRUE(board.ok()) << board.error;
     ASSERT_TRUE(WriteFileBytes(board.MainFile("NEWS.TXT"), kNews));
     const std::string table = ReadFileBytes(board.MainFile("SYSPATHS.CFG"));
@@ -326,7 +319,7 @@ TEST_F(MalformedTest, AWholeButBrokenDirectoryTableNeverReplacesItsBackup) {
       fs::remove(backup);
     }
 
-    const RunResult result = runner_.Run(root, "/FILE=NEWS.TXT /DB=GENERAL");
+    const RunResult result = runner_.Run(board.main_dir, "/FILE=NEWS.TXT /DB=GENERAL");
     EXPECT_EQ(result.output, kBanner + c.closing + "\r\n");
     EXPECT_EQ(ErrorLogEntries(board.MainFile("KQZERROR.LOG")), c.log);
     if (c.backup) {
