@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -70,7 +71,13 @@ int Worker(const Options& options, int index, const std::string& count_file) {
                options.seconds;
   };
   const auto run = [&](uint64_t seed) {
-    const CaseReport report = RunCase(options.program, seed, root + "/c", false);
+    CaseReport report;
+    try {
+      report = RunCase(options.program, seed, root + "/c", false);
+    } catch (const std::exception& e) {
+      report.seed = seed;
+      report.broken.push_back(std::string("the harness itself: ") + e.what());
+    }
     ++runs;
     if (report.closing.starts_with("Message successfully posted.")) ++posted;
     if (report.closing.starts_with("An error has occurred.")) ++errors;

@@ -309,6 +309,7 @@ class Checker {
       const std::string* bin = After(writer_.bin);
       const int32_t at = Int32At(writer_.bytes, offsets::kHeaderTextOffset) - 1;
       if (dat == nullptr || dat->find(writer_.bytes) == std::string::npos || bin == nullptr ||
+          bin->size() < static_cast<size_t>(at) + writer_.text.size() ||
           bin->compare(static_cast<size_t>(at), writer_.text.size(), writer_.text) != 0) {
         Broken("nothing whole is lost", "the message the board imported into " + writer_.file);
       }

@@ -16,443 +16,91 @@ struct Regression {
   const char* note;  // what the seed found, and for an open row what mends it
 };
 
+// What the rows found.
+inline constexpr char kSpoolOpen[] =
+    "whole spool entries cut after an old tear or a stray NUL, a board entry or import lost to the "
+    "post's cut or take-back: open until the spool rules (issue 22) land";
+inline constexpr char kNamesMended[] =
+    "a second base beside the board's (UTF-8 or Windows-1252 /DB), a base at the root of the file "
+    "system, or a good SYSPATHS.BAK overwritten by a damaged table; mended by names as the board "
+    "makes them";
+
 inline constexpr Regression kRegressions[] = {
-    {24, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {28, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {90, Build::kNative, true,
-     "a spool tear, a writer or a take-back loses whole data: open until the spool rules (issue "
-     "22) land"},
-    {114, Build::kNative, true,
-     "a spool tear, a writer or a take-back loses whole data: open until the spool rules (issue "
-     "22) land"},
-    {165, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {169, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {179, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {188, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {199, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {203, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {212, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {240, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {254, Build::kNative, true,
-     "a spool tear, a writer or a take-back loses whole data: open until the spool rules (issue "
-     "22) land"},
-    {268, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {283, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {290, Build::kNative, true,
-     "a spool tear, a writer or a take-back loses whole data: open until the spool rules (issue "
-     "22) land"},
-    {295, Build::kNative, true,
-     "a spool tear, a writer or a take-back loses whole data: open until the spool rules (issue "
-     "22) land"},
-    {314, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {324, Build::kNative, true,
-     "a spool tear, a writer or a take-back loses whole data: open until the spool rules (issue "
-     "22) land"},
-    {326, Build::kNative, true,
-     "a spool tear, a writer or a take-back loses whole data: open until the spool rules (issue "
-     "22) land"},
-    {337, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {339, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {355, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {357, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {364, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {377, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {421, Build::kNative, true,
-     "a spool tear, a writer or a take-back loses whole data: open until the spool rules (issue "
-     "22) land"},
-    {422, Build::kNative, true,
-     "a spool tear, a writer or a take-back loses whole data: open until the spool rules (issue "
-     "22) land"},
-    {430, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {436, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {443, Build::kNative, true,
-     "a spool tear, a writer or a take-back loses whole data: open until the spool rules (issue "
-     "22) land"},
-    {446, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {448, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {459, Build::kNative, true,
-     "a spool tear, a writer or a take-back loses whole data: open until the spool rules (issue "
-     "22) land"},
-    {461, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {464, Build::kNative, true,
-     "a spool tear, a writer or a take-back loses whole data: open until the spool rules (issue "
-     "22) land"},
-    {478, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {481, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {487, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {502, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {531, Build::kNative, true,
-     "a spool tear, a writer or a take-back loses whole data: open until the spool rules (issue "
-     "22) land and a base or file beside the board's, or the backup overwritten: open until names "
-     "as the board makes them (issue 25) land"},
-    {554, Build::kNative, true,
-     "a spool tear, a writer or a take-back loses whole data: open until the spool rules (issue "
-     "22) land"},
-    {558, Build::kNative, true,
-     "a spool tear, a writer or a take-back loses whole data: open until the spool rules (issue "
-     "22) land"},
-    {560, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {569, Build::kNative, true,
-     "a spool tear, a writer or a take-back loses whole data: open until the spool rules (issue "
-     "22) land"},
-    {575, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {590, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {602, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {613, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {620, Build::kNative, true,
-     "a spool tear, a writer or a take-back loses whole data: open until the spool rules (issue "
-     "22) land"},
-    {660, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {665, Build::kNative, true,
-     "a spool tear, a writer or a take-back loses whole data: open until the spool rules (issue "
-     "22) land"},
-    {686, Build::kNative, true,
-     "a spool tear, a writer or a take-back loses whole data: open until the spool rules (issue "
-     "22) land"},
-    {687, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {701, Build::kNative, true,
-     "a spool tear, a writer or a take-back loses whole data: open until the spool rules (issue "
-     "22) land"},
-    {705, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {765, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {766, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {773, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {775, Build::kNative, true,
-     "a spool tear, a writer or a take-back loses whole data: open until the spool rules (issue "
-     "22) land"},
-    {777, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {794, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {822, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {835, Build::kNative, true,
-     "a spool tear, a writer or a take-back loses whole data: open until the spool rules (issue "
-     "22) land and a base or file beside the board's, or the backup overwritten: open until names "
-     "as the board makes them (issue 25) land"},
-    {836, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {840, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {847, Build::kNative, true,
-     "a spool tear, a writer or a take-back loses whole data: open until the spool rules (issue "
-     "22) land"},
-    {863, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {866, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {883, Build::kNative, true,
-     "a spool tear, a writer or a take-back loses whole data: open until the spool rules (issue "
-     "22) land"},
-    {901, Build::kNative, true,
-     "a spool tear, a writer or a take-back loses whole data: open until the spool rules (issue "
-     "22) land"},
-    {907, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {914, Build::kNative, true,
-     "a spool tear, a writer or a take-back loses whole data: open until the spool rules (issue "
-     "22) land"},
-    {918, Build::kNative, true,
-     "a spool tear, a writer or a take-back loses whole data: open until the spool rules (issue "
-     "22) land"},
-    {926, Build::kNative, true,
-     "a spool tear, a writer or a take-back loses whole data: open until the spool rules (issue "
-     "22) land"},
-    {930, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {946, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {950, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {954, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {962, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {1014, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {1032, Build::kNative, true,
-     "a spool tear, a writer or a take-back loses whole data: open until the spool rules (issue "
-     "22) land"},
-    {1033, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {1052, Build::kNative, true,
-     "a spool tear, a writer or a take-back loses whole data: open until the spool rules (issue "
-     "22) land"},
-    {1081, Build::kNative, true,
-     "a spool tear, a writer or a take-back loses whole data: open until the spool rules (issue "
-     "22) land"},
-    {1091, Build::kNative, true,
-     "a spool tear, a writer or a take-back loses whole data: open until the spool rules (issue "
-     "22) land"},
-    {1099, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {1102, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {1110, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {1122, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {1127, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {1142, Build::kNative, true,
-     "a spool tear, a writer or a take-back loses whole data: open until the spool rules (issue "
-     "22) land"},
-    {1148, Build::kNative, true,
-     "a spool tear, a writer or a take-back loses whole data: open until the spool rules (issue "
-     "22) land"},
-    {1151, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {1168, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {1183, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {1187, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {1208, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {1212, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {1233, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {1239, Build::kNative, true,
-     "a spool tear, a writer or a take-back loses whole data: open until the spool rules (issue "
-     "22) land and a base or file beside the board's, or the backup overwritten: open until names "
-     "as the board makes them (issue 25) land"},
-    {1248, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {1257, Build::kNative, true,
-     "a spool tear, a writer or a take-back loses whole data: open until the spool rules (issue "
-     "22) land"},
-    {1308, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {1314, Build::kNative, true,
-     "a spool tear, a writer or a take-back loses whole data: open until the spool rules (issue "
-     "22) land"},
-    {1332, Build::kNative, true,
-     "a spool tear, a writer or a take-back loses whole data: open until the spool rules (issue "
-     "22) land"},
-    {1333, Build::kNative, true,
-     "a spool tear, a writer or a take-back loses whole data: open until the spool rules (issue "
-     "22) land"},
-    {1358, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {1381, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {1389, Build::kNative, true,
-     "a spool tear, a writer or a take-back loses whole data: open until the spool rules (issue "
-     "22) land"},
-    {1405, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {1406, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {1463, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {1466, Build::kNative, true,
-     "a spool tear, a writer or a take-back loses whole data: open until the spool rules (issue "
-     "22) land"},
-    {1516, Build::kNative, true,
-     "a spool tear, a writer or a take-back loses whole data: open until the spool rules (issue "
-     "22) land"},
-    {1520, Build::kNative, true,
-     "a spool tear, a writer or a take-back loses whole data: open until the spool rules (issue "
-     "22) land"},
-    {1544, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {1577, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {1592, Build::kNative, true,
-     "a spool tear, a writer or a take-back loses whole data: open until the spool rules (issue "
-     "22) land"},
-    {1605, Build::kNative, true,
-     "a spool tear, a writer or a take-back loses whole data: open until the spool rules (issue "
-     "22) land"},
-    {1643, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {1652, Build::kNative, true,
-     "a spool tear, a writer or a take-back loses whole data: open until the spool rules (issue "
-     "22) land"},
-    {1658, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {1662, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {1673, Build::kNative, true,
-     "a spool tear, a writer or a take-back loses whole data: open until the spool rules (issue "
-     "22) land"},
-    {1691, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {1693, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {1709, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {1713, Build::kNative, true,
-     "a spool tear, a writer or a take-back loses whole data: open until the spool rules (issue "
-     "22) land"},
-    {1717, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {1728, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {1751, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {1761, Build::kNative, true,
-     "a spool tear, a writer or a take-back loses whole data: open until the spool rules (issue "
-     "22) land"},
-    {1769, Build::kNative, true,
-     "a spool tear, a writer or a take-back loses whole data: open until the spool rules (issue "
-     "22) land"},
-    {1770, Build::kNative, true,
-     "a spool tear, a writer or a take-back loses whole data: open until the spool rules (issue "
-     "22) land"},
-    {1846, Build::kNative, true,
-     "a spool tear, a writer or a take-back loses whole data: open until the spool rules (issue "
-     "22) land"},
-    {1857, Build::kNative, true,
-     "a spool tear, a writer or a take-back loses whole data: open until the spool rules (issue "
-     "22) land"},
-    {1860, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {1860, Build::kNative, true,
-     "a spool tear, a writer or a take-back loses whole data: open until the spool rules (issue "
-     "22) land and a base or file beside the board's, or the backup overwritten: open until names "
-     "as the board makes them (issue 25) land"},
-    {1900, Build::kNative, true,
-     "a spool tear, a writer or a take-back loses whole data: open until the spool rules (issue "
-     "22) land"},
-    {1929, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {1937, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {1957, Build::kNative, true,
-     "a base or file beside the board's, or the backup overwritten: open until names as the board "
-     "makes them (issue 25) land"},
-    {1964, Build::kNative, true,
-     "a spool tear, a writer or a take-back loses whole data: open until the spool rules (issue "
-     "22) land"},
+    {24, Build::kNative, false, kNamesMended},   {28, Build::kNative, false, kNamesMended},
+    {52, Build::kWindows, true, kSpoolOpen},     {85, Build::kWindows, false, kNamesMended},
+    {90, Build::kNative, true, kSpoolOpen},      {95, Build::kWindows, true, kSpoolOpen},
+    {114, Build::kNative, true, kSpoolOpen},     {165, Build::kNative, false, kNamesMended},
+    {169, Build::kNative, false, kNamesMended},  {179, Build::kNative, false, kNamesMended},
+    {188, Build::kNative, false, kNamesMended},  {199, Build::kNative, false, kNamesMended},
+    {203, Build::kNative, false, kNamesMended},  {212, Build::kNative, false, kNamesMended},
+    {240, Build::kNative, false, kNamesMended},  {254, Build::kNative, true, kSpoolOpen},
+    {268, Build::kNative, false, kNamesMended},  {283, Build::kNative, false, kNamesMended},
+    {290, Build::kNative, true, kSpoolOpen},     {295, Build::kNative, true, kSpoolOpen},
+    {299, Build::kNative, true, kSpoolOpen},     {314, Build::kNative, false, kNamesMended},
+    {324, Build::kNative, true, kSpoolOpen},     {326, Build::kNative, true, kSpoolOpen},
+    {337, Build::kNative, false, kNamesMended},  {339, Build::kNative, false, kNamesMended},
+    {355, Build::kNative, false, kNamesMended},  {357, Build::kNative, false, kNamesMended},
+    {364, Build::kNative, false, kNamesMended},  {377, Build::kNative, false, kNamesMended},
+    {421, Build::kNative, true, kSpoolOpen},     {422, Build::kNative, true, kSpoolOpen},
+    {430, Build::kNative, false, kNamesMended},  {436, Build::kNative, false, kNamesMended},
+    {443, Build::kNative, true, kSpoolOpen},     {446, Build::kNative, false, kNamesMended},
+    {448, Build::kNative, false, kNamesMended},  {459, Build::kNative, true, kSpoolOpen},
+    {461, Build::kNative, true, kSpoolOpen},     {464, Build::kNative, true, kSpoolOpen},
+    {478, Build::kNative, false, kNamesMended},  {481, Build::kNative, false, kNamesMended},
+    {487, Build::kNative, false, kNamesMended},  {502, Build::kNative, false, kNamesMended},
+    {531, Build::kNative, true, kSpoolOpen},     {554, Build::kNative, true, kSpoolOpen},
+    {558, Build::kNative, true, kSpoolOpen},     {560, Build::kNative, false, kNamesMended},
+    {569, Build::kNative, true, kSpoolOpen},     {575, Build::kNative, false, kNamesMended},
+    {590, Build::kNative, false, kNamesMended},  {602, Build::kNative, false, kNamesMended},
+    {613, Build::kNative, false, kNamesMended},  {620, Build::kNative, true, kSpoolOpen},
+    {660, Build::kNative, false, kNamesMended},  {665, Build::kNative, true, kSpoolOpen},
+    {686, Build::kNative, true, kSpoolOpen},     {687, Build::kNative, false, kNamesMended},
+    {701, Build::kNative, true, kSpoolOpen},     {705, Build::kNative, false, kNamesMended},
+    {765, Build::kNative, false, kNamesMended},  {766, Build::kNative, false, kNamesMended},
+    {773, Build::kNative, false, kNamesMended},  {775, Build::kNative, true, kSpoolOpen},
+    {777, Build::kNative, false, kNamesMended},  {794, Build::kNative, false, kNamesMended},
+    {822, Build::kNative, false, kNamesMended},  {835, Build::kNative, true, kSpoolOpen},
+    {836, Build::kNative, false, kNamesMended},  {840, Build::kNative, false, kNamesMended},
+    {847, Build::kNative, true, kSpoolOpen},     {863, Build::kNative, false, kNamesMended},
+    {866, Build::kNative, false, kNamesMended},  {883, Build::kNative, true, kSpoolOpen},
+    {901, Build::kNative, true, kSpoolOpen},     {907, Build::kNative, false, kNamesMended},
+    {914, Build::kNative, true, kSpoolOpen},     {918, Build::kNative, true, kSpoolOpen},
+    {926, Build::kNative, true, kSpoolOpen},     {930, Build::kNative, false, kNamesMended},
+    {946, Build::kNative, false, kNamesMended},  {950, Build::kNative, false, kNamesMended},
+    {954, Build::kNative, false, kNamesMended},  {962, Build::kNative, false, kNamesMended},
+    {1014, Build::kNative, false, kNamesMended}, {1032, Build::kNative, true, kSpoolOpen},
+    {1033, Build::kNative, false, kNamesMended}, {1052, Build::kNative, true, kSpoolOpen},
+    {1081, Build::kNative, true, kSpoolOpen},    {1091, Build::kNative, true, kSpoolOpen},
+    {1099, Build::kNative, false, kNamesMended}, {1102, Build::kNative, false, kNamesMended},
+    {1110, Build::kNative, false, kNamesMended}, {1122, Build::kNative, false, kNamesMended},
+    {1127, Build::kNative, false, kNamesMended}, {1142, Build::kNative, true, kSpoolOpen},
+    {1148, Build::kNative, true, kSpoolOpen},    {1151, Build::kNative, false, kNamesMended},
+    {1168, Build::kNative, false, kNamesMended}, {1183, Build::kNative, false, kNamesMended},
+    {1187, Build::kNative, false, kNamesMended}, {1208, Build::kNative, false, kNamesMended},
+    {1212, Build::kNative, false, kNamesMended}, {1233, Build::kNative, false, kNamesMended},
+    {1239, Build::kNative, true, kSpoolOpen},    {1248, Build::kNative, false, kNamesMended},
+    {1257, Build::kNative, true, kSpoolOpen},    {1308, Build::kNative, false, kNamesMended},
+    {1314, Build::kNative, true, kSpoolOpen},    {1332, Build::kNative, true, kSpoolOpen},
+    {1333, Build::kNative, true, kSpoolOpen},    {1358, Build::kNative, false, kNamesMended},
+    {1381, Build::kNative, false, kNamesMended}, {1389, Build::kNative, true, kSpoolOpen},
+    {1405, Build::kNative, false, kNamesMended}, {1406, Build::kNative, false, kNamesMended},
+    {1407, Build::kNative, true, kSpoolOpen},    {1463, Build::kNative, false, kNamesMended},
+    {1466, Build::kNative, true, kSpoolOpen},    {1478, Build::kNative, true, kSpoolOpen},
+    {1516, Build::kNative, true, kSpoolOpen},    {1520, Build::kNative, true, kSpoolOpen},
+    {1544, Build::kNative, false, kNamesMended}, {1577, Build::kNative, false, kNamesMended},
+    {1592, Build::kNative, true, kSpoolOpen},    {1605, Build::kNative, true, kSpoolOpen},
+    {1643, Build::kNative, false, kNamesMended}, {1652, Build::kNative, true, kSpoolOpen},
+    {1658, Build::kNative, false, kNamesMended}, {1662, Build::kNative, false, kNamesMended},
+    {1673, Build::kNative, true, kSpoolOpen},    {1691, Build::kNative, false, kNamesMended},
+    {1693, Build::kNative, false, kNamesMended}, {1709, Build::kNative, false, kNamesMended},
+    {1713, Build::kNative, true, kSpoolOpen},    {1717, Build::kNative, false, kNamesMended},
+    {1728, Build::kNative, false, kNamesMended}, {1751, Build::kNative, false, kNamesMended},
+    {1761, Build::kNative, true, kSpoolOpen},    {1769, Build::kNative, true, kSpoolOpen},
+    {1770, Build::kNative, true, kSpoolOpen},    {1846, Build::kNative, true, kSpoolOpen},
+    {1857, Build::kNative, true, kSpoolOpen},    {1860, Build::kNative, true, kSpoolOpen},
+    {1900, Build::kNative, true, kSpoolOpen},    {1929, Build::kNative, false, kNamesMended},
+    {1937, Build::kNative, false, kNamesMended}, {1957, Build::kNative, false, kNamesMended},
+    {1964, Build::kNative, true, kSpoolOpen},
 };
 
 // Breaks that depend on when the board writes beside the run, so that no fixed seed shows them
