@@ -216,7 +216,11 @@ std::optional<OldTear> FindOldTear(const platform::File& file, int64_t window) {
   const int64_t at = std::max(tear.walk.whole_end + 1, *size - window);
   const auto bytes = ReadExactly(file, at, *size - at);
   if (!bytes) return std::nullopt;
-  tear.run = FindWholeRun(*bytes, at, tear.walk.whole_end);
+  // Inside a whole torn header, the zero fields at its end read as a header of an empty text that
+  // reaches the end; an entry that really started there would have left no whole header before
+  // it. Such starts are not named.
+  tear.run = FindWholeRun(
+      *bytes, at, tear.walk.whole_end + (tear.walk.header_whole ? kHeaderSize - 1 : 0));
   if (tear.run.start < 0) return std::nullopt;
   for (int64_t entry = tear.run.start - at; entry < std::ssize(*bytes);) {
     MessageHeaderRecord header;
@@ -330,6 +334,15 @@ Plan JudgeSpool(const std::string& path, const SysPathsRecord& paths, const Timi
 
   plan.tail = DescribeTail(path, walk);
   const std::string& tail = plan.tail;
+  // A torn entry whose message is whole in its base: its bytes are the beginning of that entry, so
+  // writing the entry whole over them removes no byte, whatever they may look like inside.
+  BaseCopy copy;
+  if (walk.tail == Tail::kTorn && walk.header_whole) {
+    const auto torn_text = ReadExactly(file, walk.whole_end + kHeaderSize,
+                                       walk.size - walk.whole_end - kHeaderSize);
+    copy = torn_text ? EntryFromBase(paths, walk.torn_header, *torn_text)
+                     : BaseCopy{"", "it cannot be read"};
+  }
   const int64_t window_at = WholeRunWindowStart(walk.whole_end, walk.size);
   const auto window = walk.tail == Tail::kTorn ? ReadExactly(file, window_at, walk.size - window_at)
                                                : std::optional<std::string>("");
@@ -338,20 +351,12 @@ Plan JudgeSpool(const std::string& path, const SysPathsRecord& paths, const Timi
     return plan;
   }
   if (const Structure structure = JudgeStructure(walk, *window, window_at);
-      !structure.torn_append) {
+      copy.entry.empty() && !structure.torn_append) {
     plan.finding = NothingCut(tail, structure.why_not);
     return plan;
   }
 
-  // A cut or a restore is proposed: the text the torn entry kept, and its message in the base.
-  BaseCopy copy;
-  if (walk.header_whole) {
-    const auto torn_text =
-        ReadExactly(file, walk.whole_end + kHeaderSize, walk.size - walk.whole_end - kHeaderSize);
-    copy = torn_text ? EntryFromBase(paths, walk.torn_header, *torn_text)
-                     : BaseCopy{"", "it cannot be read"};
-  }
-
+  // A cut or a restore is proposed.
   // No writer at work: asked of the system, or seen on the run's own clock.
   platform::File guard;
   const platform::WriterState writers =

@@ -141,7 +141,9 @@ class PendingAppend {
   // left, when another writer has added to the file since.
   bool TakeBack() {
     if (written_at_ < 0 && !file_.created()) return true;  // nothing was written
-    if (!OnlyOwnBytesAfter()) return false;
+    // Measured once, on the open handle, right before anything is cut.
+    const auto size = file_.Size();
+    if (!size || !OnlyOwnBytesAfter(*size)) return false;
     if (file_.created() && written_at_ <= 0) {
       // Only a file that is still the one at the path is removed.
       const auto own = file_.Stamp();
@@ -151,7 +153,7 @@ class PendingAppend {
       return platform::RemoveFile(path_) && platform::SyncFolderOf(path_);
     }
     // A write that failed before reaching the kept bytes' end leaves nothing of its own to cut.
-    if (file_.Size() < std::optional<int64_t>(written_at_)) return true;
+    if (*size < written_at_) return true;
     // Cut to the record boundary first, so a run stopped in between leaves whole records.
     bool ok = file_.Truncate(written_at_);
     if (ok && !overwritten_.empty()) {
@@ -164,15 +166,14 @@ class PendingAppend {
   bool stuck() const { return stuck_; }
 
  private:
-  // Whether the file, measured now on the open handle, still ends where this post's write ended
+  // Whether the file, `size` bytes long now, still ends where this post's write ended
   // (anywhere up to there when the write itself failed part way), and a file this post created
   // still holds only what it wrote.
-  bool OnlyOwnBytesAfter() const {
-    if (written_at_ < 0) return file_.created() && file_.Size() == std::optional<int64_t>(0);
-    const auto size = file_.Size();
-    if (!size || *size > write_end_ || (whole_ && *size != write_end_)) return false;
+  bool OnlyOwnBytesAfter(int64_t size) const {
+    if (written_at_ < 0) return file_.created() && size == 0;
+    if (size > write_end_ || (whole_ && size != write_end_)) return false;
     if (!file_.created()) return true;
-    std::string now(static_cast<size_t>(*size), '\0');
+    std::string now(static_cast<size_t>(size), '\0');
     size_t got = 0;
     return file_.ReadAt(0, now.data(), now.size(), &got) && got == now.size() &&
            written_.compare(0, now.size(), now) == 0;
