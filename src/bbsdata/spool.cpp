@@ -181,8 +181,8 @@ Walk WalkSpool(int64_t size, const ReadAt& read, int64_t from) {
   return walk;
 }
 
-int64_t WholeRunWindowStart(int64_t whole_end, int64_t size) {
-  return std::max(whole_end + 1, size - kHeaderSize - kMaxEntryText);
+int64_t TailWindowStart(int64_t whole_end) {
+  return std::max<int64_t>(0, whole_end - kHeaderSize - kMaxEntryText);
 }
 
 WholeRun FindWholeRun(std::string_view bytes, int64_t bytes_at, int64_t after) {
@@ -216,11 +216,11 @@ std::optional<OldTear> FindOldTear(const platform::File& file, int64_t window) {
   const int64_t at = std::max(tear.walk.whole_end + 1, *size - window);
   const auto bytes = ReadExactly(file, at, *size - at);
   if (!bytes) return std::nullopt;
-  // Inside a whole torn header, the zero fields at its end read as a header of an empty text that
-  // reaches the end; an entry that really started there would have left no whole header before
-  // it. Such starts are not named.
-  tear.run = FindWholeRun(
-      *bytes, at, tear.walk.whole_end + (tear.walk.header_whole ? kHeaderSize - 1 : 0));
+  // Inside the 582 bytes read as the tail's header, its zero fields shifted a few bytes read as the
+  // header of an empty text that reaches the end. Such starts are not named: an operator is better
+  // told of no entry than of one that is not there. (A post, which may cut, counts them.)
+  const bool header_read = tear.walk.header_whole || tear.walk.tail == Tail::kLostStep;
+  tear.run = FindWholeRun(*bytes, at, tear.walk.whole_end + (header_read ? kHeaderSize - 1 : 0));
   if (tear.run.start < 0) return std::nullopt;
   for (int64_t entry = tear.run.start - at; entry < std::ssize(*bytes);) {
     MessageHeaderRecord header;
@@ -231,7 +231,8 @@ std::optional<OldTear> FindOldTear(const platform::File& file, int64_t window) {
   return tear;
 }
 
-Structure JudgeStructure(const Walk& walk, std::string_view window, int64_t window_at) {
+Structure JudgeStructure(const Walk& walk, std::string_view window, int64_t window_at,
+                         bool header_stored) {
   switch (walk.tail) {
     case Tail::kNone:
       return {false, "it ends with a whole entry"};
@@ -242,13 +243,33 @@ Structure JudgeStructure(const Walk& walk, std::string_view window, int64_t wind
     case Tail::kTorn:
       break;
   }
-  if (const WholeRun run = FindWholeRun(window, window_at, walk.whole_end); run.start >= 0) {
-    return {false, std::to_string(run.entries) +
-                       (run.entries == 1 ? " whole entry follows" : " whole entries follow") +
-                       " it from byte " + std::to_string(run.start + 1) +
-                       " to the end (an old tear)"};
+  const int64_t w = walk.whole_end;
+  if (walk.size - w > kHeaderSize + kMaxEntryText) return {false, "it is longer than any entry"};
+  // reaches[i]: a chain of whole entries from window byte i ends exactly at the end. Every start
+  // is tested once, from the end backwards, each needing only the answer for where its entry
+  // ends. The tail's own start is no entry's (its entry runs past the end), nor, for a stored
+  // header, is any byte inside it.
+  const auto n = static_cast<int64_t>(window.size());
+  const int64_t header_end = header_stored ? w + kHeaderSize : w + 1;
+  std::vector<bool> reaches(static_cast<size_t>(n) + 1, false);
+  reaches[static_cast<size_t>(n)] = true;
+  int64_t first = -1;
+  for (int64_t i = n - kHeaderSize; i >= 0; --i) {
+    const int64_t at = i + window_at;
+    if (at >= w && at < header_end) continue;
+    const int64_t end = EntryEnd(window, static_cast<size_t>(i));
+    if (end >= 0 && end <= n && reaches[static_cast<size_t>(end)]) {
+      reaches[static_cast<size_t>(i)] = true;
+      first = at;
+    }
   }
-  return {true, ""};
+  if (first < 0) return {true, ""};
+  if (first > w) {
+    return {false, "whole entries from byte " + std::to_string(first + 1) +
+                       " reach the end of the file (an old tear with entries after it)"};
+  }
+  return {false, "whole entries from byte " + std::to_string(first + 1) +
+                     " reach the end of the file across it (the walk may have lost step)"};
 }
 
 std::string NameMessage(const MessageHeaderRecord& header) {
@@ -302,22 +323,24 @@ BaseCopy EntryFromBase(const SysPathsRecord& paths, const MessageHeaderRecord& h
     end = start;
   }
   if (!found) return {"", files.dat + " holds no header equal to it"};
+  BaseCopy copy;
+  copy.header_stored = true;
   const int64_t offset = int64_t{header.Int32(mh::kTextOffset)} - 1;
   const int64_t length = header.Int32(mh::kTextLength);
   platform::File bin;
   const auto bin_size = bin.Open(files.bin, platform::OpenMode::kRead) ? bin.Size() : std::nullopt;
-  if (!bin_size || offset + length > *bin_size) {
-    return {"", "its text does not lie wholly inside " + files.bin};
+  const auto text =
+      bin_size && offset + length <= *bin_size ? ReadExactly(bin, offset, length) : std::nullopt;
+  if (!text) {
+    copy.why_not = "its text does not lie wholly inside " + files.bin;
+  } else if (text->compare(0, torn_text.size(), torn_text) != 0) {
+    copy.why_not = "its text in " + files.bin + " does not begin with the torn text";
+  } else if (text->find('\0') != std::string::npos) {
+    copy.why_not = "its text in " + files.bin + " holds NUL bytes where text was lost";
+  } else {
+    copy.entry = Bytes(header) + *text;
   }
-  const auto text = ReadExactly(bin, offset, length);
-  if (!text) return {"", files.bin + " cannot be read"};
-  if (text->compare(0, torn_text.size(), torn_text) != 0) {
-    return {"", "its text in " + files.bin + " does not begin with the torn text"};
-  }
-  if (text->find('\0') != std::string::npos) {
-    return {"", "its text in " + files.bin + " holds NUL bytes where text was lost"};
-  }
-  return {Bytes(header) + *text, ""};
+  return copy;
 }
 
 Plan JudgeSpool(const std::string& path, const SysPathsRecord& paths, const Timing& timing) {
@@ -338,19 +361,19 @@ Plan JudgeSpool(const std::string& path, const SysPathsRecord& paths, const Timi
   // writing the entry whole over them removes no byte, whatever they may look like inside.
   BaseCopy copy;
   if (walk.tail == Tail::kTorn && walk.header_whole) {
-    const auto torn_text = ReadExactly(file, walk.whole_end + kHeaderSize,
-                                       walk.size - walk.whole_end - kHeaderSize);
+    const auto torn_text =
+        ReadExactly(file, walk.whole_end + kHeaderSize, walk.size - walk.whole_end - kHeaderSize);
     copy = torn_text ? EntryFromBase(paths, walk.torn_header, *torn_text)
                      : BaseCopy{"", "it cannot be read"};
   }
-  const int64_t window_at = WholeRunWindowStart(walk.whole_end, walk.size);
+  const int64_t window_at = TailWindowStart(walk.whole_end);
   const auto window = walk.tail == Tail::kTorn ? ReadExactly(file, window_at, walk.size - window_at)
                                                : std::optional<std::string>("");
   if (!window) {
     plan.finding = NothingCut(tail, "it cannot be read");
     return plan;
   }
-  if (const Structure structure = JudgeStructure(walk, *window, window_at);
+  if (const Structure structure = JudgeStructure(walk, *window, window_at, copy.header_stored);
       copy.entry.empty() && !structure.torn_append) {
     plan.finding = NothingCut(tail, structure.why_not);
     return plan;

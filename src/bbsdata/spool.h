@@ -16,16 +16,15 @@
 // and the error log says why, and that tovak-dump --check names the damage.
 // 1. A tail is cut only when it is surely one torn append:
 //    - its shape is what an append stopped short leaves: only NUL bytes, a header cut short, or a
-//      whole header followed by fewer text bytes than it claims;
-//    - no whole entry, nor chain of whole entries, starts inside it and ends exactly at the end of
-//      the file. Such a chain (an old tear with entries appended after it) ends in one entry that
-//      starts within the last 582 + kMaxEntryText bytes, so one backward pass over them tests
-//      every start;
-//    - no writer is at work: the system says no other process holds the file open for writing
-//      (and keeps new writers out while the post looks), or, where it cannot tell, the file stays
-//      the same file with the same length and write time across one wait of 5 seconds on the
-//      run's own clock, and a second walk to its length then finds the same tail. No file time is
-//      compared with the local clock.
+//      whole header followed by fewer text bytes than it claims; and it is no longer than one
+//      entry can be (582 + kMaxEntryText bytes);
+//    - no whole entry (nor so a chain of them) lies inside it: an old tear with entries appended
+//      after it. Nor does a whole entry that starts before it end inside it: a walk that lost step
+//      inside an entry and took its last bytes for a tail. Every such entry starts within the
+//      582 + kMaxEntryText bytes before the tail or inside it, so one pass over them tests every
+//      start. Where the torn header is byte for byte one stored in its base, it is surely a
+//      header, and no entry starts inside its 582 bytes: its zero fields read a few bytes on would
+//      otherwise look like the header of an empty text;
 // 2. The wait comes only when a cut or a restore is proposed, never on a whole spool, at most once,
 //    and before the post writes anything, so no header of the post waits in <db>.DAT.
 // 3. A torn entry whose message is whole in its base is restored, not cut: written whole from the
@@ -107,9 +106,9 @@ struct WholeRun {
 // start after `after` of a chain of whole entries that ends exactly at the end. One backward pass.
 WholeRun FindWholeRun(std::string_view bytes, int64_t bytes_at, int64_t after);
 
-// Where the window that FindWholeRun needs starts, for a tail from `whole_end` to `size`: a chain
-// that reaches the end ends in an entry that starts no earlier than this.
-int64_t WholeRunWindowStart(int64_t whole_end, int64_t size);
+// Where the bytes that rule 1 looks at start, for a tail from `whole_end`: an entry that reaches
+// into the tail starts no earlier than this.
+int64_t TailWindowStart(int64_t whole_end);
 
 // An old tear: whole entries that were appended after a torn one, reaching the end of the file.
 struct OldTear {
@@ -124,13 +123,15 @@ struct OldTear {
 std::optional<OldTear> FindOldTear(const platform::File& file, int64_t window);
 
 // Rule 1's tests of structure, on a spool's walk and its last bytes (`window`, from byte
-// `window_at`, which WholeRunWindowStart gives): whether its tail is surely one torn append. When
-// it is not, `why_not` says why, for the log.
+// `window_at`, which TailWindowStart gives): whether its tail is surely one torn append. With
+// `header_stored`, the torn header was found byte for byte in its base. When it is not one torn
+// append, `why_not` says why, for the log.
 struct Structure {
   bool torn_append = false;
   std::string why_not;
 };
-Structure JudgeStructure(const Walk& walk, std::string_view window, int64_t window_at);
+Structure JudgeStructure(const Walk& walk, std::string_view window, int64_t window_at,
+                         bool header_stored);
 
 // "message 12 of GENERAL, subject "News"": a header named for an operator.
 std::string NameMessage(const MessageHeaderRecord& header);
@@ -143,6 +144,7 @@ std::string DescribeTail(const std::string& path, const Walk& walk);
 struct BaseCopy {
   std::string entry;    // header and text, or empty when the base does not hold the message whole
   std::string why_not;  // for the log, when it does not
+  bool header_stored = false;  // the header is one of <db>.DAT's, whatever its text
 };
 BaseCopy EntryFromBase(const SysPathsRecord& paths, const MessageHeaderRecord& header,
                        std::string_view torn_text);

@@ -106,6 +106,7 @@ TEST_F(SpoolTailTest, EveryWholeEntryStaysWhateverTheTail) {
   const std::string after_two_b = Foreign(113, std::string(60, 'c'));
   const std::string after_short_header = Foreign(110, "z");
   const std::string after_nul = Foreign(108, "after NUL bytes");
+  const std::string after_short_text = Foreign(151, "ab");
   const struct {
     const char* name;
     std::vector<std::string> parts;  // the spool, part after part
@@ -150,13 +151,13 @@ TEST_F(SpoolTailTest, EveryWholeEntryStaysWhateverTheTail) {
        {0, 2},
        kKept,
        0,
-       "1 whole entry follows it"},
+       "reach the end of the file (an old tear with entries after it)"},
       {"an old tear whose claim runs past the end, two entries after it",
        {Base(0), TornForeign(111, 20000, 10), after_two_a, after_two_b},
        {0, 2, 3},
        kKept,
        0,
-       "2 whole entries follow it"},
+       "reach the end of the file (an old tear with entries after it)"},
       {"an old tear whose claim lands in a later entry's text",
        {Base(0), TornForeign(105, 2000, 700), after_long_a, after_long_b},
        {0, 2, 3},
@@ -175,6 +176,12 @@ TEST_F(SpoolTailTest, EveryWholeEntryStaysWhateverTheTail) {
        kKept,
        0,
        "cannot be told apart"},
+      {"a damaged entry that leads the walk into the last entry",
+       {Base(0), MessageHeaderBytes(1, 4, 150, "Damaged"), after_short_text},
+       {0, 2},
+       kKept,
+       0,
+       "reach the end of the file across it (the walk may have lost step)"},
       {"a board entry longer than a post, torn",
        {Base(0), long_board_entry.substr(0, 20000)},
        {0},
