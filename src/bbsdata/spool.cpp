@@ -147,9 +147,11 @@ bool PlausibleHeader(const MessageHeaderRecord& header) {
 Walk WalkSpool(int64_t size, const ReadAt& read, int64_t from) {
   Walk walk;
   walk.size = size;
-  Blocks blocks(size - from, [&read, from](int64_t at, char* out, size_t n, size_t* got) {
+  // Blocks keeps a reference to its reader: it is named here so that it outlives them.
+  const ReadAt shifted = [&read, from](int64_t at, char* out, size_t n, size_t* got) {
     return read(at + from, out, n, got);
-  });
+  };
+  Blocks blocks(size - from, shifted);
   MessageHeaderRecord header;
   int64_t at = from;
   while (at < size) {
