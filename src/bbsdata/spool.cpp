@@ -22,11 +22,12 @@ constexpr int kPollMs = 100;
 // only where a header starts outside it, so a walk over short entries reads each byte once.
 class Blocks {
  public:
-  // No read is longer than the file: a small spool gets a small buffer, not 64 KiB to clear.
-  Blocks(int64_t size, const ReadAt& read)
+  // Reads the file up to `size` from `from` on. No read is longer than that: a small spool gets a
+  // small buffer, not 64 KiB to clear.
+  Blocks(int64_t size, const ReadAt& read, int64_t from)
       : size_(size),
         read_(read),
-        block_(static_cast<size_t>(std::clamp<int64_t>(size, 0, kBlockSize))) {}
+        block_(static_cast<size_t>(std::clamp<int64_t>(size - from, 0, kBlockSize))) {}
 
   // Copies `n` bytes at `at` into `out`. False on a read error or a file cut since it was measured.
   bool Get(int64_t at, size_t n, char* out) {
@@ -147,11 +148,7 @@ bool PlausibleHeader(const MessageHeaderRecord& header) {
 Walk WalkSpool(int64_t size, const ReadAt& read, int64_t from) {
   Walk walk;
   walk.size = size;
-  // Blocks keeps a reference to its reader: it is named here so that it outlives them.
-  const ReadAt shifted = [&read, from](int64_t at, char* out, size_t n, size_t* got) {
-    return read(at + from, out, n, got);
-  };
-  Blocks blocks(size - from, shifted);
+  Blocks blocks(size, read, from);
   MessageHeaderRecord header;
   int64_t at = from;
   while (at < size) {
@@ -159,13 +156,13 @@ Walk WalkSpool(int64_t size, const ReadAt& read, int64_t from) {
       walk.tail = Tail::kTorn;  // a header cut short
       break;
     }
-    if (!blocks.Get(at - from, kHeaderSize, reinterpret_cast<char*>(header.bytes.data()))) {
+    if (!blocks.Get(at, kHeaderSize, reinterpret_cast<char*>(header.bytes.data()))) {
       walk.tail = Tail::kUnreadable;
       break;
     }
     if (!PlausibleHeader(header)) {
       bool ok = true;
-      const bool nul = blocks.AllNul(at - from, &ok);
+      const bool nul = blocks.AllNul(at, &ok);
       walk.tail = !ok ? Tail::kUnreadable : nul ? Tail::kTorn : Tail::kLostStep;
       break;
     }
