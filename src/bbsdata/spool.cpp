@@ -246,27 +246,34 @@ Structure JudgeStructure(const Walk& walk, std::string_view window, int64_t wind
   if (walk.size - w > kHeaderSize + kMaxEntryText) return {false, "it is longer than any entry"};
   // reaches[i]: a chain of whole entries from window byte i ends exactly at the end. Every start
   // is tested once, from the end backwards, each needing only the answer for where its entry
-  // ends. The tail's own start is no entry's (its entry runs past the end), nor, for a stored
-  // header, is any byte inside it.
+  // ends; a start inside the tail needs no chain: any whole entry there forbids the cut.
+  // Skipped: the tail's own start (its entry runs past the end); for a header stored in its base,
+  // every byte inside it; for another whole torn header, its first 8 bytes, where its own
+  // TextOffset and TextLength, shifted, read as the header of a short text (an entry that really
+  // started there would have left the walk that entry's DatabaseName as a text length, which no
+  // header can start with).
   const auto n = static_cast<int64_t>(window.size());
-  const int64_t header_end = header_stored ? w + kHeaderSize : w + 1;
+  const int64_t skip_to = header_stored ? w + kHeaderSize : walk.header_whole ? w + 8 : w + 1;
   std::vector<bool> reaches(static_cast<size_t>(n) + 1, false);
   reaches[static_cast<size_t>(n)] = true;
-  int64_t first = -1;
+  int64_t first = -1;   // the earliest start of a chain that reaches the end
+  int64_t inside = -1;  // the earliest whole entry inside the tail
   for (int64_t i = n - kHeaderSize; i >= 0; --i) {
     const int64_t at = i + window_at;
-    if (at >= w && at < header_end) continue;
+    if (at >= w && at < skip_to) continue;
     const int64_t end = EntryEnd(window, static_cast<size_t>(i));
-    if (end >= 0 && end <= n && reaches[static_cast<size_t>(end)]) {
+    if (end < 0 || end > n) continue;
+    if (at > w) inside = at;
+    if (reaches[static_cast<size_t>(end)]) {
       reaches[static_cast<size_t>(i)] = true;
       first = at;
     }
   }
-  if (first < 0) return {true, ""};
-  if (first > w) {
-    return {false, "whole entries from byte " + std::to_string(first + 1) +
-                       " reach the end of the file (an old tear with entries after it)"};
+  if (inside >= 0) {
+    return {false, "a whole entry lies inside it from byte " + std::to_string(inside + 1) +
+                       " (an old tear with entries after it)"};
   }
+  if (first < 0) return {true, ""};
   return {false, "whole entries from byte " + std::to_string(first + 1) +
                      " reach the end of the file across it (the walk may have lost step)"};
 }

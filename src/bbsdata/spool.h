@@ -18,13 +18,19 @@
 //    - its shape is what an append stopped short leaves: only NUL bytes, a header cut short, or a
 //      whole header followed by fewer text bytes than it claims; and it is no longer than one
 //      entry can be (582 + kMaxEntryText bytes);
-//    - no whole entry (nor so a chain of them) lies inside it: an old tear with entries appended
-//      after it. Nor does a whole entry that starts before it end inside it: a walk that lost step
-//      inside an entry and took its last bytes for a tail. Every such entry starts within the
-//      582 + kMaxEntryText bytes before the tail or inside it, so one pass over them tests every
-//      start. Where the torn header is byte for byte one stored in its base, it is surely a
-//      header, and no entry starts inside its 582 bytes: its zero fields read a few bytes on would
-//      otherwise look like the header of an empty text;
+//    - no whole entry lies inside it (an old tear with entries appended after it, even when the
+//      file ends torn again), and no chain of whole entries that starts before it ends exactly at
+//      the end of the file (a walk that lost step inside an entry and took its last bytes for a
+//      tail). Every such entry starts within the 582 + kMaxEntryText bytes before the tail or
+//      inside it, so one backward pass over them tests every start. Where the torn header is
+//      byte for byte one stored in its base, it is surely a header, and no entry starts inside
+//      its 582 bytes; in any other whole torn header none starts in its first 8 bytes, where its
+//      own text position and length, shifted, read as the header of a short text;
+//    - no writer is at work: the system says that no other process holds the file open for
+//      writing (and keeps new writers out while the post looks), or, where it cannot tell, the
+//      file stays the same file with the same length and write time across one wait of 5 seconds
+//      on the run's own clock, and a second walk to its length then finds the same tail. No file
+//      time is compared with the local clock.
 // 2. The wait comes only when a cut or a restore is proposed, never on a whole spool, at most once,
 //    and before the post writes anything, so no header of the post waits in <db>.DAT.
 // 3. A torn entry whose message is whole in its base is restored, not cut: written whole from the
