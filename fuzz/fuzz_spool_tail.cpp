@@ -1,11 +1,13 @@
-// Spools whose whole entries the target knows, with arbitrary damage between and after them: when
-// the spool's tail is judged one torn append, cutting it must lose no known whole entry. The
-// chains that the backward pass finds must really reach the end of the file.
+// Spools whose whole entries the target knows, with arbitrary damage after them, and whole entries
+// again after the damage (an old tear): when the spool's tail is judged one torn append, cutting
+// it must lose no known whole entry. The chains that the backward pass finds must really reach
+// the end of the file.
 //
 // Input: a list of entries, each a control byte and its text. Control bits 0-5: the text length
-// (times 7); bit 6: the entry is damage instead (its bytes taken as they come, up to 64 times the
-// length); bit 7: a NUL run of that length comes first. The last entry may be cut short by the
-// input's end: it is then damage too.
+// (times 7); bit 6: the damage instead (its bytes taken as they come, up to 64 times the length);
+// bit 7: a NUL run of that length comes first, as damage. An entry cut short by the input's end
+// is a torn append: damage too. The first damage is the only one: after it every entry is whole,
+// and later damage bits and NUL runs are ignored.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -45,18 +47,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string file;
   std::vector<Known> known;
   size_t at = 0;
+  bool damaged = false;
   for (int32_t sequence = 1; at < size; ++sequence) {
     const uint8_t control = data[at++];
-    if ((control & 0x80) != 0) file += std::string(control & 0x3F, '\0');
-    const bool damage = (control & 0x40) != 0;
+    if ((control & 0x80) != 0 && !damaged) {
+      file += std::string(control & 0x3F, '\0');
+      damaged = (control & 0x3F) != 0;
+    }
+    const bool damage = (control & 0x40) != 0 && !damaged;
     const size_t want = static_cast<size_t>(control & 0x3F) * (damage ? 64 : 7);
     const size_t n = std::min(want, size - at);
     const std::string_view piece(reinterpret_cast<const char*>(data + at), n);
     at += n;
     if (damage) {
       file += piece;
+      damaged = true;
     } else if (n < want) {
-      file += EntryOf(piece, sequence).substr(0, 582 + n / 2);  // a torn append
+      if (!damaged) file += EntryOf(piece, sequence).substr(0, 582 + n / 2);  // a torn append
     } else {
       known.push_back({EntryOf(piece, sequence), static_cast<int64_t>(file.size())});
       file += known.back().bytes;

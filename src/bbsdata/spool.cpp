@@ -101,6 +101,13 @@ int64_t EntryEnd(std::string_view bytes, size_t at) {
   return static_cast<int64_t>(at) + kHeaderSize + length;
 }
 
+// Whether the DatabaseName of the header at `at` in `bytes` is text: no byte below a space.
+bool NameIsText(std::string_view bytes, size_t at) {
+  const std::string_view name = bytes.substr(at + 470, 8);
+  return std::all_of(name.begin(), name.end(),
+                     [](char c) { return static_cast<uint8_t>(c) >= 0x20; });
+}
+
 const char kCheck[] = ": check the spool with tovak-dump --check";
 
 // Polls until the spool, walked on from `from`, ends with a whole entry, for `ms` at most on the
@@ -247,13 +254,14 @@ Structure JudgeStructure(const Walk& walk, std::string_view window, int64_t wind
   // reaches[i]: a chain of whole entries from window byte i ends exactly at the end. Every start
   // is tested once, from the end backwards, each needing only the answer for where its entry
   // ends; a start inside the tail needs no chain: any whole entry there forbids the cut.
-  // Skipped: the tail's own start (its entry runs past the end); for a header stored in its base,
-  // every byte inside it; for another whole torn header, its first 8 bytes, where its own
-  // TextOffset and TextLength, shifted, read as the header of a short text (an entry that really
-  // started there would have left the walk that entry's DatabaseName as a text length, which no
-  // header can start with).
+  // Skipped: the tail's own start (its entry runs past the end), and for a header stored in its
+  // base every byte inside it. Inside another whole torn header, its own TextOffset and
+  // TextLength read a few bytes on make the header of a short text; those "entries" hold the
+  // binary TextOffset in their DatabaseName, so there only entries whose DatabaseName is text
+  // count.
   const auto n = static_cast<int64_t>(window.size());
-  const int64_t skip_to = header_stored ? w + kHeaderSize : walk.header_whole ? w + 8 : w + 1;
+  const int64_t skip_to = header_stored ? w + kHeaderSize : w + 1;
+  const int64_t named_to = walk.header_whole ? w + kHeaderSize : w;
   std::vector<bool> reaches(static_cast<size_t>(n) + 1, false);
   reaches[static_cast<size_t>(n)] = true;
   int64_t first = -1;   // the earliest start of a chain that reaches the end
@@ -263,6 +271,7 @@ Structure JudgeStructure(const Walk& walk, std::string_view window, int64_t wind
     if (at >= w && at < skip_to) continue;
     const int64_t end = EntryEnd(window, static_cast<size_t>(i));
     if (end < 0 || end > n) continue;
+    if (at > w && at < named_to && !NameIsText(window, static_cast<size_t>(i))) continue;
     if (at > w) inside = at;
     if (reaches[static_cast<size_t>(end)]) {
       reaches[static_cast<size_t>(i)] = true;
