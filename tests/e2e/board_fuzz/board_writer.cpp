@@ -63,13 +63,19 @@ void BoardWriter::Act() {
   record_.file = plan.file;
   switch (plan.act) {
     case WriterAct::kAppendEntry: {
-      if (plan.split == 0) {
-        record_.done = Append(path, plan.bytes) >= 0;
-      } else {
-        record_.done = Append(path, plan.bytes.substr(0, plan.split)) >= 0;
+      // One open for the whole entry, as a program writing one entry holds its file: the pause
+      // between the pieces finds the spool open for writing.
+      const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT, 0644);
+      if (fd < 0) break;
+      const size_t split = plan.split == 0 ? plan.bytes.size() : plan.split;
+      bool ok = write(fd, plan.bytes.data(), split) == static_cast<ssize_t>(split);
+      if (split < plan.bytes.size()) {
         Pause(plan.pause_ms);
-        record_.done = record_.done && Append(path, plan.bytes.substr(plan.split)) >= 0;
+        const size_t rest = plan.bytes.size() - split;
+        ok = ok && write(fd, plan.bytes.data() + split, rest) == static_cast<ssize_t>(rest);
       }
+      close(fd);
+      record_.done = ok;
       record_.bytes = plan.bytes;
       break;
     }
