@@ -114,6 +114,9 @@ struct OpenRule {
 };
 
 inline constexpr OpenRule kOpenRules[] = {
+    {"nothing whole is lost: the message the board imported into",
+     "the board imports into the base while the post appends to it: the two write at the lengths "
+     "they measured, with no lock in common, and one message can land over the other: open"},
     {"nothing whole is lost: the board's entry appended to",
      "a spool entry the board writes in two pieces, the file held open, split by the post's entry "
      "when no cut is proposed (a torn spool with whole entries after the tear): open"},
