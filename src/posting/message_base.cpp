@@ -43,6 +43,11 @@ struct DatEnd {
   std::optional<Claim> claim;
 };
 
+// `what` and the cause the system gave, for a failure line.
+std::string Because(const std::string& what, const platform::Status& status) {
+  return status.ok() ? what : what + ": " + status.ToString();
+}
+
 bool AllNul(const uint8_t* bytes, size_t n) {
   return std::all_of(bytes, bytes + n, [](uint8_t b) { return b == 0; });
 }
@@ -53,16 +58,18 @@ DatEnd ReadDatEnd(const std::string& dat) {
   DatEnd end;
   platform::File file;
   if (!file.Open(dat, platform::OpenMode::kRead)) return end;
-  const auto size = file.SizeAtOpen();
-  if (!size) throw PostingFailure("Cannot measure " + dat);
-  end.length = *size;
+  int64_t size = 0;
+  if (const platform::Status s = file.SizeAtOpen(&size); !s.ok()) {
+    throw PostingFailure(Because("Cannot measure " + dat, s));
+  }
+  end.length = size;
   MessageHeaderRecord record;
-  for (int64_t at = *size / kHeaderSize * kHeaderSize; at > 0; at -= kHeaderSize) {
+  for (int64_t at = size / kHeaderSize * kHeaderSize; at > 0; at -= kHeaderSize) {
     size_t got = 0;
-    if (!file.ReadAt(at - kHeaderSize, record.bytes.data(), record.bytes.size(), &got) ||
-        got != record.bytes.size()) {
-      throw PostingFailure("Cannot read " + dat);
-    }
+    const platform::Status s =
+        file.ReadAt(at - kHeaderSize, record.bytes.data(), record.bytes.size(), &got);
+    if (!s.ok() || got != record.bytes.size())
+      throw PostingFailure(Because("Cannot read " + dat, s));
     if (!AllNul(record.bytes.data(), record.bytes.size())) {
       end.header_at = at;
       end.claim = Claim{record.Int32(message_header::kTextOffset),
@@ -80,11 +87,12 @@ class PendingAppend {
   // Opens `path`, created when missing, and measures it.
   void Open(const std::string& path) {
     path_ = path;
-    if (!file_.Open(path, platform::OpenMode::kReadWrite))
-      throw PostingFailure("Cannot open " + path);
-    const auto size = file_.SizeAtOpen();
-    if (!size) Fail("Cannot measure " + path);
-    length_ = *size;
+    if (const platform::Status s = file_.Open(path, platform::OpenMode::kReadWrite); !s.ok()) {
+      throw PostingFailure(Because("Cannot open " + path, s));
+    }
+    if (const platform::Status s = file_.SizeAtOpen(&length_); !s.ok()) {
+      Fail(Because("Cannot measure " + path, s));
+    }
   }
 
   // The file's length before the append.
@@ -100,61 +108,76 @@ class PendingAppend {
     written_at_ = at;
     overwritten_.resize(static_cast<size_t>(length_ - at));
     size_t got = 0;
-    if (!overwritten_.empty() &&
-        (!file_.ReadAt(at, overwritten_.data(), overwritten_.size(), &got) ||
-         got != overwritten_.size())) {
-      overwritten_.clear();
-      written_at_ = -1;
-      Fail("Cannot read " + path_);
+    if (!overwritten_.empty()) {
+      const platform::Status s = file_.ReadAt(at, overwritten_.data(), overwritten_.size(), &got);
+      if (!s.ok() || got != overwritten_.size()) {
+        overwritten_.clear();
+        written_at_ = -1;
+        Fail(Because("Cannot read " + path_, s));
+      }
     }
-    if (!file_.WriteAt(at, bytes.data(), bytes.size())) Fail("Cannot write " + path_);
+    if (const platform::Status s = file_.WriteAt(at, bytes.data(), bytes.size()); !s.ok()) {
+      Fail(Because("Cannot write " + path_, s));
+    }
     // A torn tail longer than what goes over it is cut, so the file ends with the new bytes.
     const int64_t end = at + static_cast<int64_t>(bytes.size());
-    if (end < length_ && !file_.Truncate(end)) Fail("Cannot cut " + path_);
-    if (!file_.Flush() || (file_.created() && !platform::SyncFolderOf(path_))) {
-      Fail("Cannot flush " + path_);
+    if (end < length_) {
+      if (const platform::Status s = file_.Truncate(end); !s.ok()) {
+        Fail(Because("Cannot cut " + path_, s));
+      }
     }
+    platform::Status s = file_.Flush();
+    if (s.ok() && file_.created()) s = platform::SyncFolderOf(path_);
+    if (!s.ok()) Fail(Because("Cannot flush " + path_, s));
   }
 
   // Cuts the file to `end` (before anything is written) and puts the cut on the disk; a later
   // take-back returns there.
   void Cut(int64_t end) {
-    if (!file_.Truncate(end) || !file_.Flush()) throw PostingFailure("Cannot cut " + path_);
+    platform::Status s = file_.Truncate(end);
+    if (s.ok()) s = file_.Flush();
+    if (!s.ok()) throw PostingFailure(Because("Cannot cut " + path_, s));
     length_ = end;
   }
 
   // Measures the file again, for one that others append to.
   void Remeasure() {
-    const auto size = file_.Size();
-    if (!size) throw PostingFailure("Cannot measure " + path_);
-    length_ = *size;
+    if (const platform::Status s = file_.Size(&length_); !s.ok()) {
+      throw PostingFailure(Because("Cannot measure " + path_, s));
+    }
   }
 
   const platform::File& file() const { return file_; }
 
   // Puts the file back as it was and on the disk: removed when this post created it, otherwise cut
-  // back with any partial record it overwrote restored. True on success.
-  bool TakeBack() {
+  // back with any partial record it overwrote restored. On failure, the cause of the step that
+  // failed.
+  platform::Status TakeBack() {
     if (file_.created()) {
       file_.Close();
-      return platform::RemoveFile(path_) && platform::SyncFolderOf(path_);
+      platform::Status s = platform::RemoveFile(path_);
+      if (s.ok()) s = platform::SyncFolderOf(path_);
+      return s;
     }
-    if (written_at_ < 0) return true;  // nothing was written
+    if (written_at_ < 0) return platform::Status();  // nothing was written
     // Cut to the record boundary first, so a run stopped in between leaves whole records.
-    bool ok = file_.Truncate(written_at_);
-    if (ok && !overwritten_.empty()) {
-      ok = file_.WriteAt(written_at_, overwritten_.data(), overwritten_.size());
+    platform::Status s = file_.Truncate(written_at_);
+    if (s.ok() && !overwritten_.empty()) {
+      s = file_.WriteAt(written_at_, overwritten_.data(), overwritten_.size());
     }
-    return ok && file_.Flush();
+    if (s.ok()) s = file_.Flush();
+    return s;
   }
 
   // Whether a failed Write could not take the file back.
   bool stuck() const { return stuck_; }
 
  private:
+  // Takes the file back and throws `what`; the cause of a failed take-back goes beside it.
   [[noreturn]] void Fail(const std::string& what) {
-    stuck_ = !TakeBack();
-    throw PostingFailure(what);
+    const platform::Status back = TakeBack();
+    stuck_ = !back.ok();
+    throw PostingFailure(stuck_ ? what + "; it cannot be taken back: " + back.ToString() : what);
   }
 
   std::string path_;
@@ -171,7 +194,7 @@ void Note(const std::string& line) {
 
 spool::Walk Walk(const platform::File& file, int64_t size) {
   return spool::WalkSpool(size, [&file](int64_t at, char* out, size_t n, size_t* got) {
-    return file.ReadAt(at, out, n, got);
+    return file.ReadAt(at, out, n, got).ok();
   });
 }
 
@@ -204,8 +227,8 @@ int64_t SpoolEntryStart(PendingAppend* spool, const std::string& path, const Set
     return length;
   }
   // Read again once settled: only a tail that has stayed as it was is cut.
-  const auto size = spool->file().Size();
-  if (!Settled(spool->file(), settle) || !size || *size != length ||
+  int64_t size = -1;
+  if (!Settled(spool->file(), settle) || !spool->file().Size(&size) || size != length ||
       Walk(spool->file(), length).whole_end != walk.whole_end) {
     Note(tail +
          "; the spool is still changing, so nothing was cut and the new entry goes at the "
@@ -221,8 +244,9 @@ int64_t SpoolEntryStart(PendingAppend* spool, const std::string& path, const Set
 // Takes back the text of a message whose header is gone. When that fails the bytes stay at the end
 // of <db>.BIN, where no header points; the log says so.
 void TakeBackText(PendingAppend* text, const std::string& bin) {
-  if (!text->TakeBack()) {
-    Note("Cannot take the text back from " + bin + "; its bytes stay there as unreferenced text");
+  if (const platform::Status s = text->TakeBack(); !s.ok()) {
+    Note("Cannot take the text back from " + bin + ": " + s.ToString() +
+         "; its bytes stay there as unreferenced text");
   }
 }
 
@@ -310,8 +334,13 @@ void AppendMessage(const MessagePaths& files, const TextPlacement& placement,
   } catch (const PostingFailure& failure) {
     // Header before text: a header never points at text that is gone. A spool entry that stays
     // keeps its header too, so the network never carries a message the base lacks.
-    if (spool.stuck() || !dat.TakeBack()) {
+    if (spool.stuck()) {
       throw PostingFailure(std::string(failure.what()) + "; the message stays in " + files.dat);
+    }
+    if (const platform::Status s = dat.TakeBack(); !s.ok()) {
+      throw PostingFailure(std::string(failure.what()) + "; " + files.dat +
+                           " cannot be taken back: " + s.ToString() + "; the message stays in " +
+                           files.dat);
     }
     TakeBackText(&text, files.bin);
     throw;

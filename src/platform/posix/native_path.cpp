@@ -120,8 +120,13 @@ int OpenPath(const std::string& path, int flags, bool* created) {
   const std::string native = NativePath(path);
   const int fd = open(native.c_str(), flags & ~O_CREAT, 0666);
   if (fd >= 0 || !NameNotFound()) return fd;
+  const int not_found = errno;
   const std::string matched = MatchingCase(native);
-  if ((flags & O_CREAT) == 0) return matched == native ? -1 : open(matched.c_str(), flags);
+  if ((flags & O_CREAT) == 0) {
+    if (matched != native) return open(matched.c_str(), flags);
+    errno = not_found;  // as the open left it, whatever the search of the folders set
+    return -1;
+  }
   // Exclusive, to know whether this call made the file; one that appeared meanwhile is opened.
   const int made = open(matched.c_str(), flags | O_EXCL, 0666);
   if (made >= 0 || errno != EEXIST) {
