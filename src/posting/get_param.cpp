@@ -3,9 +3,9 @@
 // and for its result: the eight lookups of a run are a noticeable part of its cost otherwise.
 #include "posting/get_param.h"
 
-#include "common/windows_1252.h"
 #include "platform/process.h"
 #include "platform/text_case.h"
+#include "platform/windows_1252.h"
 
 namespace tovak {
 namespace {
@@ -65,7 +65,7 @@ std::string GetParam(std::string_view argument_text, std::string_view name) {
 
 std::string GetBoardTextParam(std::string_view argument_text, std::string_view name) {
   std::string value = GetParam(argument_text, name);
-  return platform::ArgumentTextMayBeUtf8() ? Windows1252FromUtf8(value) : value;
+  return platform::ArgumentTextMayBeUtf8() ? platform::Windows1252FromUtf8(value) : value;
 }
 
 }  // namespace tovak

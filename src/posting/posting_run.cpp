@@ -14,6 +14,7 @@
 #include "bbsdata/user_index.h"
 #include "bbsdata/users.h"
 #include "bbsdata/version_table.h"
+#include "common/numbers.h"
 #include "common/path_checks.h"
 #include "common/program_version.h"
 #include "common/strings.h"

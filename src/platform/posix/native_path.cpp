@@ -13,9 +13,9 @@
 #include <optional>
 #include <string_view>
 
-#include "common/windows_1252.h"
 #include "platform/posix/case_table.h"
 #include "platform/posix/wine_drive.h"
+#include "platform/windows_1252.h"
 
 namespace tovak::platform {
 namespace {

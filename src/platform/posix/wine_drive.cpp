@@ -8,7 +8,7 @@
 
 #include <cstdlib>
 
-#include "common/windows_1252.h"
+#include "platform/windows_1252.h"
 
 namespace tovak::platform {
 namespace {

@@ -23,7 +23,6 @@ Status SystemErrorStatus(uint32_t error) {
     case ERROR_HANDLE_DISK_FULL:
     case ERROR_DISK_FULL:
     case ERROR_FILE_TOO_LARGE:
-    case ERROR_DISK_QUOTA_EXCEEDED:
       return Status(Cause::kDiskFull, code);
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
