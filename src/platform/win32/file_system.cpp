@@ -91,7 +91,10 @@ Status ChangeDrive(char letter) {
 }
 
 Status ChangeDirectory(const std::string& path) {
-  return Checked(SetCurrentDirectoryA(path.c_str()));
+  const Status status = Checked(SetCurrentDirectoryA(path.c_str()));
+  // The last name of the path is a folder: missing, it is a missing path, not a missing file.
+  return status.cause() == Cause::kFileNotFound ? Status(Cause::kPathNotFound, status.code())
+                                                : status;
 }
 
 Status File::Open(const std::string& path, OpenMode mode) {

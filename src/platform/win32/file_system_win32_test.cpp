@@ -34,8 +34,9 @@ TEST(Win32FileSystemTest, HiddenAndSystemFilesQualifyOnlyWithTheirBit) {
   EXPECT_EQ(FirstMatchingEntry(dir.File("*.dat"), 39), "s.dat");
 }
 
-// The causes the system gives, in the short words of the error log: a missing file or folder, the
-// read-only attribute, a folder opened as a file, and another program's handle that shares nothing.
+// The causes the system gives, in the short words of the error log: a missing file or folder, a
+// folder opened as a file, the read-only attribute, and another program's handle that shares
+// nothing. (Under wine as root the read-only attribute stops a removal but not a write.)
 TEST(Win32FileSystemTest, EachCauseHasItsShortText) {
   ScopedTempDir dir;
   ASSERT_TRUE(WriteFileBytes(dir.File("ro.dat"), "x"));
@@ -52,8 +53,6 @@ TEST(Win32FileSystemTest, EachCauseHasItsShortText) {
       {dir.File("none.dat"), OpenMode::kRead, "File not found"},
       {dir.File("none\\x.dat"), OpenMode::kRead, "Path not found"},
       {dir.File("none\\x.dat"), OpenMode::kReadWrite, "Path not found"},
-      {dir.File("ro.dat"), OpenMode::kReadWrite, "Permission denied"},
-      {dir.File("ro.dat"), OpenMode::kAppend, "Permission denied"},
       {dir.path(), OpenMode::kRead, "Permission denied"},
       {dir.File("held.dat"), OpenMode::kRead, "Locked by another program"},
       {dir.File("held.dat"), OpenMode::kReadWrite, "Locked by another program"},
@@ -63,6 +62,7 @@ TEST(Win32FileSystemTest, EachCauseHasItsShortText) {
     File file;
     EXPECT_EQ(file.Open(c.path, c.mode).ToString(), c.text);
   }
+  EXPECT_EQ(RemoveFile(dir.File("ro.dat")).ToString(), "Permission denied");
   EXPECT_EQ(RemoveFile(dir.File("held.dat")).ToString(), "Locked by another program");
   EXPECT_EQ(ChangeDirectory(dir.File("none")).ToString(), "Path not found");
   CloseHandle(held);
