@@ -206,10 +206,7 @@ TEST_F(MalformedTest, EveryDamagedFileEndsInOneKnownLineAndTouchesOnlyWritableFi
       SCOPED_TRACE(label);
       // Short folder names: the directory fields hold 40 characters, Z:\tmp\... included.
       const std::string root = dir_.File(std::to_string(cases++));
-      fs::create_directories(root);
-      BoardSpec plan;
-      plan.root_text = runner_.PathAsSeen(root);
-      const BuiltBoard board = BuildBoard(root, plan);
+      const BuiltBoard board = Board(runner_, root);
       ASSERT_TRUE(board.ok()) << board.error;
       ASSERT_TRUE(WriteFileBytes(board.MainFile("NEWS.TXT"), kNews));
 

@@ -70,10 +70,9 @@ class WineDriveTest : public ::testing::Test {
   // base folder is "Msgs", the records say "MSGS".
   BuiltBoard DriveBoard(const std::string& folder, const std::string& root_text) {
     const std::string root = drive_ + "/" + folder;
-    fs::create_directories(root);
     BoardSpec plan;
     plan.root_text = root_text;
-    BuiltBoard board = BuildBoard(root, plan);
+    BuiltBoard board = Board(runner_, root, plan);
     EXPECT_TRUE(board.ok()) << board.error;
     fs::rename(board.message_base_dir, root + "/Msgs");
     board.message_base_dir = root + "/Msgs";
@@ -121,11 +120,7 @@ void BlankTimeFields(std::string* file) {
 TEST_F(WineDriveTest, APostBelowADriveEqualsThePostWithPosixPaths) {
   if (!MakeDrive(runner_.under_wine())) GTEST_SKIP() << "no wine prefix in WINEPREFIX";
   const BuiltBoard drive_board = DriveBoard("bbs", "T:\\BBS");
-  const std::string posix_root = dir_.File("p");
-  fs::create_directories(posix_root);
-  BoardSpec plan;
-  plan.root_text = runner_.PathAsSeen(posix_root);
-  const BuiltBoard posix_board = BuildBoard(posix_root, plan);
+  const BuiltBoard posix_board = Board(runner_, dir_.File("p"));
   ASSERT_TRUE(posix_board.ok()) << posix_board.error;
   WriteFileBytes(posix_board.MainFile("NEWS.TXT"), kNews);
   const std::string syspaths = ReadFileBytes(drive_board.MainFile("SYSPATHS.CFG"));
