@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/status.h"
 
@@ -47,16 +48,50 @@ Status RemoveFile(const std::string& path);
 // keeps entries with the file's own flush.
 Status SyncFolderOf(const std::string& path);
 
+// What the file layer noticed since the last call that the error log should tell (two files on
+// the disk for one board name, one in UTF-8), one line each, and forgets it. Empty where the
+// platform notices nothing.
+std::vector<std::string> TakeFileNotes();
+
+// Why `path` leads to no folder where the platform maps paths itself (a drive letter through a
+// wine prefix): the prefix refused and why, or the drive entry it lacks. Empty when there is
+// nothing to tell, and always on Windows.
+std::string WhyPathUnreachable(const std::string& path);
+
 // Selects the drive named by `letter` (a no-op where there are no drives).
 Status ChangeDrive(char letter);
 // Makes `path` the current directory.
 Status ChangeDirectory(const std::string& path);
+
+// One state of one file: which file it is (device and inode, or volume and file index), its
+// length and its last write time (in the platform's own units). Two stamps that are equal mean
+// the same file, unchanged as far as the system can tell.
+struct FileStamp {
+  uint64_t volume = 0;
+  uint64_t index = 0;
+  int64_t size = 0;
+  int64_t modified = 0;
+  bool SameFile(const FileStamp& other) const {
+    return volume == other.volume && index == other.index;
+  }
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+// The stamp of the file named `path`; nullopt when there is none or it cannot be queried.
+std::optional<FileStamp> StampOf(const std::string& path);
 
 enum class OpenMode {
   kRead,       // the file must exist
   kReadWrite,  // a missing file is created empty; an existing one keeps its content
   kAppend,     // as kReadWrite, but every write lands at the end of the file whatever its offset,
                // measured and written in one step, so two writers never overwrite each other
+};
+
+// What the system says about other processes writing a file.
+enum class WriterState {
+  kNone,     // none holds it open for writing, and none can open it so while this handle is open
+  kWriting,  // another process holds it open for writing
+  kUnknown,  // the system cannot tell (the file belongs to another user, a network file system)
 };
 
 // An open file, read and written at explicit byte offsets. Closed by Close() or the destructor.
@@ -72,6 +107,8 @@ class File {
         created_(other.created_),
         size_at_open_(other.size_at_open_),
         append_(other.append_),
+        guarded_(other.guarded_),
+        stamp_at_open_(other.stamp_at_open_),
         path_(std::move(other.path_)) {}
   File& operator=(File&& other) noexcept {
     if (this != &other) {
@@ -80,6 +117,8 @@ class File {
       created_ = other.created_;
       size_at_open_ = other.size_at_open_;
       append_ = other.append_;
+      guarded_ = other.guarded_;
+      stamp_at_open_ = other.stamp_at_open_;
       path_ = std::move(other.path_);
     }
     return *this;
@@ -87,17 +126,31 @@ class File {
   ~File() { Close(); }
 
   Status Open(const std::string& path, OpenMode mode);
+  // Opens an existing `path` for reading only and asks the system whether another process holds
+  // it open for writing. With kNone the file is open and writers are kept out until it is closed:
+  // on Linux a read lease on this handle (a writer's open waits for its release), on Windows a
+  // handle that shares reading only (a writer's open fails). Otherwise the file is not open.
+  WriterState OpenDenyingWriters(const std::string& path);
+  // For a file opened by OpenDenyingWriters: whether no writer has asked to open it since.
+  bool WritersKeptOut() const;
   bool IsOpen() const;
   // Whether the last Open created the file (kReadWrite on a missing file).
   bool created() const { return created_; }
   // The file's length now, into `*size`.
   Status Size(int64_t* size) const;
+  // The same, for a caller that needs no cause: nullopt on failure.
+  std::optional<int64_t> Size() const {
+    int64_t size = 0;
+    if (!Size(&size)) return std::nullopt;
+    return size;
+  }
   // The file's length as the open found it: for a caller that measures a file it just opened,
   // taken from the query the open made anyway where the platform makes one.
   Status SizeAtOpen(int64_t* size) const;
-  // How long ago the file's content last changed, in milliseconds by the system clock; 0 for a
-  // change stamped in the future.
-  std::optional<int64_t> UnchangedForMs() const;
+  // The open file's stamp now.
+  std::optional<FileStamp> Stamp() const;
+  // Its stamp as the open found it, from the query the open made anyway where it makes one.
+  std::optional<FileStamp> StampAtOpen() const;
   // Reads up to `n` bytes at `offset` into `buffer`; `*got` receives the count, short at the end of
   // the file. A failure is an I/O error.
   Status ReadAt(int64_t offset, void* buffer, size_t n, size_t* got) const;
@@ -116,6 +169,8 @@ class File {
   bool created_ = false;
   int64_t size_at_open_ = -1;  // -1 where the open does not measure the file
   bool append_ = false;
+  bool guarded_ = false;  // opened by OpenDenyingWriters
+  std::optional<FileStamp> stamp_at_open_;
   std::string path_;  // for the fault seam
 };
 

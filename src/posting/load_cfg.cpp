@@ -2,7 +2,9 @@
 #include "posting/load_cfg.h"
 
 #include "bbsdata/accessor.h"
+#include "common/error_log.h"
 #include "common/path_checks.h"
+#include "common/program_version.h"
 #include "common/strings.h"
 #include "platform/file_system.h"
 
@@ -24,6 +26,12 @@ std::optional<std::string> LoadCfg(SysPathsRecord* paths, MainConfigRecord* main
   *paths = GetSysPathsCfg(&flag);
   const std::string main_dir = Trim(paths->Text(sys_paths::kMainDir));
   if (!DirExists(main_dir)) {
+    // The closing line is the board's own; where the file layer maps drive letters itself, the
+    // log says what it lacked (the wine prefix, its owner, the drive entry).
+    const std::string why = platform::WhyPathUnreachable(main_dir);
+    if (!why.empty()) {
+      LogError("LoadCfg", kProgramVersion, kModuleDryx, main_dir + ": " + why, kErrorLogFile);
+    }
     return main_dir + " is an invalid directory! Check your path settings in Setwise.";
   }
   // The drive is selected first, by the directory's first character; where there are no drive

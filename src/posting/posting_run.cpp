@@ -8,6 +8,7 @@
 #include "bbsdata/main_config.h"
 #include "bbsdata/net_config.h"
 #include "bbsdata/sequence.h"
+#include "bbsdata/spool.h"
 #include "bbsdata/statistics.h"
 #include "bbsdata/sys_paths.h"
 #include "bbsdata/tagline.h"
@@ -35,12 +36,13 @@ namespace {
 constexpr int kLockWaitMs = 30000;
 constexpr char kCrLf[] = "\r\n";
 
-// The values that are board text or are compared with it are in the board's code page; /FILE
-// and the <db> file name are names for the file layer, kept as typed.
+// Every value is in the board's code page, as the board's own records are: the database name is
+// compared with DatabaseName and names the base's files in the same text, so a name typed in
+// UTF-8 and the board's own spelling reach the same files. The file layer finds each name on the
+// disk as it stands or in UTF-8.
 struct RunOptions {
   std::string file;
-  std::string db;
-  std::string db_name;  // compared with DatabaseName
+  std::string db;  // compared with DatabaseName; <db> of <db>.DAT and <db>.BIN
   std::string subject;
   std::string from;
   std::string alt_handle;
@@ -51,9 +53,8 @@ using Refusal = std::optional<std::string>;
 
 RunOptions ReadOptions(const std::string& argument_text) {
   RunOptions options;
-  options.file = Trim(GetParam(argument_text, "/FILE"));
-  options.db = Trim(GetParam(argument_text, "/DB"));
-  options.db_name = Trim(GetBoardTextParam(argument_text, "/DB"));
+  options.file = Trim(GetBoardNameParam(argument_text, "/FILE"));
+  options.db = Trim(GetBoardTextParam(argument_text, "/DB"));
   options.subject = Trim(GetBoardTextParam(argument_text, "/SUBJECT"));
   options.from = Trim(GetBoardTextParam(argument_text, "/FROM"));
   options.alt_handle = Trim(GetBoardTextParam(argument_text, "/ALTHANDLE"));
@@ -215,18 +216,21 @@ std::string PostingRun(const std::string& argument_text, platform::RunLock* held
     throw PostingFailure("Cannot take the run lock on " + lock_path);
   }
   values.poster = ReadPoster(paths, values.user_number);
-  if (auto refusal = FindTargetDatabase(paths, options.db_name, &values.database)) return *refusal;
+  if (auto refusal = FindTargetDatabase(paths, options.db, &values.database)) return *refusal;
 
   const std::string body = ComposeBody(options.file, paths, values.database);
   values.text_length = static_cast<int32_t>(body.size());
   const MessagePaths files =
       MessageBasePaths(paths, options.db, values.database.Int16(databases::kValidateFlag));
+  // The spool's tail is judged before anything of the post is written: any wait for another
+  // writer comes while the base holds nothing of the post.
+  const spool::Plan spool_plan = spool::JudgeSpool(files.spool, paths);
   const TextPlacement placement = PlaceText(files, values.text_length);
   values.text_offset = placement.position;
   values.system_id = SystemId(paths);
   StampTime(&values);
   values.sequence_number = DrawSequenceNumber(paths);
-  AppendMessage(files, placement, BuildHeader(values), body);
+  AppendMessage(files, placement, spool_plan, BuildHeader(values), body);
   CountPost(paths, main_config, values.user_number, &values.poster);
   return "Message successfully posted.";
 }

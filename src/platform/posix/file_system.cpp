@@ -6,8 +6,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +18,7 @@
 #include "platform/posix/case_table.h"
 #include "platform/posix/native_path.h"
 #include "platform/posix/os_error.h"
+#include "platform/posix/wine_drive.h"
 #include "platform/text_case.h"
 
 namespace tovak::platform {
@@ -55,7 +56,26 @@ bool WildcardMatch(const char* pattern, const char* name) {
   return *pattern == '\0';
 }
 
+FileStamp StampFrom(const struct stat& st) {
+  FileStamp stamp;
+  stamp.volume = static_cast<uint64_t>(st.st_dev);
+  stamp.index = static_cast<uint64_t>(st.st_ino);
+  stamp.size = static_cast<int64_t>(st.st_size);
+  stamp.modified = int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+  return stamp;
+}
+
 }  // namespace
+
+std::optional<FileStamp> StampOf(const std::string& path) {
+  if (FaultInjected(FileOp::kSizeByName, path)) return std::nullopt;
+  struct stat st;
+  if (path.empty() || !OnPath(path, [&st](const char* p) { return stat(p, &st) == 0; }) ||
+      !S_ISREG(st.st_mode)) {
+    return std::nullopt;
+  }
+  return StampFrom(st);
+}
 
 std::optional<uint32_t> FileAttributes(const std::string& path) {
   if (FaultInjected(FileOp::kAttributes, path)) return std::nullopt;
@@ -91,7 +111,9 @@ std::string FirstMatchingEntry(const std::string& pattern, uint32_t mask) {
   while (const dirent* entry = readdir(dir)) {
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    if (!WildcardMatch(name_pattern.c_str(), entry->d_name)) continue;
+    // The pattern is board text; a name stored in UTF-8 is matched as the characters it holds.
+    const std::optional<std::string> text = BoardTextOfName(name);
+    if (!text || !WildcardMatch(name_pattern.c_str(), text->c_str())) continue;
     if (!first.empty() && name >= first) continue;
     struct stat st;
     if (stat((opened + entry->d_name).c_str(), &st) != 0) continue;
@@ -174,15 +196,22 @@ Status SyncFolderOf(const std::string& path) {
   return status;
 }
 
+std::vector<std::string> TakeFileNotes() { return TakeNameNotes(); }
+
+std::string WhyPathUnreachable(const std::string& path) { return WhyNoWineDrive(path); }
+
 Status ChangeDrive(char /*letter*/) { return Status(); }
 
 Status ChangeDirectory(const std::string& path) {
   if (path.empty()) return Status(Cause::kPathNotFound, ENOENT);
-  if (OnPath(path, [](const char* p) { return chdir(p) == 0; })) return Status();
-  const Status status = ErrnoStatus(errno);
-  // The board's platform names a folder that is not there a missing path.
-  return status.cause() == Cause::kFileNotFound ? Status(Cause::kPathNotFound, status.code())
-                                                : status;
+  if (!OnPath(path, [](const char* p) { return chdir(p) == 0; })) {
+    const Status status = ErrnoStatus(errno);
+    // The board's platform names a folder that is not there a missing path.
+    return status.cause() == Cause::kFileNotFound ? Status(Cause::kPathNotFound, status.code())
+                                                  : status;
+  }
+  RememberCurrentFolder(path);
+  return Status();
 }
 
 Status File::Open(const std::string& path, OpenMode mode) {
@@ -208,8 +237,43 @@ Status File::Open(const std::string& path, OpenMode mode) {
   }
   handle_ = fd;
   size_at_open_ = static_cast<int64_t>(st.st_size);
+  stamp_at_open_ = StampFrom(st);
   path_ = path;
   return Status();
+}
+
+WriterState File::OpenDenyingWriters(const std::string& path) {
+  if (!Open(path, OpenMode::kRead)) return WriterState::kUnknown;
+#ifdef F_SETLEASE
+  // A lease that is being broken is told by SIGIO, whose default would end the run; the run asks
+  // the lease instead (WritersKeptOut).
+  signal(SIGIO, SIG_IGN);
+  if (fcntl(static_cast<int>(handle_), F_SETLEASE, F_RDLCK) == 0) {
+    guarded_ = true;
+    return WriterState::kNone;
+  }
+  const int error = errno;
+  Close();
+  // EAGAIN: the file is open for writing somewhere. Anything else (another owner, a file system
+  // without leases) leaves the question open.
+  return error == EAGAIN ? WriterState::kWriting : WriterState::kUnknown;
+#else
+  Close();
+  return WriterState::kUnknown;
+#endif
+}
+
+bool File::WritersKeptOut() const {
+#ifdef F_GETLEASE
+  return guarded_ && IsOpen() && fcntl(static_cast<int>(handle_), F_GETLEASE) == F_RDLCK;
+#else
+  return false;
+#endif
+}
+
+std::optional<FileStamp> File::StampAtOpen() const {
+  if (!IsOpen() || FaultInjected(FileOp::kSize, path_)) return std::nullopt;
+  return stamp_at_open_;
 }
 
 bool File::IsOpen() const { return handle_ >= 0; }
@@ -231,16 +295,13 @@ Status File::SizeAtOpen(int64_t* size) const {
   return Status();
 }
 
-std::optional<int64_t> File::UnchangedForMs() const {
+std::optional<FileStamp> File::Stamp() const {
   struct stat st;
-  struct timespec now;
   if (!IsOpen() || FaultInjected(FileOp::kSize, path_) ||
-      fstat(static_cast<int>(handle_), &st) != 0 || clock_gettime(CLOCK_REALTIME, &now) != 0) {
+      fstat(static_cast<int>(handle_), &st) != 0) {
     return std::nullopt;
   }
-  const int64_t ms = (int64_t{now.tv_sec} - st.st_mtim.tv_sec) * 1000 +
-                     (now.tv_nsec - st.st_mtim.tv_nsec) / 1000000;
-  return ms > 0 ? ms : 0;
+  return StampFrom(st);
 }
 
 Status File::ReadAt(int64_t offset, void* buffer, size_t n, size_t* got) const {
@@ -305,6 +366,9 @@ Status File::Flush() {
 Status File::Close() {
   if (!IsOpen()) return Status(Cause::kOther, EBADF);
   const int fd = static_cast<int>(std::exchange(handle_, -1));
+#ifdef F_SETLEASE
+  if (std::exchange(guarded_, false)) fcntl(fd, F_SETLEASE, F_UNLCK);
+#endif
   const bool injected = FaultInjected(FileOp::kClose, path_);
   if (close(fd) != 0) return ErrnoStatus(errno);
   return injected ? InjectedFailure(FileOp::kClose) : Status();

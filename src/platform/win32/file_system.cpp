@@ -30,7 +30,33 @@ Status Checked(BOOL result) { return result ? Status() : LastErrorStatus(); }
 
 Status NotOpen() { return SystemErrorStatus(ERROR_INVALID_HANDLE); }
 
+uint64_t Join(DWORD high, DWORD low) { return (static_cast<uint64_t>(high) << 32) | low; }
+
+std::optional<FileStamp> StampOfHandle(HANDLE h) {
+  BY_HANDLE_FILE_INFORMATION info = {};
+  if (!GetFileInformationByHandle(h, &info)) return std::nullopt;
+  FileStamp stamp;
+  stamp.volume = info.dwVolumeSerialNumber;
+  stamp.index = Join(info.nFileIndexHigh, info.nFileIndexLow);
+  stamp.size = static_cast<int64_t>(Join(info.nFileSizeHigh, info.nFileSizeLow));
+  stamp.modified = static_cast<int64_t>(
+      Join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime));
+  return stamp;
+}
+
 }  // namespace
+
+std::optional<FileStamp> StampOf(const std::string& path) {
+  if (FaultInjected(FileOp::kSizeByName, path)) return std::nullopt;
+  // Opened for no access at all, so that no share mode of another handle stands in the way.
+  const HANDLE h =
+      CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+  const auto stamp = StampOfHandle(h);
+  CloseHandle(h);
+  return stamp;
+}
 
 std::optional<uint32_t> FileAttributes(const std::string& path) {
   if (FaultInjected(FileOp::kAttributes, path)) return std::nullopt;
@@ -83,6 +109,11 @@ Status CopyFileReplacing(const std::string& source, const std::string& destinati
 // is done, so nothing is reported to the fault seam either.
 Status SyncFolderOf(const std::string& /*path*/) { return Status(); }
 
+// Windows maps its own paths and names; there is nothing to add to its answers.
+std::vector<std::string> TakeFileNotes() { return {}; }
+
+std::string WhyPathUnreachable(const std::string& /*path*/) { return ""; }
+
 Status ChangeDrive(char letter) {
   if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
   if (letter < 'A' || letter > 'Z') return SystemErrorStatus(ERROR_INVALID_DRIVE);
@@ -129,22 +160,35 @@ Status File::Size(int64_t* size) const {
   return Status();
 }
 
+std::optional<FileStamp> File::StampAtOpen() const { return Stamp(); }
+
+WriterState File::OpenDenyingWriters(const std::string& path) {
+  Close();
+  created_ = false;
+  append_ = false;
+  if (FaultInjected(FileOp::kOpen, path)) return WriterState::kUnknown;
+  // Sharing reading only: the open fails while another handle may write, and while it stays open
+  // no handle that writes can be opened.
+  const HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    return GetLastError() == ERROR_SHARING_VIOLATION ? WriterState::kWriting
+                                                     : WriterState::kUnknown;
+  }
+  handle_ = reinterpret_cast<intptr_t>(h);
+  guarded_ = true;
+  path_ = path;
+  return WriterState::kNone;
+}
+
+bool File::WritersKeptOut() const { return guarded_ && IsOpen(); }
+
 // The open made no query of the file's length: the first one is made now.
 Status File::SizeAtOpen(int64_t* size) const { return Size(size); }
 
-std::optional<int64_t> File::UnchangedForMs() const {
-  FILETIME written = {};
-  FILETIME now = {};
-  if (!IsOpen() || FaultInjected(FileOp::kSize, path_) ||
-      !GetFileTime(AsHandle(handle_), nullptr, nullptr, &written)) {
-    return std::nullopt;
-  }
-  GetSystemTimeAsFileTime(&now);
-  auto ticks = [](const FILETIME& t) {  // 100 ns units
-    return static_cast<int64_t>((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
-  };
-  const int64_t ms = (ticks(now) - ticks(written)) / 10000;
-  return ms > 0 ? ms : 0;
+std::optional<FileStamp> File::Stamp() const {
+  if (!IsOpen() || FaultInjected(FileOp::kSize, path_)) return std::nullopt;
+  return StampOfHandle(AsHandle(handle_));
 }
 
 Status File::ReadAt(int64_t offset, void* buffer, size_t n, size_t* got) const {
@@ -214,6 +258,7 @@ Status File::Flush() {
 Status File::Close() {
   if (!IsOpen()) return NotOpen();
   const bool injected = FaultInjected(FileOp::kClose, path_);
+  guarded_ = false;
   if (Status closed = Checked(CloseHandle(AsHandle(std::exchange(handle_, -1)))); !closed.ok()) {
     return closed;
   }
