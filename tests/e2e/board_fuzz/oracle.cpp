@@ -38,9 +38,6 @@ struct OutcomeRow {
 
 // sysexits.h's values where they fit: fix the command, fix the board's setup, a read or write
 // failed with nothing posted; 1 for a message posted with an error line.
-// Whether the native program tells the outcome by its exit status; until it does, every run ends
-// with 0 and an error line may have added no message or one.
-constexpr bool kStatusesTold = false;
 constexpr int kUsage = 64;
 constexpr int kIoError = 74;
 constexpr int kSetup = 78;
@@ -58,7 +55,10 @@ constexpr OutcomeRow kOutcomes[] = {
     {"", " is an invalid directory! Check your path settings in Setwise.", Kind::kRefused, kSetup,
      0, 0},
     {"Cannot find ", "! Check your path settings in Setwise.", Kind::kRefused, kSetup, 0, 0},
+    {"The file to post is a terminal.", "", Kind::kRefused, kUsage, 0, 0},
     {"An error has occurred.", "", Kind::kFailed, kIoError, 0, 0},
+    // The user file cannot be opened for the run lock: the board's setup, before anything.
+    {"An error has occurred.", "", Kind::kRefused, kSetup, 0, 0},
     {"An error has occurred.", "", Kind::kFailed, kPostedWithError, 1, 1},
 };
 // The option help shown because /FILE or /DB is missing.
@@ -252,7 +252,7 @@ class Checker {
       for (const OutcomeRow& row : kOutcomes) {
         if (!Matches(row, line)) continue;
         if (!first) first = row;
-        if (outcome_.windows || !kStatusesTold || outcome_.exit_code == row.native_status) {
+        if (!StatusesTold() || outcome_.exit_code == row.native_status) {
           return row;
         }
       }
@@ -260,6 +260,11 @@ class Checker {
     Check(*first, rest, 0);
     return first;
   }
+
+  // Whether the exit status tells the outcome: the native program does once it writes its console
+  // lines with LF as a Linux tool; one that writes the board's CR LF ends every run with 0, and an
+  // error line may then have added no message or one.
+  bool StatusesTold() const { return !outcome_.windows && !outcome_.output.starts_with(kBanner); }
 
   static std::string WithLf(const std::string& text) {
     std::string out;
@@ -271,7 +276,7 @@ class Checker {
   }
 
   void Check(const OutcomeRow& row, const std::string& line, int) {
-    const int expected = outcome_.windows || !kStatusesTold ? 0 : row.native_status;
+    const int expected = StatusesTold() ? row.native_status : 0;
     if (outcome_.exit_code != expected) {
       Broken("exit status", std::to_string(outcome_.exit_code) + " after \"" + Shown(line) +
                                 "\", the table gives " + std::to_string(expected));
@@ -521,7 +526,7 @@ class Checker {
     const int count = static_cast<int>(added.size());
     int min_added = row->min_added;
     int max_added = row->max_added;
-    if (row->kind == Kind::kFailed && (outcome_.windows || !kStatusesTold)) {
+    if (row->kind == Kind::kFailed && !StatusesTold()) {
       // Without a status to tell them apart, the error line may have added none or one.
       min_added = 0;
       max_added = 1;
