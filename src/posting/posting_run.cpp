@@ -15,6 +15,7 @@
 #include "bbsdata/user_index.h"
 #include "bbsdata/users.h"
 #include "bbsdata/version_table.h"
+#include "common/numbers.h"
 #include "common/path_checks.h"
 #include "common/program_version.h"
 #include "common/strings.h"
@@ -79,8 +80,11 @@ std::string ComposeBody(const std::string& file, const SysPathsRecord& paths,
                         const DatabaseRecord& database) {
   // Nothing past the longest body is read: what lies there could never be stored.
   std::string body;
-  if (!ReadStrippedText(file, kMaxTextLength, &body))
-    throw PostingFailure("Cannot read " + Trim(file));
+  platform::Status status;
+  if (!ReadStrippedText(file, kMaxTextLength, &body, &status)) {
+    throw PostingFailure("Cannot read " + Trim(file) +
+                         (status.ok() ? "" : ": " + status.ToString()));
+  }
   body += kCrLf;
   body += kCrLf;
   body += kCrLf;
