@@ -637,7 +637,13 @@ class Checker {
         in_spool = true;
       }
     }
-    if (!in_spool) Broken("the new message reads back", "no whole spool entry holds it");
+    if (!in_spool) {
+      Broken("the new message reads back",
+             std::string("no whole spool entry holds it") +
+                 (writer_.done && writer_.bytes.empty() && writer_.text.empty()
+                      ? " (the export took the spool during the run)"
+                      : ""));
+    }
   }
 
   const BoardCase& case_;

@@ -194,6 +194,9 @@ struct OpenRule {
 };
 
 inline constexpr OpenRule kOpenRules[] = {
+    {"the new message reads back: no whole spool entry holds it (the export took",
+     "the export takes the spool between the post's look at the path and its write: the entry "
+     "goes into the file the export has already read (seed 1304, now and then): open"},
     {"nothing whole is lost: the message the board imported into",
      "the board imports into the base while the post appends to it: the two write at the lengths "
      "they measured, with no lock in common, and one message can land over the other: open"},
