@@ -68,4 +68,23 @@ std::string GetBoardTextParam(std::string_view argument_text, std::string_view n
   return platform::ArgumentTextMayBeUtf8() ? Windows1252FromUtf8(value) : value;
 }
 
+std::vector<OptionPiece> OptionPieces(std::string_view argument_text) {
+  std::vector<OptionPiece> pieces;
+  const std::string_view all = TrimSpaces(argument_text);
+  for (size_t start = all.starts_with('/') ? 1 : 0; start != std::string_view::npos;) {
+    const size_t end = all.find(" /", start);
+    const std::string_view piece = TrimSpaces(all.substr(start, end - start));
+    start = end == std::string_view::npos ? end : end + 2;
+    if (piece.empty()) continue;
+    const size_t equals = piece.find('=');
+    const size_t space = piece.find(' ');
+    if (equals != std::string_view::npos && (space == std::string_view::npos || equals < space)) {
+      pieces.push_back({std::string(piece.substr(0, equals)), std::string(piece.substr(equals + 1))});
+    } else {
+      pieces.push_back({std::string(piece.substr(0, space)), ""});
+    }
+  }
+  return pieces;
+}
+
 }  // namespace tovak

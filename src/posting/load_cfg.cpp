@@ -11,10 +11,22 @@ namespace {
 
 constexpr char kModuleDryx[] = "modDRYX";
 
+// What stands where a configuration file should be, given that it measured as empty.
+std::string WhatIsThere(const std::string& path) {
+  const std::optional<uint32_t> attributes = platform::FileAttributes(path);
+  if (!attributes) return "there is no " + path;
+  if ((*attributes & platform::kAttrDirectory) != 0) return path + " is a directory";
+  return path + " is empty";
+}
+
 }  // namespace
 
-std::optional<std::string> LoadCfg(SysPathsRecord* paths, MainConfigRecord* main_config) {
+std::optional<std::string> LoadCfg(SysPathsRecord* paths, MainConfigRecord* main_config,
+                                   std::string* reason) {
+  std::string unused;
+  if (reason == nullptr) reason = &unused;
   if (FileLength(kSysPathsFile) == 0) {
+    *reason = WhatIsThere(kSysPathsFile);
     return std::string("Cannot find ") + kSysPathsFile +
            "! Make sure Tovak is in your NELB main directory.";
   }
@@ -24,6 +36,9 @@ std::optional<std::string> LoadCfg(SysPathsRecord* paths, MainConfigRecord* main
   *paths = GetSysPathsCfg(&flag);
   const std::string main_dir = Trim(paths->Text(sys_paths::kMainDir));
   if (!DirExists(main_dir)) {
+    *reason = main_dir.empty() ? "SYSPATHS.CFG names no main directory"
+              : platform::FileAttributes(main_dir) ? main_dir + " is not a directory"
+                                                   : "there is no " + main_dir;
     return main_dir + " is an invalid directory! Check your path settings in Setwise.";
   }
   // The drive is selected first, by the directory's first character; where there are no drive
@@ -38,6 +53,7 @@ std::optional<std::string> LoadCfg(SysPathsRecord* paths, MainConfigRecord* main
   }
   const std::string main_cfg = MainConfigFile(*paths);
   if (FileLength(main_cfg) == 0) {
+    *reason = WhatIsThere(main_cfg);
     return "Cannot find " + main_cfg + "! Check your path settings in Setwise.";
   }
   // A configuration that cannot be read is used zeroed (a post value of 0); GetMainCfg logged why.

@@ -84,7 +84,7 @@ struct Outcome {
 Outcome Post(platform::FaultHook hook = nullptr) {
   const platform::ScopedFaultHook faults(std::move(hook));
   try {
-    return {PostingRun(kArguments), ""};
+    return {PostingRun(kArguments).line, ""};
   } catch (const PostingFailure& failure) {
     return {"error", failure.what()};
   }

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
@@ -56,7 +57,29 @@ Child StartProcess(const std::string& folder, const std::vector<std::string>& ar
   close(pipe_fds[1]);
   child.pid = pid;
   child.output_fd = pipe_fds[0];
+  child.errors_path = errors_path;
   return child;
+}
+
+std::string BoardConsole(const std::string& standard_output, const std::string& errors) {
+  std::string console = standard_output;
+  size_t start = 0;
+  while (start < errors.size()) {
+    size_t end = errors.find('\n', start);
+    if (end == std::string::npos) end = errors.size();
+    std::string line = errors.substr(start, end - start);
+    start = end + 1;
+    if (line.starts_with("tovak: ")) continue;
+    const size_t reason = line.find(" (");
+    if (reason != std::string::npos && line.ends_with(")")) line.resize(reason);
+    console += line + "\n";
+  }
+  std::string crlf;
+  for (size_t i = 0; i < console.size(); ++i) {
+    if (console[i] == '\n' && (i == 0 || console[i - 1] != '\r')) crlf += '\r';
+    crlf += console[i];
+  }
+  return crlf;
 }
 
 RunResult FinishProcess(const Child& child) {
@@ -65,12 +88,18 @@ RunResult FinishProcess(const Child& child) {
   char buffer[4096];
   ssize_t n;
   while ((n = read(child.output_fd, buffer, sizeof buffer)) > 0) {
-    result.output.append(buffer, static_cast<size_t>(n));
+    result.standard_output.append(buffer, static_cast<size_t>(n));
   }
   close(child.output_fd);
   int status = 0;
   waitpid(child.pid, &status, 0);
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (!child.errors_path.empty()) {
+    result.errors = ReadFileBytes(child.errors_path);
+    if (child.remove_errors) std::filesystem::remove(child.errors_path);
+  }
+  result.output = child.native_console ? BoardConsole(result.standard_output, result.errors)
+                                       : result.standard_output;
   return result;
 }
 
@@ -210,7 +239,17 @@ Child ProgramRunner::StartNative(const std::string& folder, const std::string& a
   // faketime would show every file's modification time as the frozen moment, so a post could
   // never see a spool stand unchanged; the files keep their real times.
   if (clock_frozen_) environment.push_back("NO_FAKE_STAT=1");
-  return StartProcess(folder, argv, environment, errors_path);
+  // Standard error is always kept: the native program writes its refusals there. In a file
+  // beside the folder, so neither stream can block the other.
+  static std::atomic<int> errors_count = 0;
+  const std::string errors_file =
+      errors_path.empty()
+          ? folder + ".err" + std::to_string(getpid()) + "-" + std::to_string(++errors_count)
+          : errors_path;
+  Child child = StartProcess(folder, argv, environment, errors_file);
+  child.remove_errors = errors_path.empty();
+  child.native_console = true;
+  return child;
 }
 
 Child ProgramRunner::StartWine(const std::string& folder, const std::string& arguments, size_t n,
