@@ -228,7 +228,8 @@ TEST_F(MalformedTest, EveryDamagedFileEndsInOneKnownLineAndTouchesOnlyWritableFi
       const RunResult result = runner_.Run(root, file.arguments);
       const Snapshot after = TakeSnapshot(root);
 
-      EXPECT_EQ(result.exit_code, 0);
+      std::string why;
+      EXPECT_TRUE(runner_.EndFits(result, &why)) << why;
       ASSERT_TRUE(result.output.starts_with(kBanner)) << result.output;
       ASSERT_TRUE(result.output.ends_with("\r\n")) << result.output;
       const std::string closing =

@@ -5,11 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
 
+#include "posting/outcome.h"
 #include "tests/e2e/e2e_support.h"
 #include "tests/e2e/wine_launch.h"
 
@@ -178,6 +180,45 @@ std::string ProgramRunner::PathAsSeen(const std::string& path) const {
     if (c == '/') c = '\\';
   }
   return seen;
+}
+
+bool ProgramRunner::EndFits(const RunResult& result, std::string* why) const {
+  if (!result.output.starts_with(kBanner) || !result.output.ends_with("\r\n")) {
+    *why = "no banner and closing line: " + result.output;
+    return false;
+  }
+  const std::string closing =
+      result.output.substr(kBanner.size(), result.output.size() - kBanner.size() - 2);
+  if (under_wine()) {
+    *why = "exit code " + std::to_string(result.exit_code) + " after " + closing;
+    return result.exit_code == 0;
+  }
+  const std::string lf_banner = "\nTovak v" + std::string(kProgramVersion) +
+                                "\nCommand-line message posting utility for NELB\n" +
+                                std::string(45, '=') + "\n\n";
+  std::vector<int> statuses;  // the kinds a closing line may stand for
+  bool on_output = false;
+  if (closing == kPosted || closing == kProgramVersion ||
+      (closing == kHelp && result.standard_output != lf_banner)) {
+    statuses = {exit_status::kSuccess};
+    on_output = true;
+  } else if (closing == "An error has occurred.") {
+    statuses = {exit_status::kPostedWithError, exit_status::kUsage, exit_status::kIoError,
+                exit_status::kTryAgain, exit_status::kBoardSetup};
+  } else if (closing.starts_with("Cannot find ") || closing.ends_with(" is an invalid directory! "
+                                                                       "Check your path settings "
+                                                                       "in Setwise.")) {
+    statuses = {exit_status::kBoardSetup};
+  } else {
+    statuses = {exit_status::kUsage};
+  }
+  *why = "exit status " + std::to_string(result.exit_code) + ", standard output \"" +
+         result.standard_output + "\", standard error \"" + result.errors + "\" after " + closing;
+  const bool status_fits =
+      std::find(statuses.begin(), statuses.end(), result.exit_code) != statuses.end();
+  const bool streams_fit = on_output ? result.standard_output.size() > lf_banner.size()
+                                     : result.standard_output == lf_banner;
+  return status_fits && streams_fit;
 }
 
 RunResult ProgramRunner::Run(const std::string& folder, const std::string& arguments) const {

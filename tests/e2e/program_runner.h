@@ -83,6 +83,12 @@ class ProgramRunner {
   // How the program sees the folder `path`: itself natively, Z:\... under wine.
   std::string PathAsSeen(const std::string& path) const;
 
+  // Whether the run ended as its closing line says: the Windows program always with exit code 0;
+  // the native program with its outcome's status (posting/outcome.h), the banner alone on
+  // standard output when the closing line is a refusal or failure, and the closing line there
+  // otherwise. Says what differs in `*why`.
+  bool EndFits(const RunResult& result, std::string* why) const;
+
   // Runs the program in `folder` with `arguments` as typed after its name.
   RunResult Run(const std::string& folder, const std::string& arguments) const;
   // Starts one run per command line at once, then collects them all.

@@ -95,10 +95,13 @@ bool RunLock::Acquire(const std::string& path, int timeout_ms,
   const int64_t start = NowMs();
   const int64_t deadline = start + timeout_ms;
   bool writable = true;
-  int fd = OpenPath(path, O_RDWR | O_CLOEXEC);
+  // An injected open failure stands for a file the run may not open at all (mode 000).
+  const bool refused = FaultInjected(FileOp::kOpen, path);
+  int fd = refused ? -1 : OpenPath(path, O_RDWR | O_CLOEXEC);
   if (fd < 0) {
     writable = false;
-    fd = OpenPath(path, O_RDONLY | O_CLOEXEC);
+    fd = refused ? -1 : OpenPath(path, O_RDONLY | O_CLOEXEC);
+    if (refused) errno = EACCES;
     if (fd < 0) {
       failure_ = Failure::kCannotOpen;
       reason_ = std::strerror(errno);

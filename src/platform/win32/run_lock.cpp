@@ -65,7 +65,10 @@ bool RunLock::Acquire(const std::string& path, int timeout_ms,
   Release();
   failure_ = Failure::kNone;
   reason_.clear();
-  const HANDLE file = OpenForLock(path);
+  // An injected open failure stands for a file the run may not open at all.
+  const bool refused = FaultInjected(FileOp::kOpen, path);
+  const HANDLE file = refused ? INVALID_HANDLE_VALUE : OpenForLock(path);
+  if (refused) SetLastError(ERROR_ACCESS_DENIED);
   if (file == INVALID_HANDLE_VALUE) {
     failure_ = Failure::kCannotOpen;
     reason_ = ErrorText(GetLastError());
