@@ -96,13 +96,12 @@ class Checker {
   void CheckTextBytes(const Message& m, const NulBytes& nul) {
     if (nul.count == 0) return;
     if (nul.longest_run >= kLostTextRun) {
-      Problem(m.number, "text lost: its text holds a run of " +
-                            Plural(nul.longest_run, "NUL byte") + " from byte " +
-                            std::to_string(m.text_at + nul.longest_at + 1) + " of " +
-                            reader_.text_path() +
-                            (nul.count > nul.longest_run
-                                 ? " (" + Plural(nul.count, "NUL byte") + " in all)"
-                                 : ""));
+      Problem(m.number,
+              "text lost: its text holds a run of " + Plural(nul.longest_run, "NUL byte") +
+                  " from byte " + std::to_string(m.text_at + nul.longest_at + 1) + " of " +
+                  reader_.text_path() +
+                  (nul.count > nul.longest_run ? " (" + Plural(nul.count, "NUL byte") + " in all)"
+                                               : ""));
       return;
     }
     Warning(reader_.path(), m.number,
@@ -144,10 +143,10 @@ class Checker {
 
   void CheckSpoolText(const Message& m) {
     if (!spool::PlausibleHeader(m.header)) {
-      const std::string why = m.text_length < 0
-                                  ? "text length " + std::to_string(m.text_length) + " is negative"
-                                  : "text offset " + std::to_string(m.header.Int32(mh::kTextOffset)) +
-                                        " is no position";
+      const std::string why =
+          m.text_length < 0 ? "text length " + std::to_string(m.text_length) + " is negative"
+                            : "text offset " + std::to_string(m.header.Int32(mh::kTextOffset)) +
+                                  " is no position";
       Problem(m.number, why + ": the entry's end is unknown, so the " +
                             Plural(reader_.unreadable_bytes(), "byte") +
                             " after its header cannot be read as entries; the entry starts at "

@@ -160,7 +160,8 @@ TEST(ChecksTest, SpoolFindings) {
       // What a power cut can leave: an append's length kept, its bytes read as NUL.
       {"NUL tail",
        whole + std::string(1000, '\0'),
-       {"SPOOL.NET: message 4: text offset 0 is no position: the entry's end is unknown, so the 418 "
+       {"SPOOL.NET: message 4: text offset 0 is no position: the entry's end is unknown, so the "
+        "418 "
         "bytes after its header cannot be read as entries; the entry starts at byte 1787"},
        4},
   };

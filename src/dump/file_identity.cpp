@@ -66,12 +66,11 @@ std::string NotMessagesWhy(const std::string& path) {
   MessageHeaderRecord first;
   size_t got = 0;
   if (!file.Open(path, platform::OpenMode::kRead) ||
-      !file.ReadAt(0, first.bytes.data(), first.bytes.size(), &got) ||
-      got != first.bytes.size()) {
+      !file.ReadAt(0, first.bytes.data(), first.bytes.size(), &got) || got != first.bytes.size()) {
     return "";
   }
-  const bool all_nul = std::all_of(first.bytes.begin(), first.bytes.end(),
-                                   [](auto b) { return b == 0; });
+  const bool all_nul =
+      std::all_of(first.bytes.begin(), first.bytes.end(), [](auto b) { return b == 0; });
   const int32_t offset = first.Int32(mh::kTextOffset);
   const int32_t length = first.Int32(mh::kTextLength);
   if (all_nul || (offset >= 1 && length >= 0)) return "";

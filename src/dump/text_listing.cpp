@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
-#include "dump/checks.h"
 #include "common/windows_1252.h"
+#include "dump/checks.h"
 #include "platform/console_io.h"
 
 namespace tovak::dump {

@@ -79,7 +79,8 @@ std::vector<OptionPiece> OptionPieces(std::string_view argument_text) {
     const size_t equals = piece.find('=');
     const size_t space = piece.find(' ');
     if (equals != std::string_view::npos && (space == std::string_view::npos || equals < space)) {
-      pieces.push_back({std::string(piece.substr(0, equals)), std::string(piece.substr(equals + 1))});
+      pieces.push_back(
+          {std::string(piece.substr(0, equals)), std::string(piece.substr(equals + 1))});
     } else {
       pieces.push_back({std::string(piece.substr(0, space)), ""});
     }

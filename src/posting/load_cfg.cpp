@@ -36,7 +36,7 @@ std::optional<std::string> LoadCfg(SysPathsRecord* paths, MainConfigRecord* main
   *paths = GetSysPathsCfg(&flag);
   const std::string main_dir = Trim(paths->Text(sys_paths::kMainDir));
   if (!DirExists(main_dir)) {
-    *reason = main_dir.empty() ? "SYSPATHS.CFG names no main directory"
+    *reason = main_dir.empty()                     ? "SYSPATHS.CFG names no main directory"
               : platform::FileAttributes(main_dir) ? main_dir + " is not a directory"
                                                    : "there is no " + main_dir;
     return main_dir + " is an invalid directory! Check your path settings in Setwise.";

@@ -18,11 +18,11 @@
 #include "bbsdata/users.h"
 #include "bbsdata/version_table.h"
 #include "common/path_checks.h"
-#include "console/console.h"
 #include "common/program_version.h"
 #include "common/strings.h"
 #include "common/text_file.h"
 #include "common/time_stamps.h"
+#include "console/console.h"
 #include "platform/clock.h"
 #include "platform/run_lock.h"
 #include "platform/stream_file.h"
@@ -86,7 +86,8 @@ Refusal CheckOptions(const RunOptions& options) {
     return CommandRefused("File was not found.",
                           options.file + (folder ? " is a directory" : ": no such file"));
   }
-  if (HasWildcards(options.file)) return CommandRefused("Wildcards are not permitted.", options.file);
+  if (HasWildcards(options.file))
+    return CommandRefused("Wildcards are not permitted.", options.file);
   return std::nullopt;
 }
 
@@ -175,10 +176,10 @@ Refusal ResolvePoster(const SysPathsRecord& paths, const RunOptions& options,
   }
   const int32_t count = GetUserCount(paths);
   if (*user_number > count || *user_number < 1) {
-    return CommandRefused("User number is not valid.",
-                          "user " + std::to_string(*user_number) + "; " + UserFile(paths) +
-                              " holds " + std::to_string(count) +
-                              (count == 1 ? " user" : " users"));
+    return CommandRefused("User number is not valid.", "user " + std::to_string(*user_number) +
+                                                           "; " + UserFile(paths) + " holds " +
+                                                           std::to_string(count) +
+                                                           (count == 1 ? " user" : " users"));
   }
   return std::nullopt;
 }
@@ -301,7 +302,8 @@ Outcome PostingRun(const std::string& argument_text, platform::RunLock* held_loc
   values.poster = ReadPoster(paths, values.user_number);
   if (auto refusal = FindTargetDatabase(paths, options.db_name, &values.database)) return *refusal;
 
-  const std::string body = ComposeBody(options.file, std::move(stream_text), paths, values.database);
+  const std::string body =
+      ComposeBody(options.file, std::move(stream_text), paths, values.database);
   values.text_length = static_cast<int32_t>(body.size());
   const MessagePaths files =
       MessageBasePaths(paths, options.db, values.database.Int16(databases::kValidateFlag));

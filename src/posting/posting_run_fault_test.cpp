@@ -315,7 +315,8 @@ TEST(PostingRunFaultTest, AUserFileTheLockCannotOpenFailsAtOnceWithItsReason) {
   } catch (const PostingFailure& failure) {
     EXPECT_EQ(failure.kind(), OutcomeKind::kSetupRefused);
     EXPECT_TRUE(std::string(failure.what()).starts_with("Cannot open ")) << failure.what();
-    EXPECT_TRUE(std::string(failure.what()).ends_with("USERFILE.DAT for the run lock: Permission denied"))
+    EXPECT_TRUE(
+        std::string(failure.what()).ends_with("USERFILE.DAT for the run lock: Permission denied"))
         << failure.what();
   }
 }

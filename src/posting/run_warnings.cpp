@@ -11,8 +11,8 @@
 namespace tovak {
 namespace {
 
-constexpr std::array<std::string_view, 8> kOptionNames = {"?",    "VER",     "VERSION", "FILE",
-                                                          "DB",   "SUBJECT", "FROM",    "ALTHANDLE"};
+constexpr std::array<std::string_view, 8> kOptionNames = {"?",  "VER",     "VERSION", "FILE",
+                                                          "DB", "SUBJECT", "FROM",    "ALTHANDLE"};
 
 std::string Upper(std::string_view text) {
   std::string upper(text);

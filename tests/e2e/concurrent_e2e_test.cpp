@@ -161,8 +161,8 @@ TEST(ConcurrentRunsTest, LogLinesWrittenAtOnceBothLandWhole) {
     EXPECT_NE(r->output.find("An error has occurred.\r\n"), std::string::npos) << r->output;
   }
   const std::vector<std::string> log = ErrorLogEntries(board.MainFile("KQZERROR.LOG"));
-  EXPECT_EQ(log, std::vector<std::string>(
-                     2, "modStartup Main - Overflow in the /FROM user number"));
+  EXPECT_EQ(log,
+            std::vector<std::string>(2, "modStartup Main - Overflow in the /FROM user number"));
 }
 
 }  // namespace

@@ -4,10 +4,9 @@
 // program keeps the board's console bytes and exit code 0: every other suite checks that through
 // ProgramRunner::EndFits.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
@@ -31,8 +30,8 @@ namespace fs = std::filesystem;
 const std::string kLfBanner = "\nTovak v" + std::string(kProgramVersion) +
                               "\nCommand-line message posting utility for NELB\n" +
                               std::string(45, '=') + "\n\n";
-const std::string kSignature = std::string("\r\n\r\n\r\nPosted by Tovak v") + kProgramVersion +
-                               "\r\n";
+const std::string kSignature =
+    std::string("\r\n\r\n\r\nPosted by Tovak v") + kProgramVersion + "\r\n";
 
 std::string Lf(std::string text) {
   std::string out;
@@ -190,8 +189,8 @@ TEST_F(LinuxMannersTest, PipesAndFifosPostAndATerminalIsRefused) {
 
   // A long stream whose end lies past the limit: cut, and the cut warned of.
   const BuiltBoard long_board = Board("long");
-  const ProgramRunner long_pipe = runner_.Wrapped(
-      {"sh", "-c", "yes 'line of text' | head -n 5000 | \"$0\" \"$@\""});
+  const ProgramRunner long_pipe =
+      runner_.Wrapped({"sh", "-c", "yes 'line of text' | head -n 5000 | \"$0\" \"$@\""});
   const RunResult from_long = long_pipe.Run(long_board.main_dir, "/FILE=/dev/stdin /DB=SYSOP");
   EXPECT_EQ(from_long.exit_code, 0) << from_long.errors;
   const std::string long_bin = ReadFileBytes(long_board.MessageBaseFile("SYSOP.BIN"));

@@ -206,8 +206,8 @@ bool ProgramRunner::EndFits(const RunResult& result, std::string* why) const {
     statuses = {exit_status::kPostedWithError, exit_status::kUsage, exit_status::kIoError,
                 exit_status::kTryAgain, exit_status::kBoardSetup};
   } else if (closing.starts_with("Cannot find ") || closing.ends_with(" is an invalid directory! "
-                                                                       "Check your path settings "
-                                                                       "in Setwise.")) {
+                                                                      "Check your path settings "
+                                                                      "in Setwise.")) {
     statuses = {exit_status::kBoardSetup};
   } else {
     statuses = {exit_status::kUsage};
@@ -283,10 +283,9 @@ Child ProgramRunner::StartNative(const std::string& folder, const std::string& a
   // Standard error is always kept: the native program writes its refusals there. In a file
   // beside the folder, so neither stream can block the other.
   static std::atomic<int> errors_count = 0;
-  const std::string errors_file =
-      errors_path.empty()
-          ? folder + ".err" + std::to_string(getpid()) + "-" + std::to_string(++errors_count)
-          : errors_path;
+  const std::string errors_file = errors_path.empty() ? folder + ".err" + std::to_string(getpid()) +
+                                                            "-" + std::to_string(++errors_count)
+                                                      : errors_path;
   Child child = StartProcess(folder, argv, environment, errors_file);
   child.remove_errors = errors_path.empty();
   child.native_console = true;

@@ -64,6 +64,8 @@ class ProgramRunner {
   static std::optional<ProgramRunner> PeerFromEnvironment();
 
   bool under_wine() const { return !wine_.empty(); }
+  // The program's absolute path.
+  const std::string& program() const { return program_; }
   // The wine loader that starts the program; empty for a native one.
   const std::string& wine_loader() const { return wine_; }
   // The same runner for the program `name` (without extension) beside the one under test, with

@@ -1,17 +1,15 @@
 // A stream is stripped and cut as the same bytes in a regular file are, whatever it holds past the
 // limit: the regular file's reading is the oracle.
-#include "platform/stream_file.h"
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <string>
 #include <thread>
 
 #include "common/text_file.h"
+#include "platform/stream_file.h"
 #include "tests/fixture_board.h"
 #include "tests/scoped_temp_dir.h"
 
@@ -24,13 +22,13 @@ TEST(StreamFileTest, AStreamReadsAsTheSameBytesInAFile) {
       "",
       "short",
       "short  \r\n\r\n  ",
-      "0123456789",          // exactly the limit
-      "0123456789abc",       // past it
-      "012345678\r\n",       // a CR LF pair across the limit
-      "012345678\r\n\r\n  ", // and more to strip after it
-      "012345678\r\nx",      // a byte to keep after the pair
-      "0123456789\n",        // a LF alone right after the limit
-      "0123456789\r",        // a CR alone at the end
+      "0123456789",           // exactly the limit
+      "0123456789abc",        // past it
+      "012345678\r\n",        // a CR LF pair across the limit
+      "012345678\r\n\r\n  ",  // and more to strip after it
+      "012345678\r\nx",       // a byte to keep after the pair
+      "0123456789\n",         // a LF alone right after the limit
+      "0123456789\r",         // a CR alone at the end
       "0123456789  \r\n \r\n",
       "0123456789  \r\n \n",
       "01234567\r\r\n  ",

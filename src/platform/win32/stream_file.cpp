@@ -5,8 +5,8 @@ namespace tovak::platform {
 
 StreamKind StreamKindOf(const std::string& /*path*/) { return StreamKind::kNone; }
 
-bool ReadStream(const std::string& /*path*/,
-                const std::function<void(std::string_view)>& /*piece*/, std::string* reason) {
+bool ReadStream(const std::string& /*path*/, const std::function<void(std::string_view)>& /*piece*/,
+                std::string* reason) {
   *reason = "not supported";
   return false;
 }
