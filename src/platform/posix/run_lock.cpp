@@ -33,20 +33,24 @@ int64_t NowMs() {
 // Retries `try_lock` until it succeeds, fails for another reason than a lock held elsewhere, or
 // `deadline` passes; errno then tells why. Polled rather than blocking, so the wait is bounded
 // without signals.
-// `waiting` is told once when a second has passed since `start`.
+constexpr int kPollMs = 2;
+
+// `waiting` is told once when a second has passed since `start`, by the clock or by the pauses
+// between tries (a clock frozen for a test stands still).
 template <typename TryLock>
-bool WaitFor(TryLock try_lock, int64_t start, int64_t deadline, bool* told,
+bool WaitFor(TryLock try_lock, int64_t start, int64_t deadline, int64_t* paused_ms, bool* told,
              const std::function<void()>& waiting) {
   while (!try_lock()) {
     if ((errno != EAGAIN && errno != EWOULDBLOCK && errno != EACCES && errno != EINTR) ||
         NowMs() >= deadline) {
       return false;
     }
-    if (!*told && waiting && NowMs() - start >= 1000) {
+    if (!*told && waiting && (NowMs() - start >= 1000 || *paused_ms >= 1000)) {
       *told = true;
       waiting();
     }
-    usleep(2000);
+    usleep(kPollMs * 1000);
+    *paused_ms += kPollMs;
   }
   return true;
 }
@@ -110,11 +114,13 @@ bool RunLock::Acquire(const std::string& path, int timeout_ms,
   }
   handle_ = fd;
   bool told = false;
+  int64_t paused_ms = 0;
   // A flock the file system refuses is left out: the range lock alone keeps the runs apart then.
   const bool locked =
-      (WaitFor([&] { return TryFlock(fd, path); }, start, deadline, &told, waiting) ||
+      (WaitFor([&] { return TryFlock(fd, path); }, start, deadline, &paused_ms, &told, waiting) ||
        FlockRefused(errno)) &&
-      WaitFor([&] { return TryRangeLock(fd, writable, path); }, start, deadline, &told, waiting);
+      WaitFor([&] { return TryRangeLock(fd, writable, path); }, start, deadline, &paused_ms, &told,
+              waiting);
   if (!locked) {
     if (HeldElsewhere(errno)) {
       failure_ = Failure::kTimedOut;

@@ -16,8 +16,10 @@ StreamKind StreamKindOf(const std::string& path) {
   struct stat st;
   const bool found = OnPath(path, [&](const char* p) { return stat(p, &st) == 0; });
   if (!found || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return StreamKind::kNone;
-  // A terminal is told by opening it: isatty needs a descriptor. Opening without waiting, as a
-  // FIFO without a writer would otherwise make it.
+  // A pipe or FIFO is never opened here: a writer waiting for its reader would write into this
+  // open, and what it wrote would be gone when it closes.
+  if (!S_ISCHR(st.st_mode)) return StreamKind::kStream;
+  // A terminal is told by opening it: isatty needs a descriptor.
   const int fd = OpenPath(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return StreamKind::kStream;  // the read will say why
   const bool terminal = isatty(fd) == 1;

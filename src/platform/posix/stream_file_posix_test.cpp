@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -46,7 +47,6 @@ TEST(StreamFileTest, AStreamReadsAsTheSameBytesInAFile) {
     const std::string fifo = dir.File("PIPE");
     ::unlink(fifo.c_str());
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_EQ(platform::StreamKindOf(fifo), platform::StreamKind::kStream);
     std::thread writer([&] {
       const int fd = open(fifo.c_str(), O_WRONLY);
       size_t done = 0;
@@ -57,6 +57,9 @@ TEST(StreamFileTest, AStreamReadsAsTheSameBytesInAFile) {
       }
       close(fd);
     });
+    // Asked while the writer waits for its reader: the question must not be that reader.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(platform::StreamKindOf(fifo), platform::StreamKind::kStream);
     std::string text;
     std::string reason;
     EXPECT_TRUE(ReadStrippedStream(fifo, kLimit, &text, &reason)) << reason;
