@@ -36,9 +36,10 @@ std::optional<std::string> LoadCfg(SysPathsRecord* paths, MainConfigRecord* main
   *paths = GetSysPathsCfg(&flag);
   const std::string main_dir = Trim(paths->Text(sys_paths::kMainDir));
   if (!DirExists(main_dir)) {
+    // The directory is named by the line itself.
     *reason = main_dir.empty()                     ? "SYSPATHS.CFG names no main directory"
-              : platform::FileAttributes(main_dir) ? main_dir + " is not a directory"
-                                                   : "there is no " + main_dir;
+              : platform::FileAttributes(main_dir) ? "not a directory"
+                                                   : "no such directory";
     return main_dir + " is an invalid directory! Check your path settings in Setwise.";
   }
   // The drive is selected first, by the directory's first character; where there are no drive

@@ -238,7 +238,17 @@ TEST_F(MalformedTest, EveryDamagedFileEndsInOneKnownLineAndTouchesOnlyWritableFi
       const std::optional<std::string> expected = ExpectedClosing(
           file.path, damage, damaged.value_or(""), runner_.PathAsSeen(board.main_dir));
       if (expected) {
-        EXPECT_EQ(closing, *expected);
+        // A line end inside a damaged directory text: the native program ends its console lines
+        // in LF, so it cannot tell CR LF from LF there.
+        const auto lf = [&](std::string text) {
+          if (runner_.under_wine()) return text;
+          std::string out;
+          for (char ch : text) {
+            if (ch != '\r') out += ch;
+          }
+          return out;
+        };
+        EXPECT_EQ(lf(closing), lf(*expected));
       }
       // One line: only a directory text taken from a damaged table may hold line ends of its own.
       if (!closing.ends_with(kInvalidDirTail) && closing != kHelp) {

@@ -65,17 +65,21 @@ Child StartProcess(const std::string& folder, const std::vector<std::string>& ar
 
 std::string BoardConsole(const std::string& standard_output, const std::string& errors) {
   std::string console = standard_output;
+  std::vector<std::string> lines;
   size_t start = 0;
   while (start < errors.size()) {
     size_t end = errors.find('\n', start);
     if (end == std::string::npos) end = errors.size();
     std::string line = errors.substr(start, end - start);
     start = end + 1;
-    if (line.starts_with("tovak: ")) continue;
-    const size_t reason = line.find(" (");
-    if (reason != std::string::npos && line.ends_with(")")) line.resize(reason);
-    console += line + "\n";
+    if (!line.starts_with("tovak: ")) lines.push_back(line);
   }
+  // The reason stands after the closing line's last line.
+  if (!lines.empty() && lines.back().ends_with(")")) {
+    const size_t reason = lines.back().find(" (");
+    if (reason != std::string::npos) lines.back().resize(reason);
+  }
+  for (const std::string& line : lines) console += line + "\n";
   std::string crlf;
   for (size_t i = 0; i < console.size(); ++i) {
     if (console[i] == '\n' && (i == 0 || console[i - 1] != '\r')) crlf += '\r';
@@ -100,7 +104,9 @@ RunResult FinishProcess(const Child& child) {
     result.errors = ReadFileBytes(child.errors_path);
     if (child.remove_errors) std::filesystem::remove(child.errors_path);
   }
-  result.output = child.native_console ? BoardConsole(result.standard_output, result.errors)
+  // Where the caller keeps standard error for a purpose of its own, only standard output counts.
+  result.output = child.native_console ? BoardConsole(result.standard_output,
+                                                      child.remove_errors ? result.errors : "")
                                        : result.standard_output;
   return result;
 }

@@ -21,7 +21,8 @@ struct RunResult {
   // standard output. For the native program, its standard output and then the closing line it
   // writes to standard error, without the reason in parentheses after it and without the lines
   // "tovak: ..." (warnings, notices, the reason before the help), with LF turned into CR LF: the
-  // same bytes, where the outcome is the same.
+  // same bytes, where the outcome is the same (a line end inside a board text aside). A run started
+  // with an errors file of the caller's gets its standard output alone here.
   std::string output;
   std::string standard_output;  // every byte written to standard output
   std::string errors;           // every byte written to standard error, when it was collected
