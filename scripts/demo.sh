@@ -21,9 +21,7 @@ cmake --build --preset demo -j2
 
 # The board's records hold its folders in fields of 40 characters: "<board>\DATA" must fit. A board
 # under a deep clone goes into a short folder of its own instead.
-board=${1:-demo-board}
-mkdir -p "$board"
-board=$(cd "$board" && pwd)
+board=$(realpath -m "${1:-demo-board}")
 if [ ! -f "$board/SYSPATHS.CFG" ] && [ $((${#board} + 5)) -gt 40 ]; then
   echo "$board is too long for the board's 40-character path fields;"
   board=$(mktemp -d /tmp/tovak-demo.XXXXXX)
