@@ -34,6 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string value = tovak::GetParam(line, name);
   // A value is cut out of one piece between two " /", so it never holds a space and a slash.
   FUZZ_CHECK(value.find(" /") == std::string::npos);
+  // Nor a space and a quoted option (as launchers quote an argument that holds a space).
+  for (const char* option :
+       {" \"/FILE=", " \"/DB=", " \"/SUBJECT=", " \"/FROM=", " \"/ALTHANDLE="}) {
+    FUZZ_CHECK(value.find(option) == std::string::npos);
+  }
   // A name matched without its value answers "1"; an unquoted value is trimmed.
   FUZZ_CHECK(value.empty() || value[0] != ' ' || line.find('"') != std::string_view::npos);
   // The parse keeps no state.

@@ -17,8 +17,8 @@ struct MessagePaths {
   std::string spool;  // <DataDir>\SPOOL.NET, or <DataDir>\VALIDATE.0 when the database validates
 };
 
-// `db` is the /DB value as typed (trimmed), not the stored database name; `validate_flag` is the
-// database's ValidateFlag.
+// `db` is the /DB value (trimmed) in the board's code page, the text compared with DatabaseName;
+// `validate_flag` is the database's ValidateFlag.
 MessagePaths MessageBasePaths(const SysPathsRecord& paths, const std::string& db,
                               int16_t validate_flag);
 

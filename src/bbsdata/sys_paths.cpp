@@ -1,12 +1,43 @@
 // Finding the board: the directory table and its backup.
 #include "bbsdata/sys_paths.h"
 
+#include <optional>
+
+#include "bbsdata/record_file.h"
 #include "common/error_log.h"
 #include "common/path_checks.h"
 #include "common/program_version.h"
 #include "common/strings.h"
 
 namespace tovak {
+namespace {
+
+constexpr char kNotRestored[] = "SYSPATHS.CFG Error; Backup could not be restored.";
+
+// A repair of the directory table is logged, but is no failure of the call.
+void LogRepair(const char* description) {
+  LogError("GetSysPathsCfg", kProgramVersion, kModuleNelb, description, kErrorLogFile);
+}
+
+bool MainDirExists(const SysPathsRecord& record) {
+  return DirExists(Trim(record.Text(sys_paths::kMainDir)));
+}
+
+// The backup's record when the file holds a whole one; nullopt otherwise, without a log line:
+// such a backup is only not used, or written anew.
+std::optional<SysPathsRecord> WholeBackup() {
+  RecordFile file(SysPathsRecord::kSize);
+  SysPathsRecord record;
+  int64_t length = 0;
+  const bool read = file.OpenForReading(kSysPathsBackupFile) && file.Length(&length) &&
+                    length >= static_cast<int64_t>(SysPathsRecord::kSize) &&
+                    file.Read(1, record.bytes.data());
+  file.Close();
+  if (!read) return std::nullopt;
+  return record;
+}
+
+}  // namespace
 
 std::string DirPath(const SysPathsRecord& paths, const TextField<SysPathsRecord>& dir_field,
                     std::string_view file_name) {
@@ -24,25 +55,35 @@ SysPathsRecord GetSysPathsCfg(ErrorFlag* flag) {
   if (!ReadRecordOrFail(kSysPathsFile, 1, &record, "GetSysPathsCfg", kModuleNelb, flag, &length)) {
     return record;
   }
-  // A directory table shorter than one record is damaged. The repair is reported in the log but
-  // is not a failure of this call.
   if (length < static_cast<int64_t>(SysPathsRecord::kSize)) {
+    // A directory table shorter than one record is damaged. The repair is reported in the log but
+    // is not a failure of this call.
     if (FileExists(kSysPathsBackupFile)) {
-      if (!CopyFileOver(kSysPathsBackupFile, kSysPathsFile)) {
-        LogError("GetSysPathsCfg", kProgramVersion, kModuleNelb,
-                 "SYSPATHS.CFG Error; Backup could not be restored.", kErrorLogFile);
-      }
+      if (!CopyFileOver(kSysPathsBackupFile, kSysPathsFile)) LogRepair(kNotRestored);
       // The run uses the backup's table even when the configuration file could not be repaired.
       if (!ReadRecordOrFail(kSysPathsBackupFile, 1, &record, "GetSysPathsCfg", kModuleNelb, flag)) {
         return record;
       }
     } else {
-      LogError("GetSysPathsCfg", kProgramVersion, kModuleNelb,
-               "SYSPATHS.CFG Error; No backup was available to restore.", kErrorLogFile);
+      LogRepair("SYSPATHS.CFG Error; No backup was available to restore.");
+    }
+  } else if (!MainDirExists(record)) {
+    // A whole record can be damaged too (zeroed, or overwritten): one whose main directory is not
+    // there is repaired from a backup whose main directory is, as a short table is.
+    const std::optional<SysPathsRecord> backup = WholeBackup();
+    if (backup && MainDirExists(*backup)) {
+      LogRepair(CopyFileOver(kSysPathsBackupFile, kSysPathsFile)
+                    ? "SYSPATHS.CFG Error; Main directory not found, backup restored."
+                    : kNotRestored);
+      record = *backup;
     }
   }
-  // The backup always holds the table last read, even one read from a short file.
-  WriteRecordOrFail(kSysPathsBackupFile, 1, record, "GetSysPathsCfg", kModuleNelb, flag);
+  // The backup keeps the last table that worked. A table whose main directory is not there never
+  // replaces it, and an unchanged one is not written again: every write of the only good copy is
+  // a chance for a power cut to tear it.
+  if (MainDirExists(record) && WholeBackup() != record) {
+    WriteRecordOrFail(kSysPathsBackupFile, 1, record, "GetSysPathsCfg", kModuleNelb, flag);
+  }
   return record;
 }
 

@@ -54,8 +54,11 @@ std::string DirPath(const SysPathsRecord& paths, const TextField<SysPathsRecord>
 // Reads SYSPATHS.CFG of the current directory. When it is shorter than one record, the record
 // comes from SYSPATHS.BAK (copied back over the configuration file), or, without a backup, is
 // what the short file held followed by zeros; either case writes a log line but is no failure.
-// Every call then rewrites SYSPATHS.BAK with the record in hand. A missing SYSPATHS.CFG fails
-// (zeroed record, no backup written); a failed backup write returns the record as read.
+// A whole record whose main directory does not exist is repaired the same way from a backup whose
+// main directory does, with a log line. SYSPATHS.BAK is then written with the record in hand when
+// that record's main directory exists and the backup does not already hold it. A missing
+// SYSPATHS.CFG fails (zeroed record, no backup written); a failed backup write returns the record
+// as read.
 SysPathsRecord GetSysPathsCfg(ErrorFlag* flag);
 
 }  // namespace tovak

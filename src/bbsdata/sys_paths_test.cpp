@@ -24,29 +24,43 @@ TEST_F(SysPathsTest, DirectoryTableIsRepairedFromItsBackupAndTheBackupRefreshed)
   const std::string table = Bytes(board_.sys_paths);
   std::string other = table;  // a different but valid table in the backup
   other.replace(40, 40, std::string(40, 'B'));
+  const std::string zeroed(400, '\0');  // whole, but names no main directory
+  std::string astray = table;           // whole, but its main directory is not there
+  astray.replace(0, 40, (BoardText(dir_.File("GONE")) + std::string(40, ' ')).substr(0, 40));
+  const std::string short_table = table.substr(0, 200);
   const std::string no_backup_log =
       "modNELB GetSysPathsCfg - SYSPATHS.CFG Error; No backup was available to restore.";
+  const std::string restored_log =
+      "modNELB GetSysPathsCfg - SYSPATHS.CFG Error; Main directory not found, backup restored.";
 
   struct Case {
     const char* name;
     std::string cfg;
     std::optional<std::string> bak;
-    std::string expected_record;  // also what SYSPATHS.BAK holds afterwards
+    std::string expected_record;
     std::string expected_cfg;
+    std::optional<std::string> expected_bak;  // nullopt: still missing
     std::vector<std::string> expected_log;
   };
   const Case cases[] = {
-      {"complete", table, other, table, table, {}},
-      {"complete, no backup", table, std::nullopt, table, table, {}},
-      {"longer than a record", table + "xyz", other, table, table + "xyz", {}},
-      {"short, backup restored", table.substr(0, 200), other, other, other, {}},
+      {"complete", table, other, table, table, table, {}},
+      {"complete, no backup", table, std::nullopt, table, table, table, {}},
+      {"longer than a record", table + "xyz", other, table, table + "xyz", table, {}},
+      {"short, backup restored", short_table, other, other, other, other, {}},
       {"short, no backup",
-       table.substr(0, 200),
+       short_table,
        std::nullopt,
-       table.substr(0, 200) + std::string(200, '\0'),
-       table.substr(0, 200),
+       short_table + std::string(200, '\0'),
+       short_table,
+       short_table + std::string(200, '\0'),
        {no_backup_log}},
-      {"empty, no backup", "", std::nullopt, std::string(400, '\0'), "", {no_backup_log}},
+      // A table without a main directory never becomes the backup.
+      {"empty, no backup", "", std::nullopt, zeroed, "", std::nullopt, {no_backup_log}},
+      {"zeroed, backup restored", zeroed, other, other, other, other, {restored_log}},
+      {"main directory gone, backup restored", astray, other, other, other, other, {restored_log}},
+      {"zeroed, no backup", zeroed, std::nullopt, zeroed, zeroed, std::nullopt, {}},
+      {"zeroed, backup as bad", zeroed, astray, zeroed, zeroed, astray, {}},
+      {"zeroed, short backup", zeroed, short_table, zeroed, zeroed, short_table, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -61,10 +75,29 @@ TEST_F(SysPathsTest, DirectoryTableIsRepairedFromItsBackupAndTheBackupRefreshed)
     const SysPathsRecord record = GetSysPathsCfg(&flag);
     EXPECT_EQ(flag, 0);
     EXPECT_EQ(Bytes(record), c.expected_record);
-    EXPECT_EQ(ReadFileBytes(dir_.File("SYSPATHS.BAK")), c.expected_record);
     EXPECT_EQ(ReadFileBytes(dir_.File("SYSPATHS.CFG")), c.expected_cfg);
+    if (c.expected_bak) {
+      EXPECT_EQ(ReadFileBytes(dir_.File("SYSPATHS.BAK")), *c.expected_bak);
+    } else {
+      EXPECT_FALSE(fs::exists(dir_.File("SYSPATHS.BAK")));
+    }
     EXPECT_EQ(Log(), c.expected_log);
   }
+}
+
+// A backup that already holds the table is not written again: no write, so nothing a power cut
+// could tear. A write here would fail and be logged.
+TEST_F(SysPathsTest, AnUnchangedBackupIsNotWritten) {
+  ASSERT_NO_FATAL_FAILURE(Build());
+  ASSERT_EQ(ReadFileBytes(dir_.File("SYSPATHS.BAK")), Bytes(board_.sys_paths));
+  const platform::ScopedFaultHook writes_fail([](platform::FileOp op, const std::string& path) {
+    return (op == platform::FileOp::kWrite || op == platform::FileOp::kCopy) &&
+           path.ends_with("SYSPATHS.BAK");
+  });
+  ErrorFlag flag = -1;
+  EXPECT_EQ(GetSysPathsCfg(&flag), board_.sys_paths);
+  EXPECT_EQ(flag, 0);
+  EXPECT_EQ(Log(), std::vector<std::string>{});
 }
 
 TEST_F(SysPathsTest, MissingDirectoryTableFailsWithoutTouchingTheBackup) {

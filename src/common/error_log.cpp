@@ -10,6 +10,26 @@
 #include "platform/process.h"
 
 namespace tovak {
+namespace {
+
+// `text` with every control byte in caret notation: 0x00-0x1F as "^@" to "^_", 0x7F as "^?", the
+// way `cat -v` shows them.
+std::string OneLine(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      out += '^';
+      out += static_cast<char>(byte ^ 0x40);
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
 
 bool LogError(const std::string& procedure_name, const std::string& version,
               const std::string& module_name, const std::string& description,
@@ -19,7 +39,7 @@ bool LogError(const std::string& procedure_name, const std::string& version,
     const std::string line =
         LogTimeText(platform::LocalClock()) + " " + Trim(platform::ProgramName()) + " v" + version +
         "  " + Trim(module_name) + " " + Trim(procedure_name) + " - " + Trim(description);
-    return WriteTextFile(Trim(log_file), line, /*no_line_end=*/false);
+    return WriteTextFile(Trim(log_file), OneLine(line), /*no_line_end=*/false);
   } catch (const std::exception&) {
     return false;
   }

@@ -9,8 +9,10 @@ namespace tovak {
 inline constexpr char kErrorLogFile[] = "KQZERROR.LOG";
 
 // Appends "<Ddd yyyy-mm-dd hh:nn:ss> <program> v<version>  <module> <procedure> - <description>"
-// and CR LF to `log_file`. The version is kept as passed; the other pieces are trimmed. Never
-// fails outward: false when the line could not be written.
+// and CR LF to `log_file`. The version is kept as passed; the other pieces are trimmed. Control
+// bytes in any piece (a subject or a name read from a board file may hold CR LF) are written in
+// caret notation, CR as "^M", so that every entry stays one line. Never fails outward: false when
+// the line could not be written.
 bool LogError(const std::string& procedure_name, const std::string& version,
               const std::string& module_name, const std::string& description,
               const std::string& log_file);

@@ -62,14 +62,34 @@ TEST_F(ErrorLogTest, TrimsEveryPieceButTheVersion) {
   EXPECT_EQ(log.substr(23), AfterStamp(" v 1.9   modStartup Main - Overflow\r\n"));
 }
 
-TEST_F(ErrorLogTest, KeepsEarlierLinesAndOddDescriptions) {
-  EXPECT_TRUE(LogError("GetUser", "1.9.130628", "modNELB", "", LogPath()));
-  EXPECT_TRUE(LogError("PutUser", "1.9.130628", "modNELB", "two\r\nlines\t", LogPath()));
+TEST_F(ErrorLogTest, KeepsEarlierLinesAndEachEntryOnOneLine) {
+  // Descriptions carry texts read from board files: a subject with its CR LF, a NUL-padded name.
+  struct Case {
+    const char* procedure;
+    std::string description;
+    std::string written;
+  };
+  const Case cases[] = {
+      {"GetUser", "", ""},
+      {"PutUser", "two\r\nlines\t", "two^M^Jlines^I"},
+      {"Main", std::string("Subject \"Caf\xE9\x1B[2J\"\0\x7F ^", 22),
+       "Subject \"Caf\xE9^[[2J\"^@^? ^"},
+  };
+  std::string expected;
+  for (const Case& c : cases) {
+    EXPECT_TRUE(LogError(c.procedure, "1.9.130628", "modNELB", c.description, LogPath()));
+    expected += std::string(" modNELB ") + c.procedure + " - " + c.written + "\r\n";
+  }
+  std::string entries;  // each line's pieces after the version
   const std::string log = LogBytes();
-  const size_t first_end = log.find("\r\n");
-  ASSERT_NE(first_end, std::string::npos);
-  EXPECT_TRUE(log.substr(0, first_end + 2).ends_with("modNELB GetUser - \r\n")) << log;
-  EXPECT_TRUE(log.ends_with("modNELB PutUser - two\r\nlines\t\r\n")) << log;
+  for (size_t at = 0; at < log.size();) {
+    const size_t end = log.find("\r\n", at);
+    ASSERT_NE(end, std::string::npos) << log;
+    const std::string line = log.substr(at, end + 2 - at);
+    entries += line.substr(line.find("  ") + 1);
+    at = end + 2;
+  }
+  EXPECT_EQ(entries, expected);
 }
 
 TEST_F(ErrorLogTest, AnUnwritableLogIsFalseAndHarmless) {

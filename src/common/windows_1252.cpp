@@ -79,6 +79,8 @@ char ByteFor(char32_t u) {
   return '?';
 }
 
+bool HasByteFor(char32_t u) { return u == '?' || ByteFor(u) != '?'; }
+
 }  // namespace
 
 void AppendWindows1252AsUtf8(std::string_view bytes, std::string* out) {
@@ -127,6 +129,18 @@ std::string Windows1252FromUtf8(std::string_view text) {
   out.reserve(code_points.size());
   for (const char32_t u : code_points) out.push_back(ByteFor(u));
   return out;
+}
+
+bool Windows1252FromUtf8Exactly(std::string_view text, std::string* out) {
+  std::vector<char32_t> code_points;
+  if (!DecodeUtf8(text, &code_points)) return false;
+  out->clear();
+  out->reserve(code_points.size());
+  for (const char32_t u : code_points) {
+    if (!HasByteFor(u)) return false;
+    out->push_back(ByteFor(u));
+  }
+  return true;
 }
 
 }  // namespace tovak

@@ -30,6 +30,10 @@ std::string Windows1252FromUtf8(std::string_view text);
 // character may be cut short (a text cut at a length limit).
 bool IsUtf8BeyondAscii(std::string_view text);
 
+// `text` in Windows-1252 when it is valid UTF-8 whose every character the code page has (plain
+// ASCII included); false for any other text, which then names no text of the board's exactly.
+bool Windows1252FromUtf8Exactly(std::string_view text, std::string* out);
+
 }  // namespace tovak
 
 #endif  // TOVAK_COMMON_WINDOWS_1252_H_

@@ -48,22 +48,33 @@ TEST(Windows1252Test, TurnsValidUtf8AndKeepsEverythingElseAsGiven) {
     std::string in;
     std::string out;
     const char* why;
+    bool exact;  // every character has its byte: the exact conversion takes it too
   } cases[] = {
-      {"\xC3\x89lodie", "\xC9lodie", "UTF-8 accent"},
+      {"\xC3\x89lodie", "\xC9lodie", "UTF-8 accent", true},
       {"Caf\xC3\xA9 \xE2\x82\xAC\xE2\x80\x9C", "Caf\xE9 \x80\x93",
-       "Latin-1 and 0x80-0x9F characters"},
-      {"\xC9lodie", "\xC9lodie", "already the code page: not UTF-8, kept"},
-      {"Caf\xE9 \xC3\xA9", "Caf\xE9 \xC3\xA9", "a mix is not valid UTF-8: kept"},
-      {"plain ASCII", "plain ASCII", "nothing to turn"},
-      {"\xE4\xB8\xAD\xE6\x96\x87 x", "?? x", "characters the code page lacks, one ? each"},
-      {"\xF0\x9F\x98\x80", "?", "outside the BMP"},
-      {"\xC2\x81\xC2\x80", "\x81?", "undefined byte back to itself; U+0080 has no byte"},
-      {"\xC0\xAF", "\xC0\xAF", "overlong form: not UTF-8"},
-      {"\xED\xA0\x80", "\xED\xA0\x80", "surrogate: not UTF-8"},
-      {"\xF4\x90\x80\x80", "\xF4\x90\x80\x80", "above U+10FFFF: not UTF-8"},
-      {"ab\xC3", "ab\xC3", "cut short: not UTF-8"},
+       "Latin-1 and 0x80-0x9F characters", true},
+      {"\xC9lodie", "\xC9lodie", "already the code page: not UTF-8, kept", false},
+      {"Caf\xE9 \xC3\xA9", "Caf\xE9 \xC3\xA9", "a mix is not valid UTF-8: kept", false},
+      {"plain ASCII", "plain ASCII", "nothing to turn", true},
+      {"\xE4\xB8\xAD\xE6\x96\x87 x", "?? x", "characters the code page lacks, one ? each", false},
+      {"\xF0\x9F\x98\x80", "?", "outside the BMP", false},
+      {"\xC2\x81\xC2\x80", "\x81?", "undefined byte back to itself; U+0080 has no byte", false},
+      {"\xC0\xAF", "\xC0\xAF", "overlong form: not UTF-8", false},
+      {"\xED\xA0\x80", "\xED\xA0\x80", "surrogate: not UTF-8", false},
+      {"\xF4\x90\x80\x80", "\xF4\x90\x80\x80", "above U+10FFFF: not UTF-8", false},
+      {"ab\xC3", "ab\xC3", "cut short: not UTF-8", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(Windows1252FromUtf8(c.in), c.out) << c.why;
+  for (const auto& c : cases) {
+    EXPECT_EQ(Windows1252FromUtf8(c.in), c.out) << c.why;
+    std::string exact = "unchanged";
+    EXPECT_EQ(Windows1252FromUtf8Exactly(c.in, &exact), c.exact) << c.why;
+    if (c.exact) {
+      EXPECT_EQ(exact, c.out) << c.why;
+    }
+  }
+  std::string question;
+  EXPECT_TRUE(Windows1252FromUtf8Exactly("?", &question));  // a real "?" is no lacking character
+  EXPECT_EQ(question, "?");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace tovak::platform {
 
@@ -41,6 +42,16 @@ bool RemoveFile(const std::string& path);
 // cut must not keep data that a lost entry would make unreachable. A no-op where the file system
 // keeps entries with the file's own flush. True on success.
 bool SyncFolderOf(const std::string& path);
+
+// What the file layer noticed since the last call that the error log should tell (two files on
+// the disk for one board name, one in UTF-8), one line each, and forgets it. Empty where the
+// platform notices nothing.
+std::vector<std::string> TakeFileNotes();
+
+// Why `path` leads to no folder where the platform maps paths itself (a drive letter through a
+// wine prefix): the prefix refused and why, or the drive entry it lacks. Empty when there is
+// nothing to tell, and always on Windows.
+std::string WhyPathUnreachable(const std::string& path);
 
 // Selects the drive named by `letter` (a no-op where there are no drives). True on success.
 bool ChangeDrive(char letter);

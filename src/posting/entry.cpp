@@ -7,6 +7,7 @@
 #include "common/error_log.h"
 #include "common/program_version.h"
 #include "console/console.h"
+#include "platform/file_system.h"
 #include "platform/process.h"
 #include "platform/run_lock.h"
 #include "posting/get_param.h"
@@ -64,6 +65,11 @@ void Main() {
   } catch (...) {
     LogError("Main", kProgramVersion, "modStartup", "Unexpected failure", kErrorLogFile);
     outcome = {OutcomeKind::kFailed, kErrorLine, "Unexpected failure"};
+  }
+  // What the file layer noticed on the way (two files on the disk for one board name) is told
+  // once, whatever the outcome.
+  for (const std::string& note : platform::TakeFileNotes()) {
+    LogError("PostingRun", kProgramVersion, "modStartup", note, kErrorLogFile);
   }
   lock.Release();
   EndRun(outcome);

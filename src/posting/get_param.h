@@ -11,6 +11,9 @@ namespace tovak {
 // The value of option `name` ("/FILE" and "FILE" ask for the same option) in `argument_text`:
 // "" when absent, "1" when given without a value. Names match whole, without regard to case; the
 // first occurrence wins; a value that begins with a double quote loses it and ends before the next.
+// An option starts after a space and "/", or after a space and a double quote when "/", one of the
+// program's option names and "=" follow (as launchers quote an argument that holds a space); the
+// value of such an option loses a double quote at its end.
 std::string GetParam(std::string_view argument_text, std::string_view name);
 
 // GetParam's value as board text: where the platform hands over the command line as typed in
@@ -28,6 +31,11 @@ struct OptionPiece {
 // Every option of `argument_text`, in order, split as GetParam splits them; the warnings about
 // unknown and repeated options read it.
 std::vector<OptionPiece> OptionPieces(std::string_view argument_text);
+
+// GetParam's value as a board name of a file (/FILE): turned into the board's code page as
+// GetBoardTextParam does, but only when the code page has every character of it; otherwise kept
+// byte for byte, so a name on a Linux disk that the board could not spell is still found as typed.
+std::string GetBoardNameParam(std::string_view argument_text, std::string_view name);
 
 }  // namespace tovak
 

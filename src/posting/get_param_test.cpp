@@ -57,6 +57,36 @@ TEST(GetParamTest, LooksUpOptionsAsTyped) {
   }
 }
 
+// Launchers that start the program from a list of arguments (wine from a shell, .NET, Python) put
+// quotes around each argument that holds a space. Such an option starts after the space, its
+// closing quote dropped; a quote anywhere else means what it always meant.
+TEST(GetParamTest, AQuotedOptionStartsAfterItsQuote) {
+  const std::string wine = "/FILE=NEWS.TXT /DB=GENERAL \"/SUBJECT=from wine 12-13-26\"";
+  const Case cases[] = {
+      {wine.c_str(), "/DB", "GENERAL"},
+      {wine.c_str(), "/SUBJECT", "from wine 12-13-26"},
+      {"\"/FILE=C:\\My Files\\news.txt\" /DB=GENERAL", "/FILE", "C:\\My Files\\news.txt"},
+      {"\"/FILE=C:\\My Files\\news.txt\" /DB=GENERAL", "/DB", "GENERAL"},
+      {"/DB=A \"/subject=Two  words\"", "/SUBJECT", "Two  words"},
+      {"/DB=A \"/ALTHANDLE=The Bot\" \"/FROM=Jo Ann\"", "/ALTHANDLE", "The Bot"},
+      {"/DB=A \"/ALTHANDLE=The Bot\" \"/FROM=Jo Ann\"", "/FROM", "Jo Ann"},
+      {"/DB=A \"/SUBJECT=\"", "/SUBJECT", "1"},
+      {"/DB=A \"/SUBJECT=no closing quote", "/SUBJECT", "no closing quote"},
+      // Not an option name, or no "=": the quote starts nothing.
+      {"/SUBJECT=Say \"/help\" to the bot", "/SUBJECT", "Say \"/help\" to the bot"},
+      {"/SUBJECT=Say \"/help=me\" /DB=A", "/SUBJECT", "Say \"/help=me\""},
+      {"/DB=A \"/SUBJECT\"", "/DB", "A \"/SUBJECT\""},
+      {"/SUBJECT=x\"/DB=B\"", "/SUBJECT", "x\"/DB=B\""},  // not at the start of a word
+      // The quote rule of a value stays: a value that begins with a quote ends at the next one.
+      {"/SUBJECT=\"Hello\" world \"/DB=B\"", "/SUBJECT", "Hello"},
+      {"/SUBJECT=\"Hello\" world \"/DB=B\"", "/DB", "B"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(GetParam(c.arguments, c.name), c.expected)
+        << "arguments [" << c.arguments << "] name [" << c.name << "]";
+  }
+}
+
 // Windows hands the program its command line in the board's code page already; a POSIX shell
 // hands over what the terminal typed, mostly UTF-8.
 TEST(GetParamTest, BoardTextValuesComeInTheBoardsCodePage) {
@@ -69,6 +99,11 @@ TEST(GetParamTest, BoardTextValuesComeInTheBoardsCodePage) {
             utf8 ? "Caf\xE9" : "Caf\xC3\xA9");
   EXPECT_EQ(GetBoardTextParam("/FROM=\xC9lodie", "/FROM"), "\xC9lodie");
   EXPECT_EQ(GetParam(typed, "/FILE"), "\xC3\xA9t\xC3\xA9.txt");
+  // A file name is turned only when the code page has all of it: a Linux name it cannot spell is
+  // looked for as typed.
+  EXPECT_EQ(GetBoardNameParam(typed, "/FILE"), utf8 ? "\xE9t\xE9.txt" : "\xC3\xA9t\xC3\xA9.txt");
+  EXPECT_EQ(GetBoardNameParam("/FILE=/home/\xE4\xB8\xAD/\xC3\xA9.txt", "/FILE"),
+            "/home/\xE4\xB8\xAD/\xC3\xA9.txt");
 }
 
 }  // namespace

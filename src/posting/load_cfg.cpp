@@ -2,7 +2,9 @@
 #include "posting/load_cfg.h"
 
 #include "bbsdata/accessor.h"
+#include "common/error_log.h"
 #include "common/path_checks.h"
+#include "common/program_version.h"
 #include "common/strings.h"
 #include "platform/file_system.h"
 
@@ -36,8 +38,15 @@ std::optional<std::string> LoadCfg(SysPathsRecord* paths, MainConfigRecord* main
   *paths = GetSysPathsCfg(&flag);
   const std::string main_dir = Trim(paths->Text(sys_paths::kMainDir));
   if (!DirExists(main_dir)) {
-    // The directory is named by the line itself.
-    *reason = main_dir.empty()                     ? "SYSPATHS.CFG names no main directory"
+    // The closing line is the board's own; where the file layer maps drive letters itself, the
+    // log says what it lacked (the wine prefix, its owner, the drive entry), and so does the
+    // reason. The directory itself is named by the line.
+    const std::string why = platform::WhyPathUnreachable(main_dir);
+    if (!why.empty()) {
+      LogError("LoadCfg", kProgramVersion, kModuleDryx, main_dir + ": " + why, kErrorLogFile);
+    }
+    *reason = !why.empty()                         ? why
+              : main_dir.empty()                   ? "SYSPATHS.CFG names no main directory"
               : platform::FileAttributes(main_dir) ? "not a directory"
                                                    : "no such directory";
     return main_dir + " is an invalid directory! Check your path settings in Setwise.";

@@ -40,12 +40,13 @@ namespace {
 constexpr int kLockWaitMs = 30000;
 constexpr char kCrLf[] = "\r\n";
 
-// The values that are board text or are compared with it are in the board's code page; /FILE
-// and the <db> file name are names for the file layer, kept as typed.
+// Every value is in the board's code page, as the board's own records are: the database name is
+// compared with DatabaseName and names the base's files in the same text, so a name typed in
+// UTF-8 and the board's own spelling reach the same files. The file layer finds each name on the
+// disk as it stands or in UTF-8.
 struct RunOptions {
   std::string file;
-  std::string db;
-  std::string db_name;  // compared with DatabaseName
+  std::string db;  // compared with DatabaseName; <db> of <db>.DAT and <db>.BIN
   std::string subject;
   std::string from;
   std::string alt_handle;
@@ -64,9 +65,8 @@ void Warn(const std::vector<std::string>& warnings) {
 
 RunOptions ReadOptions(const std::string& argument_text) {
   RunOptions options;
-  options.file = Trim(GetParam(argument_text, "/FILE"));
-  options.db = Trim(GetParam(argument_text, "/DB"));
-  options.db_name = Trim(GetBoardTextParam(argument_text, "/DB"));
+  options.file = Trim(GetBoardNameParam(argument_text, "/FILE"));
+  options.db = Trim(GetBoardTextParam(argument_text, "/DB"));
   options.subject = Trim(GetBoardTextParam(argument_text, "/SUBJECT"));
   options.from = Trim(GetBoardTextParam(argument_text, "/FROM"));
   options.alt_handle = Trim(GetBoardTextParam(argument_text, "/ALTHANDLE"));
@@ -300,7 +300,7 @@ Outcome PostingRun(const std::string& argument_text, platform::RunLock* held_loc
     LockFailed(lock, lock_path);
   }
   values.poster = ReadPoster(paths, values.user_number);
-  if (auto refusal = FindTargetDatabase(paths, options.db_name, &values.database)) return *refusal;
+  if (auto refusal = FindTargetDatabase(paths, options.db, &values.database)) return *refusal;
 
   const std::string body =
       ComposeBody(options.file, std::move(stream_text), paths, values.database);

@@ -20,22 +20,13 @@
 namespace tovak {
 namespace {
 
-// A fixture board in `dir`, its folders named as `runner`'s program sees them.
-BuiltBoard BoardIn(const ScopedTempDir& dir, const ProgramRunner& runner) {
-  const std::string root = dir.File("b");
-  std::filesystem::create_directories(root);
-  BoardSpec plan;
-  plan.root_text = runner.PathAsSeen(root);
-  return BuildBoard(root, plan);
-}
-
 // Sixteen runs started together, with the user file writable or, when `read_only_users`, made
 // immutable: then every run still posts, and logs its failed user-record write.
 void PostTogether(bool read_only_users) {
   constexpr int kRuns = 16;
   const ProgramRunner runner = ProgramRunner::FromEnvironment();
   ScopedTempDir dir;
-  const BuiltBoard board = BoardIn(dir, runner);
+  const BuiltBoard board = Board(runner, dir.File("b"));
   ASSERT_TRUE(board.ok()) << board.error;
   const std::string users_before = ReadFileBytes(board.DataFile("USERFILE.DAT"));
   const std::string stats_before = ReadFileBytes(board.DataFile("STATKORB.DAT"));
@@ -139,7 +130,7 @@ TEST(ConcurrentRunsTest, SimultaneousPostsOnAReadOnlyUserFile) { PostTogether(tr
 TEST(ConcurrentRunsTest, LogLinesWrittenAtOnceBothLandWhole) {
   const ProgramRunner runner = ProgramRunner::FromEnvironment();
   ScopedTempDir dir;
-  const BuiltBoard board = BoardIn(dir, runner);
+  const BuiltBoard board = Board(runner, dir.File("b"));
   ASSERT_TRUE(board.ok()) << board.error;
   WriteFileBytes(board.MainFile("NEWS.TXT"), "News\r\n");
   const std::string gate = dir.File("gate");

@@ -36,11 +36,7 @@ class CrashTest : public ::testing::Test {
   CrashTest() : runner_(ProgramRunner::FromEnvironment()) {}
 
   BuiltBoard Board(const std::string& name) {
-    const std::string root = dir_.File(name);
-    fs::create_directories(root);
-    BoardSpec plan;
-    plan.root_text = runner_.PathAsSeen(root);
-    BuiltBoard board = BuildBoard(root, plan);
+    BuiltBoard board = tovak::Board(runner_, dir_.File(name));
     EXPECT_TRUE(board.ok()) << board.error;
     return board;
   }

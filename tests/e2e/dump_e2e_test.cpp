@@ -32,9 +32,7 @@ class DumpTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!dump_.available()) GTEST_SKIP() << "TOVAK_DUMP names no dump program";
-    BoardSpec plan;
-    plan.root_text = runner_.PathAsSeen(dir_.path());
-    board_ = BuildBoard(dir_.path(), plan);
+    board_ = Board(runner_, dir_.path());
     ASSERT_TRUE(board_.ok()) << board_.error;
     ASSERT_TRUE(WriteFileBytes(board_.MainFile("NEWS.TXT"), "First line\r\nSecond line\r\n"));
   }

@@ -13,8 +13,10 @@
 #include <map>
 #include <set>
 #include <string>
+#include <system_error>
 
 #include "common/program_version.h"
+#include "tests/e2e/program_runner.h"
 #include "tests/fixture_board.h"
 
 namespace tovak {
@@ -32,6 +34,16 @@ inline const std::string kHelp =
     "/VERSION or /VER - Version information\r\n"
     "/? - Help";
 inline const std::string kPosted = "Message successfully posted.";
+
+// Lays the fixture board `plan` in the folder `root` (made when missing), with its folders named in
+// the records as `runner`'s program sees them, unless `plan` names them already (a drive letter).
+// The result's `error` says what could not be laid.
+inline BuiltBoard Board(const ProgramRunner& runner, const std::string& root, BoardSpec plan = {}) {
+  std::error_code ignored;
+  std::filesystem::create_directories(root, ignored);
+  if (plan.root_text.empty()) plan.root_text = runner.PathAsSeen(root);
+  return BuildBoard(root, plan);
+}
 
 // A modification time the post takes as long settled: older than the real clock and than the
 // frozen clock (2013) the faketime runs see, so a file stamped with it never looks still changing.

@@ -3,6 +3,7 @@
 // one closing line, write nothing but what a run may write, and leave every other file as it was.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -121,28 +122,21 @@ std::optional<std::string> Damaged(const BoardFile& file, const std::string& ori
   return std::nullopt;
 }
 
-std::string Trimmed(const std::string& text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return std::string();
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 // The closing line a damage must give where the board's rules settle it; nullopt where several
 // outcomes are allowed (a directory in place of a file the platform measures or opens).
 std::optional<std::string> ExpectedClosing(const std::string& path, Damage damage,
-                                           const std::string& damaged,
                                            const std::string& main_dir_seen) {
   if (path == "SYSPATHS.CFG") {
     switch (damage) {
       case Damage::kEmpty:
         return kNoSysPaths;
-      // A table shorter than a record is restored from the backup.
+      // A table shorter than a record is restored from the backup, and so is a whole one whose
+      // main directory is not there (random bytes name none).
       case Damage::kHalfRecord:
       case Damage::kFewBytes:
       case Damage::kOversized:
-        return kPosted;
       case Damage::kRandom:
-        return Trimmed(damaged.substr(0, 40)) + kInvalidDirTail;
+        return kPosted;
       case Damage::kDirectory:
         return std::nullopt;
     }
@@ -206,10 +200,7 @@ TEST_F(MalformedTest, EveryDamagedFileEndsInOneKnownLineAndTouchesOnlyWritableFi
       SCOPED_TRACE(label);
       // Short folder names: the directory fields hold 40 characters, Z:\tmp\... included.
       const std::string root = dir_.File(std::to_string(cases++));
-      fs::create_directories(root);
-      BoardSpec plan;
-      plan.root_text = runner_.PathAsSeen(root);
-      const BuiltBoard board = BuildBoard(root, plan);
+      const BuiltBoard board = Board(runner_, root);
       ASSERT_TRUE(board.ok()) << board.error;
       ASSERT_TRUE(WriteFileBytes(board.MainFile("NEWS.TXT"), kNews));
 
@@ -235,8 +226,8 @@ TEST_F(MalformedTest, EveryDamagedFileEndsInOneKnownLineAndTouchesOnlyWritableFi
       const std::string closing =
           result.output.substr(kBanner.size(), result.output.size() - kBanner.size() - 2);
       EXPECT_TRUE(IsKnownClosing(closing)) << closing;
-      const std::optional<std::string> expected = ExpectedClosing(
-          file.path, damage, damaged.value_or(""), runner_.PathAsSeen(board.main_dir));
+      const std::optional<std::string> expected =
+          ExpectedClosing(file.path, damage, runner_.PathAsSeen(board.main_dir));
       if (expected) {
         // A line end inside a damaged directory text: the native program ends its console lines
         // in LF, so it cannot tell CR LF from LF there.
@@ -268,10 +259,11 @@ TEST_F(MalformedTest, EveryDamagedFileEndsInOneKnownLineAndTouchesOnlyWritableFi
       for (const std::string& name : changed) {
         EXPECT_TRUE(writable.count(name)) << name << " changed; closing: " << closing;
       }
-      // SYSPATHS.CFG changes only when restored from its backup.
+      // SYSPATHS.CFG changes only when restored from its backup, which a damaged table never
+      // replaces.
       if (changed.count("SYSPATHS.CFG")) {
-        EXPECT_LT(before.at("SYSPATHS.CFG").size(), 400u);
         EXPECT_EQ(after.at("SYSPATHS.CFG"), after.at("SYSPATHS.BAK"));
+        EXPECT_EQ(after.at("SYSPATHS.BAK"), before.at("SYSPATHS.BAK"));
       }
       if (closing == kNoSysPaths) {
         EXPECT_TRUE(changed.empty());
@@ -297,6 +289,59 @@ TEST_F(MalformedTest, EveryDamagedFileEndsInOneKnownLineAndTouchesOnlyWritableFi
   std::printf("malformed board cases tried: %d\n%swhere several outcomes are allowed:\n%s", cases,
               summary.c_str(), open_cases.c_str());
   RecordProperty("malformed_cases", cases);
+}
+
+// The directory table damaged whole, as a table of NUL bytes is: it names no main directory, so a
+// backup that works restores it and is kept as it was; without one the run refuses and no backup
+// is made from it. A backup that already holds the table is not written at all.
+TEST_F(MalformedTest, AWholeButBrokenDirectoryTableNeverReplacesItsBackup) {
+  const std::string zeroed(offsets::kSysPathsSize, '\0');
+  const struct {
+    const char* name;
+    bool zeroed_table;
+    bool backup;
+    std::string closing;
+    std::vector<std::string> log;
+  } cases[] = {
+      {"zeroed table, good backup",
+       true,
+       true,
+       kPosted,
+       {"modNELB GetSysPathsCfg - SYSPATHS.CFG Error; Main directory not found, backup "
+        "restored."}},
+      {"zeroed table, no backup", true, false, std::string(40, '\0') + kInvalidDirTail, {}},
+      {"good table, the same backup", false, true, kPosted, {}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BuiltBoard board = Board(runner_, dir_.File("w" + std::to_string(n++)));
+    ASSERT_TRUE(board.ok()) << board.error;
+    ASSERT_TRUE(WriteFileBytes(board.MainFile("NEWS.TXT"), kNews));
+    const std::string table = ReadFileBytes(board.MainFile("SYSPATHS.CFG"));
+    if (c.zeroed_table) {
+      ASSERT_TRUE(WriteFileBytes(board.MainFile("SYSPATHS.CFG"), zeroed));
+    }
+    const std::string backup = board.MainFile("SYSPATHS.BAK");
+    const fs::file_time_type long_ago = fs::last_write_time(backup) - std::chrono::hours(24 * 400);
+    if (c.backup) {
+      fs::last_write_time(backup, long_ago);
+    } else {
+      fs::remove(backup);
+    }
+
+    const RunResult result = runner_.Run(board.main_dir, "/FILE=NEWS.TXT /DB=GENERAL");
+    EXPECT_EQ(result.output, kBanner + c.closing + "\r\n");
+    EXPECT_EQ(ErrorLogEntries(board.MainFile("KQZERROR.LOG")), c.log);
+    if (c.backup) {
+      EXPECT_EQ(ReadFileBytes(board.MainFile("SYSPATHS.CFG")), table);
+      EXPECT_EQ(ReadFileBytes(backup), table);
+      EXPECT_EQ(fs::last_write_time(backup), long_ago);  // not written again
+    } else {
+      EXPECT_EQ(ReadFileBytes(board.MainFile("SYSPATHS.CFG")), zeroed);
+      EXPECT_FALSE(fs::exists(backup));
+    }
+  }
 }
 
 }  // namespace

@@ -82,11 +82,8 @@ class PostingTest : public ::testing::Test {
   PostingTest() : runner_(ProgramRunner::FromEnvironment()) {}
 
   // A board in its own subfolder of the test's folder, with NEWS.TXT in its main directory.
-  BuiltBoard Board(const std::string& name, BoardSpec plan = {}) {
-    const std::string root = dir_.File(name);
-    fs::create_directories(root);
-    plan.root_text = runner_.PathAsSeen(root);
-    BuiltBoard board = BuildBoard(root, plan);
+  BuiltBoard Board(const std::string& name, const BoardSpec& plan = {}) {
+    BuiltBoard board = tovak::Board(runner_, dir_.File(name), plan);
     EXPECT_TRUE(board.ok()) << board.error;
     WriteFileBytes(board.MainFile("NEWS.TXT"), kNews);
     return board;

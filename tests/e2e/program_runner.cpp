@@ -231,6 +231,33 @@ RunResult ProgramRunner::Run(const std::string& folder, const std::string& argum
   return RunTogether(folder, {arguments}).front();
 }
 
+RunResult ProgramRunner::RunFromShell(const std::string& folder,
+                                      const std::vector<std::string>& words) const {
+  std::vector<std::string> argv;
+  if (under_wine()) {
+    argv = {wine_, program_};
+  } else {
+    argv = wrapper_;
+    if (clock_frozen_) argv.insert(argv.end(), {"faketime", "-f", kFrozenClock});
+    argv.push_back(program_);
+  }
+  argv.insert(argv.end(), words.begin(), words.end());
+  std::vector<std::string> environment = environment_;
+  environment.push_back(std::string("TZ=") + kFrozenZone);
+  if (under_wine()) {
+    environment.push_back("WINEDEBUG=-all");
+  } else if (clock_frozen_) {
+    environment.push_back("NO_FAKE_STAT=1");
+  }
+  const auto start = [&] { return FinishProcess(StartProcess(folder, argv, environment, "")); };
+  RunResult result = start();
+  if (under_wine()) {
+    result = StartAgainWhileNeverStarted(
+        result, start, [](const RunResult& r) { return Spoke(r); }, program_name());
+  }
+  return result;
+}
+
 std::vector<RunResult> ProgramRunner::RunTogether(const std::string& folder,
                                                   const std::vector<std::string>& lines) const {
   std::vector<Child> children;

@@ -94,6 +94,11 @@ class ProgramRunner {
 
   // Runs the program in `folder` with `arguments` as typed after its name.
   RunResult Run(const std::string& folder, const std::string& arguments) const;
+  // Runs the program in `folder` as a Linux shell starts it, with `words` as its arguments: the
+  // native program gets them as they are; under wine, `wine Tovak.exe words...`, which makes the
+  // program's command line by putting quotes around every word that holds a space. For runs that
+  // show how a launcher's quoting and a Linux shell's UTF-8 reach the program.
+  RunResult RunFromShell(const std::string& folder, const std::vector<std::string>& words) const;
   // Starts one run per command line at once, then collects them all.
   std::vector<RunResult> RunTogether(const std::string& folder,
                                      const std::vector<std::string>& lines) const;

@@ -284,16 +284,15 @@ TEST_P(RunLockPairTest, TheSecondRunWaitsForTheFirst) {
   for (int attempt = 1;; ++attempt) {
     ScopedTempDir dir;
     const std::string root = dir.File("b");
-    std::filesystem::create_directories(root);
     BoardSpec plan;
-    plan.root_text = native_ ? native_->PathAsSeen(root) : WindowsPath(root);
     if (wine) {
       // The Windows program needs a drive letter. A native run reads the board's Z:\... as a
       // path relative to the main folder, where a link named Z: leads it to the root.
+      std::filesystem::create_directories(root);
       plan.root_text = WindowsPath(root);
       std::filesystem::create_directory_symlink("/", root + "/Z:");
     }
-    const BuiltBoard board = BuildBoard(root, plan);
+    const BuiltBoard board = Board(native_ ? *native_ : *wine_, root, plan);
     ASSERT_TRUE(board.ok()) << board.error;
     const std::string stats_before = ReadFileBytes(board.DataFile("STATKORB.DAT"));
     WriteFileBytes(board.MainFile("FIRST.TXT"), "The first run's post.\r\n");

@@ -68,12 +68,11 @@ class WineDriveTest : public ::testing::Test {
 
   // A board in `folder` below the drive whose records name it `root_text`; on disk the message
   // base folder is "Msgs", the records say "MSGS".
-  BuiltBoard DriveBoard(const std::string& folder, const std::string& root_text) {
+  BuiltBoard DriveBoard(const std::string& folder, const std::string& root_text,
+                        BoardSpec plan = {}) {
     const std::string root = drive_ + "/" + folder;
-    fs::create_directories(root);
-    BoardSpec plan;
     plan.root_text = root_text;
-    BuiltBoard board = BuildBoard(root, plan);
+    BuiltBoard board = Board(runner_, root, plan);
     EXPECT_TRUE(board.ok()) << board.error;
     fs::rename(board.message_base_dir, root + "/Msgs");
     board.message_base_dir = root + "/Msgs";
@@ -121,11 +120,7 @@ void BlankTimeFields(std::string* file) {
 TEST_F(WineDriveTest, APostBelowADriveEqualsThePostWithPosixPaths) {
   if (!MakeDrive(runner_.under_wine())) GTEST_SKIP() << "no wine prefix in WINEPREFIX";
   const BuiltBoard drive_board = DriveBoard("bbs", "T:\\BBS");
-  const std::string posix_root = dir_.File("p");
-  fs::create_directories(posix_root);
-  BoardSpec plan;
-  plan.root_text = runner_.PathAsSeen(posix_root);
-  const BuiltBoard posix_board = BuildBoard(posix_root, plan);
+  const BuiltBoard posix_board = Board(runner_, dir_.File("p"));
   ASSERT_TRUE(posix_board.ok()) << posix_board.error;
   WriteFileBytes(posix_board.MainFile("NEWS.TXT"), kNews);
   const std::string syspaths = ReadFileBytes(drive_board.MainFile("SYSPATHS.CFG"));
@@ -183,17 +178,30 @@ TEST_F(WineDriveTest, DrivesSharesAndPrefixesAsWineTakesThem) {
     std::string root_text;
     std::vector<std::string> environment;
     bool found;
+    std::string why = "";  // in the log line of a board not found
   } cases[] = {
       {"b1", "T:\\B1", {own}, true},
       {"b2", "t:\\b2", {own}, true},  // a lower-case drive letter in the record
       {"b3", "Z:" + Backslashed(drive_) + "\\b3", {own}, true},
       {"b4", "\\\\SRV\\share\\B4", {own}, true},
-      {"b5", "Q:\\B5", {own}, false},  // no drive Q in the prefix
+      {"b5", "Q:\\B5", {own}, false, "has no drive entry dosdevices/q:"},
       // WINEPREFIX unset (putenv of a bare name removes it): $HOME/.wine.
       {"b6", "T:\\B6", {"WINEPREFIX", "HOME=" + dir_.File("winehome")}, true},
-      {"b7", "T:\\B7", {"WINEPREFIX", "HOME=" + dir_.File("home")}, false},
-      {"b8", "T:\\B8", {"WINEPREFIX=../../prefix"}, false},  // relative: refused as wine does
-      {"b9", "T:\\B9", {"WINEPREFIX=" + foreign}, !foreign_owned},
+      {"b7",
+       "T:\\B7",
+       {"WINEPREFIX", "HOME=" + dir_.File("home")},
+       false,
+       dir_.File("home") + "/.wine ($HOME/.wine) does not exist"},
+      {"b8",
+       "T:\\B8",
+       {"WINEPREFIX=../../prefix"},
+       false,  // relative: refused as wine does
+       "../../prefix (WINEPREFIX) is not an absolute path"},
+      {"b9",
+       "T:\\B9",
+       {"WINEPREFIX=" + foreign},
+       !foreign_owned,
+       "belongs to user id 65534, not to this user (id 0)"},
   };
   for (const auto& c : cases) {
     const BuiltBoard board = DriveBoard(c.folder, c.root_text);
@@ -213,8 +221,14 @@ TEST_F(WineDriveTest, DrivesSharesAndPrefixesAsWineTakesThem) {
                                    " is an invalid directory! Check your path settings in "
                                    "Setwise.\r\n")
           << c.root_text;
-      EXPECT_EQ(Changed(before, TakeSnapshot(board.main_dir)), std::set<std::string>{})
+      // The board's line, and the log says what the prefix lacked.
+      EXPECT_EQ(Changed(before, TakeSnapshot(board.main_dir)),
+                std::set<std::string>{"KQZERROR.LOG"})
           << c.root_text;
+      const std::vector<std::string> log = ErrorLogEntries(board.MainFile("KQZERROR.LOG"));
+      ASSERT_EQ(log.size(), 1u) << c.root_text;
+      EXPECT_TRUE(log[0].starts_with("modDRYX LoadCfg - " + c.root_text + ": ")) << log[0];
+      EXPECT_NE(log[0].find(c.why), std::string::npos) << log[0];
     }
   }
 }
@@ -305,6 +319,56 @@ TEST_F(WineDriveTest, NativeAndWindowsRunsShareOneBoard) {
     const DumpResult check = CheckByBoardPath(board, path);
     EXPECT_EQ(check.exit_code, 0) << path << "\n" << check.output << check.errors;
   }
+}
+
+// A database whose name has an accent, on a board under wine, which keeps the base's files in
+// UTF-8 (CAF\xC3\x89.DAT on the disk for CAF\xC9 in the board's code page). Named in the code page,
+// in another letter case, or (natively) in UTF-8 as a Linux shell types it, every post goes into
+// the board's own files, and no second base appears beside them. The text file is named with an
+// accent too, by the board's path.
+TEST_F(WineDriveTest, AnAccentedDatabaseTakesEveryPostInTheBoardsOwnFiles) {
+  if (!MakeDrive(runner_.under_wine())) GTEST_SKIP() << "no wine prefix in WINEPREFIX";
+  BoardSpec plan;
+  plan.databases.push_back({"CAF\xC9", 0, 0, 0});
+  const BuiltBoard board = DriveBoard("bbs", "T:\\BBS", plan);
+  const std::string dat = board.MessageBaseFile("CAF\xC3\x89.DAT");
+  const std::string bin = board.MessageBaseFile("CAF\xC3\x89.BIN");
+  ASSERT_TRUE(WriteFileBytes(dat, ""));
+  ASSERT_TRUE(WriteFileBytes(bin, ""));
+  ASSERT_TRUE(WriteFileBytes(board.MainFile("Caf\xC3\xA9.txt"), kNews));
+  std::set<std::string> names_before;
+  for (const auto& entry : fs::directory_iterator(board.message_base_dir)) {
+    names_before.insert(entry.path().filename().string());
+  }
+
+  // Started from a Linux shell, as a sysop types it in UTF-8: wine hands the Windows program its
+  // command line in the board's code page. The native program also gets the code page's bytes,
+  // as a script saved in Windows-1252 holds them, and a name in another letter case. A batch
+  // file is no way to give the Windows program an accent: cmd reads it in the console's code page.
+  std::vector<std::vector<std::string>> runs = {
+      {"/FILE=T:\\BBS\\Caf\xC3\xA9.txt", "/DB=CAF\xC3\x89", "/SUBJECT=Caf\xC3\xA9 au lait"},
+      {"/FILE=T:\\BBS\\caf\xC3\xA9.TXT", "/DB=caf\xC3\xA9"},
+  };
+  if (!runner_.under_wine()) {
+    runs.push_back({"/FILE=NEWS.TXT", "/DB=CAF\xC9"});
+    runs.push_back({"/FILE=T:\\BBS\\caf\xE9.TXT", "/DB=caf\xE9"});
+  }
+  const ProgramRunner runner = InPrefix(runner_);
+  for (const std::vector<std::string>& words : runs) {
+    EXPECT_EQ(runner.RunFromShell(board.main_dir, words).output, kPostedLine) << words[1];
+  }
+  const std::string headers = ReadFileBytes(dat);
+  EXPECT_EQ(headers.size(), runs.size() * offsets::kHeaderSize);
+  // The subject holds a space, so wine quoted its word: the whole word is the subject, and /DB
+  // before it ended where the quote began.
+  EXPECT_EQ(headers.substr(offsets::kHeaderSubject, 13), "Caf\xE9 au lait ");
+  EXPECT_EQ(ReadFileBytes(bin).find("Weekly news."), 0u);
+  std::set<std::string> names_after;
+  for (const auto& entry : fs::directory_iterator(board.message_base_dir)) {
+    names_after.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(names_after, names_before);
+  EXPECT_FALSE(fs::exists(board.MainFile("KQZERROR.LOG")));
 }
 
 }  // namespace

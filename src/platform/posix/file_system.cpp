@@ -17,6 +17,7 @@
 #include "platform/fault_injection.h"
 #include "platform/posix/case_table.h"
 #include "platform/posix/native_path.h"
+#include "platform/posix/wine_drive.h"
 #include "platform/text_case.h"
 
 namespace tovak::platform {
@@ -90,7 +91,9 @@ std::string FirstMatchingEntry(const std::string& pattern, uint32_t mask) {
   while (const dirent* entry = readdir(dir)) {
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    if (!WildcardMatch(name_pattern.c_str(), entry->d_name)) continue;
+    // The pattern is board text; a name stored in UTF-8 is matched as the characters it holds.
+    const std::optional<std::string> text = BoardTextOfName(name);
+    if (!text || !WildcardMatch(name_pattern.c_str(), text->c_str())) continue;
     if (!first.empty() && name >= first) continue;
     struct stat st;
     if (stat((opened + entry->d_name).c_str(), &st) != 0) continue;
@@ -164,10 +167,16 @@ bool SyncFolderOf(const std::string& path) {
   return close(fd) == 0 && synced;
 }
 
+std::vector<std::string> TakeFileNotes() { return TakeNameNotes(); }
+
+std::string WhyPathUnreachable(const std::string& path) { return WhyNoWineDrive(path); }
+
 bool ChangeDrive(char /*letter*/) { return true; }
 
 bool ChangeDirectory(const std::string& path) {
-  return !path.empty() && OnPath(path, [](const char* p) { return chdir(p) == 0; });
+  if (path.empty() || !OnPath(path, [](const char* p) { return chdir(p) == 0; })) return false;
+  RememberCurrentFolder(path);
+  return true;
 }
 
 bool File::Open(const std::string& path, OpenMode mode) {

@@ -1,17 +1,18 @@
-// Names matched without regard to letter case, as the board's platform matches them. The names as
-// typed are tried first, so a board whose files are named as its records name them costs nothing
-// more; a directory is read only for a name that is not there as typed, and every lookup reads the
-// file system afresh: nothing is remembered from one call to the next.
+// Names matched as the board's platform matches them, on disks where the names may be stored in
+// UTF-8. The names as typed are tried first, so a board whose files are named as its records name
+// them costs nothing more; a directory is read only for a name that is not there as typed, and
+// every lookup reads the file system afresh: nothing is remembered from one call to the next.
 #include "platform/posix/native_path.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <optional>
 #include <string_view>
+#include <utility>
 
 #include "common/windows_1252.h"
 #include "platform/posix/case_table.h"
@@ -21,41 +22,69 @@ namespace tovak::platform {
 namespace {
 
 bool HasHighByte(std::string_view name) {
-  for (const char c : name) {
-    if (static_cast<uint8_t>(c) > 127) return true;
+  return std::any_of(name.begin(), name.end(),
+                     [](char c) { return static_cast<uint8_t>(c) > 127; });
+}
+
+bool Exists(const std::string& native) {
+  struct stat st;
+  return lstat(native.c_str(), &st) == 0;
+}
+
+std::vector<std::string>& Notes() {
+  static std::vector<std::string> notes;
+  return notes;
+}
+
+// Notes two files for one board name in `directory`: `name` in the code page, used, and `utf8`.
+void NoteIfTwoForms(const std::string& directory, std::string_view name, std::string_view utf8) {
+  const std::string note = "Two files for one name in " + (directory.empty() ? "./" : directory) +
+                           ": " + std::string(name) + " (used) and its UTF-8 form " +
+                           std::string(utf8);
+  std::vector<std::string>& notes = Notes();
+  if (std::find(notes.begin(), notes.end(), note) == notes.end()) notes.push_back(note);
+}
+
+// Notes two files for one name when `directory` holds `name`, found as its bytes stand, in UTF-8
+// too.
+void NoteIfTwoForms(const std::string& directory, std::string_view name) {
+  if (!HasHighByte(name)) return;
+  const std::string utf8 = Windows1252ToUtf8(name);
+  if (utf8 != name && Exists(directory + utf8)) NoteIfTwoForms(directory, name, utf8);
+}
+
+// Whether the entry `entry` names the board's `name` without regard to letter case: the entry's
+// characters, decoded, against the name's, so that only letters the code page pairs match.
+bool SameNameIgnoringCase(std::string_view entry, std::string_view name) {
+  if (!HasHighByte(entry)) return EqualIgnoringCase(entry, name);
+  const std::optional<std::string> text = BoardTextOfName(entry);
+  return text && EqualIgnoringCase(*text, name);
+}
+
+// The entry of the folder `directory` ("" for the current one, else ending in "/") that names
+// `name`, when `name` itself is not there: its UTF-8 form, else the smallest entry equal to it
+// without regard to letter case, one named in the code page before one named in UTF-8 (as the
+// exact name is tried before its UTF-8 form); empty when there is none.
+std::string EntryNaming(const std::string& directory, std::string_view name) {
+  if (HasHighByte(name)) {
+    std::string utf8 = Windows1252ToUtf8(name);
+    if (Exists(directory + utf8)) return utf8;
   }
-  return false;
-}
-
-// Whether two names are one without regard to letter case. Names wine stores in UTF-8 compare as
-// the board's characters they stand for (its case pairs keep their UTF-8 length), so an accented
-// letter matches its other case there too.
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-  if (EqualIgnoringCase(a, b)) return true;
-  return a.size() == b.size() && HasHighByte(a) && HasHighByte(b) &&
-         EqualIgnoringCase(Windows1252FromUtf8(a), Windows1252FromUtf8(b));
-}
-
-// The entry of the open directory `dir` that names `name`: `name` itself when an entry has it
-// exactly, otherwise the smallest entry equal to it without regard to case; empty when there is
-// none. Each entry is compared in place: no copy of it is made unless it is the best so far.
-std::string EntryMatching(DIR* dir, std::string_view name) {
-  std::string found;
+  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
+  if (dir == nullptr) return "";
+  std::string as_bytes;  // the smallest match named in the code page (or plain ASCII)
+  std::string in_utf8;   // the smallest match named in UTF-8
   while (const dirent* entry = readdir(dir)) {
     const std::string_view candidate = entry->d_name;
     if (!SameNameIgnoringCase(candidate, name)) continue;
-    if (candidate == name) return std::string(name);
+    std::string& found =
+        HasHighByte(candidate) && BoardTextOfName(candidate) != candidate ? in_utf8 : as_bytes;
     if (found.empty() || candidate < found) found = candidate;
   }
-  return found;
-}
-
-std::string EntryMatching(const std::string& directory, std::string_view name) {
-  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
-  if (dir == nullptr) return "";
-  std::string found = EntryMatching(dir, name);
   closedir(dir);
-  return found;
+  if (as_bytes.empty()) return in_utf8;
+  if (!in_utf8.empty()) NoteIfTwoForms(directory, as_bytes, in_utf8);
+  return as_bytes;
 }
 
 // Every name along the path from the root: the way for a path whose directories are not all
@@ -71,11 +100,14 @@ std::string MatchingCaseByName(const std::string& native) {
     size_t end = native.find('/', i);
     if (end == std::string::npos) end = native.size();
     std::string name = native.substr(i, end - i);
-    struct stat st;
-    if (!name.empty() && name != "." && name != ".." && lstat((matched + name).c_str(), &st) != 0) {
-      if (errno != ENOENT) return matched + native.substr(i);
-      name = EntryMatching(matched, name);
-      if (name.empty()) return matched + native.substr(i);
+    if (!name.empty() && name != "." && name != "..") {
+      if (Exists(matched + name)) {
+        NoteIfTwoForms(matched, name);
+      } else {
+        if (errno != ENOENT) return matched + native.substr(i);
+        name = EntryNaming(matched, name);
+        if (name.empty()) return matched + Windows1252ToUtf8(native.substr(i));
+      }
     }
     matched += name;
     if (end < native.size()) matched += '/';
@@ -86,8 +118,20 @@ std::string MatchingCaseByName(const std::string& native) {
 
 }  // namespace
 
+std::optional<std::string> BoardTextOfName(std::string_view name) {
+  std::string text;
+  if (Windows1252FromUtf8Exactly(name, &text)) return text;
+  // UTF-8 with a character the code page lacks is turned with a "?" for it; other bytes stay.
+  if (Windows1252FromUtf8(name) != name) return std::nullopt;
+  return std::string(name);
+}
+
 std::string NativePath(const std::string& path) {
-  if (std::optional<std::string> below_wine_drive = WineDrivePath(path)) return *below_wine_drive;
+  if (const std::optional<std::string> full = FullWindowsPath(path)) {
+    if (std::optional<std::string> below_wine_drive = WineDrivePath(*full)) {
+      return *below_wine_drive;
+    }
+  }
   std::string native = path;
   for (char& c : native) {
     if (c == '\\') c = '/';
@@ -97,17 +141,17 @@ std::string NativePath(const std::string& path) {
 
 std::string MatchingCase(const std::string& native) {
   // Mostly it is only the last name that is not there as typed (a file about to be created, or
-  // one the records name in another case), in a folder that is: then that folder alone is read,
-  // with no test of each directory on the way.
+  // one the records name in another case or that the disk keeps in UTF-8), in a folder that is:
+  // then that folder alone is read, with no test of each directory on the way.
   const size_t slash = native.rfind('/');
   const size_t last = slash == std::string::npos ? 0 : slash + 1;
   const std::string_view name = std::string_view(native).substr(last);
   if (!name.empty() && name != "." && name != "..") {
     const std::string directory = native.substr(0, last);
-    if (DIR* dir = opendir(directory.empty() ? "." : directory.c_str())) {
-      const std::string found = EntryMatching(dir, name);
-      closedir(dir);
-      return found.empty() ? native : directory + found;
+    struct stat st;
+    if (stat(directory.empty() ? "." : directory.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      const std::string found = EntryNaming(directory, name);
+      return directory + (found.empty() ? Windows1252ToUtf8(name) : found);
     }
   }
   return MatchingCaseByName(native);
@@ -115,10 +159,21 @@ std::string MatchingCase(const std::string& native) {
 
 bool NameNotFound() { return errno == ENOENT || errno == ENOTDIR; }
 
+void NoteTwoForms(const std::string& native) {
+  if (!HasHighByte(native)) return;
+  for (size_t start = 0; start < native.size();) {
+    size_t end = native.find('/', start);
+    if (end == std::string::npos) end = native.size();
+    NoteIfTwoForms(native.substr(0, start), std::string_view(native).substr(start, end - start));
+    start = end + 1;
+  }
+}
+
 int OpenPath(const std::string& path, int flags, bool* created) {
   if (created != nullptr) *created = false;
   const std::string native = NativePath(path);
   const int fd = open(native.c_str(), flags & ~O_CREAT, 0666);
+  if (fd >= 0) NoteTwoForms(native);
   if (fd >= 0 || !NameNotFound()) return fd;
   const std::string matched = MatchingCase(native);
   if ((flags & O_CREAT) == 0) return matched == native ? -1 : open(matched.c_str(), flags);
@@ -130,5 +185,7 @@ int OpenPath(const std::string& path, int flags, bool* created) {
   }
   return open(matched.c_str(), flags & ~O_CREAT);
 }
+
+std::vector<std::string> TakeNameNotes() { return std::exchange(Notes(), {}); }
 
 }  // namespace tovak::platform

@@ -7,8 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
-
-#include "common/windows_1252.h"
+#include <vector>
 
 namespace tovak::platform {
 namespace {
@@ -17,11 +16,24 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-// The dosdevices entry of `path` ("c:", "unc/server/share") and the rest after it; false for a
-// path with neither a drive letter nor a server and share.
-bool SplitDrive(std::string_view path, std::string* entry, std::string_view* rest) {
+char LowerAscii(char c) { return static_cast<char>(c | 0x20); }
+
+bool IsDriveRoot(std::string_view root) { return root.size() == 2 && root[1] == ':'; }
+
+// Windows keeps a current folder for each drive, and a drive-relative path ("C:NAME") is read
+// against the one of its drive. A run changes the current folder once, to the main directory, so
+// that folder stands in for the remembered folder of its drive; every other drive has its root.
+// Kept as board text, a full Windows path; empty while the current folder is no such path.
+std::string& CurrentFolder() {
+  static std::string folder;
+  return folder;
+}
+
+// The root of `path` ("C:", or "\\server\share") and the rest after it; false for a path with
+// neither a drive letter nor a server and share.
+bool SplitRoot(std::string_view path, std::string* root, std::string_view* rest) {
   if (path.size() >= 2 && IsAsciiLetter(path[0]) && path[1] == ':') {
-    *entry = {static_cast<char>(path[0] | 0x20), ':'};  // the letter in lower case
+    *root = path.substr(0, 2);
     *rest = path.substr(2);
     return true;
   }
@@ -34,49 +46,142 @@ bool SplitDrive(std::string_view path, std::string* entry, std::string_view* res
     while (end < path.size() && !IsSeparator(path[end])) ++end;
     if (end == start) return false;
   }
-  *entry = "unc/" + std::string(path.substr(2, end - 2));
+  *root = "\\\\";
+  for (const char c : path.substr(2, end - 2)) *root += c == '/' ? '\\' : c;
   *rest = path.substr(end);
   return true;
 }
 
+// `root` and the names of `rest`, "." and ".." taken away by name as Windows does before it
+// looks at the disk: ".." at the root stays at the root, so no path leaves its drive or share.
+std::string Collapsed(const std::string& root, std::string_view rest) {
+  std::vector<std::string_view> names;
+  size_t i = 0;
+  while (i <= rest.size()) {
+    size_t end = i;
+    while (end < rest.size() && !IsSeparator(rest[end])) ++end;
+    const std::string_view name = rest.substr(i, end - i);
+    if (name == "..") {
+      if (!names.empty()) names.pop_back();
+    } else if (!name.empty() && name != ".") {
+      names.push_back(name);
+    }
+    i = end + 1;
+  }
+  std::string full = root + '\\';
+  for (size_t n = 0; n < names.size(); ++n) {
+    if (n > 0) full += '\\';
+    full += names[n];
+  }
+  return full;
+}
+
+// The dosdevices entry of a root: "c:" for a drive, "unc/server/share" for a share.
+std::string EntryOf(const std::string& root) {
+  if (IsDriveRoot(root)) return {LowerAscii(root[0]), ':'};
+  std::string entry = "unc/" + root.substr(2);
+  for (char& c : entry) {
+    if (c == '\\') c = '/';
+  }
+  return entry;
+}
+
 }  // namespace
 
-std::string WinePrefix() {
+std::string WinePrefix(std::string* problem) {
   std::string prefix;
+  std::string source;
   const char* wine_prefix = std::getenv("WINEPREFIX");
   if (wine_prefix != nullptr && *wine_prefix != '\0') {
     prefix = wine_prefix;
+    source = " (WINEPREFIX)";
   } else if (const char* home = std::getenv("HOME"); home != nullptr) {
     prefix = std::string(home) + "/.wine";
-  }
-  struct stat st;
-  if (!prefix.starts_with('/') || stat(prefix.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
-      st.st_uid != geteuid()) {
+    source = " ($HOME/.wine)";
+  } else {
+    if (problem != nullptr) *problem = "no wine prefix: neither WINEPREFIX nor HOME is set";
     return "";
   }
+  std::string why;
+  struct stat st;
+  if (!prefix.starts_with('/')) {
+    why = "is not an absolute path";
+  } else if (stat(prefix.c_str(), &st) != 0) {
+    why = "does not exist";
+  } else if (!S_ISDIR(st.st_mode)) {
+    why = "is not a folder";
+  } else if (st.st_uid != geteuid()) {
+    why = "belongs to user id " + std::to_string(st.st_uid) + ", not to this user (id " +
+          std::to_string(geteuid()) + ")";
+  }
+  if (problem != nullptr)
+    *problem = why.empty() ? "" : "wine prefix " + prefix + source + " " + why;
+  if (!why.empty()) return "";
   while (prefix.size() > 1 && prefix.ends_with('/')) prefix.pop_back();
   return prefix;
 }
 
-std::optional<std::string> WineDrivePath(std::string_view path) {
-  std::string entry;
+std::optional<std::string> FullWindowsPath(std::string_view path) {
+  const std::string& current = CurrentFolder();
+  std::string root;
   std::string_view rest;
-  if (!SplitDrive(path, &entry, &rest)) return std::nullopt;
+  if (SplitRoot(path, &root, &rest)) {
+    const bool drive_relative = IsDriveRoot(root) && (rest.empty() || !IsSeparator(rest[0]));
+    if (drive_relative && IsDriveRoot(current.substr(0, 2)) &&
+        LowerAscii(current[0]) == LowerAscii(root[0])) {
+      return Collapsed(current.substr(0, 2), current.substr(2) + '\\' + std::string(rest));
+    }
+    return Collapsed(root, rest);
+  }
+  // "\NAME": the root of the current folder's drive or share, as on Windows.
+  if (path.starts_with('\\') && !path.starts_with("\\\\") && !current.empty() &&
+      SplitRoot(current, &root, &rest)) {
+    return Collapsed(root, path);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> WineDrivePath(std::string_view full_path) {
+  std::string root;
+  std::string_view rest;
+  if (!SplitRoot(full_path, &root, &rest)) return std::nullopt;
   const std::string prefix = WinePrefix();
   if (prefix.empty()) return std::nullopt;
-  // The server and share are names below the drive like the rest.
   std::string native = prefix + "/dosdevices/";
-  const size_t drive_end = native.size() + (entry.starts_with("unc/") ? 3 : entry.size());
-  native += Windows1252ToUtf8(entry);
+  const std::string entry = EntryOf(root);
+  // Shares are names below the "unc" folder, found like the names after them.
+  const size_t drive_end = native.size() + (IsDriveRoot(root) ? entry.size() : 3);
+  native += entry;
   struct stat st;
   if (lstat(native.substr(0, drive_end).c_str(), &st) != 0) return std::nullopt;
-  // "C:NEWS" names NEWS at the top of the drive, as "C:\NEWS" does.
-  if (!rest.empty() && !IsSeparator(rest[0])) native += '/';
-  AppendWindows1252AsUtf8(rest, &native);
-  for (size_t i = drive_end; i < native.size(); ++i) {
-    if (native[i] == '\\') native[i] = '/';
-  }
+  for (const char c : rest) native += c == '\\' ? '/' : c;
   return native;
+}
+
+std::string WhyNoWineDrive(std::string_view path) {
+  const std::optional<std::string> full = FullWindowsPath(path);
+  if (!full) return "";
+  std::string problem;
+  const std::string prefix = WinePrefix(&problem);
+  if (prefix.empty()) return problem;
+  std::string root;
+  std::string_view rest;
+  SplitRoot(*full, &root, &rest);
+  const std::string entry = IsDriveRoot(root) ? EntryOf(root) : "unc";
+  struct stat st;
+  if (lstat((prefix + "/dosdevices/" + entry).c_str(), &st) == 0) return "";
+  return "wine prefix " + prefix + " has no drive entry dosdevices/" + entry;
+}
+
+void RememberCurrentFolder(std::string_view path) {
+  std::string& current = CurrentFolder();
+  if (std::optional<std::string> full = FullWindowsPath(path)) {
+    current = *full;
+  } else if (path.starts_with('/') || path.starts_with('\\')) {
+    current.clear();
+  } else if (!current.empty()) {
+    current = *FullWindowsPath(current + '\\' + std::string(path));
+  }
 }
 
 }  // namespace tovak::platform

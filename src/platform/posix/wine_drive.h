@@ -1,6 +1,8 @@
 // How a Windows path finds its folder on Linux: a board run under wine writes paths such as
 // C:\BBS\MSGS into its records, and wine maps the drive through the dosdevices folder of its
-// prefix. The native programs follow the same map, so they work on such a board as it is.
+// prefix. The native programs read such a path as Windows reads it (its "." and ".." by name, a
+// drive-relative or root-relative path against the current folder) and follow the same map, so
+// they work on such a board as it is.
 #ifndef TOVAK_PLATFORM_POSIX_WINE_DRIVE_H_
 #define TOVAK_PLATFORM_POSIX_WINE_DRIVE_H_
 
@@ -13,14 +15,30 @@ namespace tovak::platform {
 // The wine prefix as wine takes it: $WINEPREFIX, or $HOME/.wine when that is unset or empty.
 // Empty when it is relative, is no folder, or is not owned by the effective user: wine refuses
 // such a prefix, and a root cron job would otherwise make files the board under wine cannot write.
-std::string WinePrefix();
+// `problem`, when given, receives why a prefix was refused (empty when one was found).
+std::string WinePrefix(std::string* problem = nullptr);
 
-// The POSIX path of a `path` that starts with a drive letter and a colon ("C:\BBS", "c:/bbs",
-// "C:") or with "\\server\share", when the prefix has the dosdevices entry for it ("c:", with the
-// letter in lower case; "unc"). The rest follows the entry with "\" as "/" and its bytes over 127
-// turned from the board's code page into UTF-8, in which wine stores names. nullopt for any other
-// path, and for a prefix or drive that is not there: such a path is taken as it stands.
-std::optional<std::string> WineDrivePath(std::string_view path);
+// `path` as a full Windows path ("C:\BBS\MSGS", "\\server\share\DIR") when it is one or is read
+// against the current folder as one: a drive letter with or without "\" after the colon, "\\"
+// with a server and a share, or a single "\" at the start while the current folder is a Windows
+// path. "." and ".." are taken away by name, never above the drive's root or the share, and runs
+// of separators count as one; every "/" becomes "\". nullopt for every other path (POSIX paths,
+// relative names), which the kernel resolves.
+std::optional<std::string> FullWindowsPath(std::string_view path);
+
+// The POSIX path of a full Windows path (FullWindowsPath) below the prefix's dosdevices entry for
+// its drive ("c:", the letter in lower case; "unc/server/share"), the names' bytes as they stand
+// and "\" as "/". nullopt when the prefix or its drive entry is not there.
+std::optional<std::string> WineDrivePath(std::string_view full_path);
+
+// Why `path`, a drive-letter or UNC path, has no folder through the wine prefix: the prefix
+// refused (which, and why: whose it is) or the drive entry it lacks. Empty for a path that maps,
+// and for a path of any other kind.
+std::string WhyNoWineDrive(std::string_view path);
+
+// Remembers the folder that became current, as its board text: what a drive-relative ("C:NAME")
+// and a root-relative ("\NAME") path are read against. A POSIX path forgets it.
+void RememberCurrentFolder(std::string_view path);
 
 }  // namespace tovak::platform
 

@@ -77,6 +77,11 @@ bool CopyFileReplacing(const std::string& source, const std::string& destination
 // is done, so nothing is reported to the fault seam either.
 bool SyncFolderOf(const std::string& /*path*/) { return true; }
 
+// Windows maps its own paths and names; there is nothing to add to its answers.
+std::vector<std::string> TakeFileNotes() { return {}; }
+
+std::string WhyPathUnreachable(const std::string& /*path*/) { return ""; }
+
 bool ChangeDrive(char letter) {
   if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
   if (letter < 'A' || letter > 'Z') return false;
