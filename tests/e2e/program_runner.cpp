@@ -249,7 +249,17 @@ RunResult ProgramRunner::RunFromShell(const std::string& folder,
   } else if (clock_frozen_) {
     environment.push_back("NO_FAKE_STAT=1");
   }
-  const auto start = [&] { return FinishProcess(StartProcess(folder, argv, environment, "")); };
+  const auto start = [&] {
+    if (under_wine()) return FinishProcess(StartProcess(folder, argv, environment, ""));
+    // Standard error kept, as for Run: the native program writes its refusals there.
+    static std::atomic<int> shell_runs = 0;
+    Child child = StartProcess(
+        folder, argv, environment,
+        folder + ".sherr" + std::to_string(getpid()) + "-" + std::to_string(++shell_runs));
+    child.remove_errors = true;
+    child.native_console = true;
+    return FinishProcess(child);
+  };
   RunResult result = start();
   if (under_wine()) {
     result = StartAgainWhileNeverStarted(
