@@ -14,7 +14,7 @@ seconds=${1:-30}
 shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] ||
-  targets=(fuzz_get_param fuzz_numbers fuzz_strings fuzz_normalize_time fuzz_records)
+  targets=(fuzz_get_param fuzz_numbers fuzz_strings fuzz_normalize_time fuzz_records fuzz_spool_tail)
 
 build=$root/build/fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DTOVAK_FUZZ=ON -DTOVAK_TESTS=OFF \

@@ -1,27 +1,33 @@
-// Walking the entries of a spool file, a block at a time.
+// The spool's walk, the judgement of its tail, the restore from the base and the place of a new
+// entry. The rules are stated in spool.h.
 #include "bbsdata/spool.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
+#include "bbsdata/databases.h"
+#include "bbsdata/message_base_files.h"
 #include "common/strings.h"
+#include "platform/clock.h"
 
 namespace tovak::spool {
 namespace {
 
 namespace mh = message_header;
-constexpr int64_t kHeaderSize = MessageHeaderRecord::kSize;
 constexpr size_t kBlockSize = 64 * 1024;
+constexpr int kPollMs = 100;
 
 // A window onto the file: a header is read from the block that holds it, and a new block is read
 // only where a header starts outside it, so a walk over short entries reads each byte once.
 class Blocks {
  public:
-  // No read is longer than the file: a small spool gets a small buffer, not 64 KiB to clear.
-  Blocks(int64_t size, const ReadAt& read)
+  // Reads the file up to `size` from `from` on. No read is longer than that: a small spool gets a
+  // small buffer, not 64 KiB to clear.
+  Blocks(int64_t size, const ReadAt& read, int64_t from)
       : size_(size),
         read_(read),
-        block_(static_cast<size_t>(std::clamp<int64_t>(size, 0, kBlockSize))) {}
+        block_(static_cast<size_t>(std::clamp<int64_t>(size - from, 0, kBlockSize))) {}
 
   // Copies `n` bytes at `at` into `out`. False on a read error or a file cut since it was measured.
   bool Get(int64_t at, size_t n, char* out) {
@@ -60,18 +66,98 @@ class Blocks {
   size_t length_ = 0;
 };
 
+ReadAt ReaderOf(const platform::File& file) {
+  return [&file](int64_t at, char* out, size_t n, size_t* got) {
+    return file.ReadAt(at, out, n, got);
+  };
+}
+
+// `n` bytes at `at`, all of them, or nullopt.
+std::optional<std::string> ReadExactly(const platform::File& file, int64_t at, int64_t n) {
+  std::string bytes(static_cast<size_t>(n), '\0');
+  size_t got = 0;
+  if (n > 0 && (!file.ReadAt(at, bytes.data(), bytes.size(), &got) || got != bytes.size())) {
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+int32_t Int32In(std::string_view bytes, size_t at) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i)
+    v = (v << 8) | static_cast<uint8_t>(bytes[at + static_cast<size_t>(i)]);
+  return static_cast<int32_t>(v);
+}
+
+constexpr size_t kOffsetAt = 478;  // TextOffset
+constexpr size_t kLengthAt = 482;  // TextLength
+
+// The end of the entry whose header starts at `at` in `bytes`, or -1 when no entry starts there.
+int64_t EntryEnd(std::string_view bytes, size_t at) {
+  if (bytes.size() - at < static_cast<size_t>(kHeaderSize)) return -1;
+  const int32_t offset = Int32In(bytes, at + kOffsetAt);
+  const int32_t length = Int32In(bytes, at + kLengthAt);
+  if (offset < 1 || length < 0 || length > kMaxEntryText) return -1;
+  return static_cast<int64_t>(at) + kHeaderSize + length;
+}
+
+// Whether the DatabaseName of the header at `at` in `bytes` is text: no byte below a space.
+bool NameIsText(std::string_view bytes, size_t at) {
+  const std::string_view name = bytes.substr(at + 470, 8);
+  return std::all_of(name.begin(), name.end(),
+                     [](char c) { return static_cast<uint8_t>(c) >= 0x20; });
+}
+
+const char kCheck[] = ": check the spool with tovak-dump --check";
+
+// Polls until the spool, walked on from `from`, ends with a whole entry, for `ms` at most on the
+// run's own clock. The file's length at the end.
+int64_t WaitForWholeEnd(const platform::File& file, int64_t from, int ms) {
+  const int64_t start = platform::MonotonicMs();
+  for (;;) {
+    const auto size = file.Size();
+    if (!size) return -1;
+    if (WalkSpool(*size, ReaderOf(file), from).tail == Tail::kNone) return *size;
+    const int64_t left = ms - (platform::MonotonicMs() - start);
+    if (left <= 0) return *size;
+    platform::SleepMs(static_cast<int>(std::min<int64_t>(left, kPollMs)));
+  }
+}
+
+// Whether the spool stays the same file, with the same length and write time, across one wait of
+// `ms` on the run's own clock (looked at by its path, so a file put in its place shows).
+bool StandsUnchanged(const std::string& path, const platform::FileStamp& stamp, int ms) {
+  const int64_t start = platform::MonotonicMs();
+  for (;;) {
+    const auto now = platform::StampOf(path);
+    if (!now || !(*now == stamp)) return false;
+    const int64_t left = ms - (platform::MonotonicMs() - start);
+    if (left <= 0) return true;
+    platform::SleepMs(static_cast<int>(std::min<int64_t>(left, kPollMs)));
+  }
+}
+
+bool SameTail(const Walk& a, const Walk& b) {
+  return a.size == b.size && a.whole_end == b.whole_end && a.tail == b.tail;
+}
+
+std::string NothingCut(const std::string& finding, const std::string& why) {
+  return finding + "; " + why + ", so nothing was cut and the new entry goes at the end" + kCheck;
+}
+
 }  // namespace
 
 bool PlausibleHeader(const MessageHeaderRecord& header) {
-  return header.Int32(mh::kTextOffset) >= 1 && header.Int32(mh::kTextLength) >= 0;
+  const int32_t length = header.Int32(mh::kTextLength);
+  return header.Int32(mh::kTextOffset) >= 1 && length >= 0 && length <= kMaxEntryText;
 }
 
-Walk WalkSpool(int64_t size, const ReadAt& read) {
+Walk WalkSpool(int64_t size, const ReadAt& read, int64_t from) {
   Walk walk;
   walk.size = size;
-  Blocks blocks(size, read);
+  Blocks blocks(size, read, from);
   MessageHeaderRecord header;
-  int64_t at = 0;
+  int64_t at = from;
   while (at < size) {
     if (size - at < kHeaderSize) {
       walk.tail = Tail::kTorn;  // a header cut short
@@ -91,8 +177,7 @@ Walk WalkSpool(int64_t size, const ReadAt& read) {
     if (end > size) {
       walk.tail = Tail::kTorn;  // the text runs past the end
       walk.header_whole = true;
-      walk.sequence_number = header.Int32(mh::kSequenceNumber);
-      walk.subject = TrimRight(header.Text(mh::kSubject));
+      walk.torn_header = header;
       break;
     }
     ++walk.entries;
@@ -100,6 +185,112 @@ Walk WalkSpool(int64_t size, const ReadAt& read) {
   }
   walk.whole_end = at;
   return walk;
+}
+
+int64_t TailWindowStart(int64_t whole_end) {
+  return std::max<int64_t>(0, whole_end - kHeaderSize - kMaxEntryText);
+}
+
+WholeRun FindWholeRun(std::string_view bytes, int64_t bytes_at, int64_t after) {
+  WholeRun run;
+  const auto n = static_cast<int64_t>(bytes.size());
+  if (n < kHeaderSize) return run;
+  // reaches[i]: a chain of whole entries from i ends exactly at the end. Every start is tested
+  // once, from the end backwards, so each needs only the answer for where its entry ends.
+  std::vector<bool> reaches(static_cast<size_t>(n) + 1, false);
+  reaches[static_cast<size_t>(n)] = true;
+  const int64_t first = std::max<int64_t>(0, after + 1 - bytes_at);
+  for (int64_t i = n - kHeaderSize; i >= first; --i) {
+    const int64_t end = EntryEnd(bytes, static_cast<size_t>(i));
+    if (end >= 0 && end <= n && reaches[static_cast<size_t>(end)]) {
+      reaches[static_cast<size_t>(i)] = true;
+      run.start = i;
+    }
+  }
+  if (run.start < 0) return run;
+  for (int64_t at = run.start; at < n; at = EntryEnd(bytes, static_cast<size_t>(at))) ++run.entries;
+  run.start += bytes_at;
+  return run;
+}
+
+std::optional<OldTear> FindOldTear(const platform::File& file, int64_t window) {
+  const auto size = file.Size();
+  if (!size) return std::nullopt;
+  OldTear tear;
+  tear.walk = WalkSpool(*size, ReaderOf(file));
+  if (tear.walk.tail == Tail::kNone || tear.walk.tail == Tail::kUnreadable) return std::nullopt;
+  const int64_t at = std::max(tear.walk.whole_end + 1, *size - window);
+  const auto bytes = ReadExactly(file, at, *size - at);
+  if (!bytes) return std::nullopt;
+  // Inside the 582 bytes read as the tail's header, its zero fields shifted a few bytes read as the
+  // header of an empty text that reaches the end. Such starts are not named: an operator is better
+  // told of no entry than of one that is not there. (A post, which may cut, counts them.)
+  const bool header_read = tear.walk.header_whole || tear.walk.tail == Tail::kLostStep;
+  tear.run = FindWholeRun(*bytes, at, tear.walk.whole_end + (header_read ? kHeaderSize - 1 : 0));
+  if (tear.run.start < 0) return std::nullopt;
+  for (int64_t entry = tear.run.start - at; entry < std::ssize(*bytes);) {
+    MessageHeaderRecord header;
+    std::memcpy(header.bytes.data(), bytes->data() + entry, kHeaderSize);
+    tear.following.emplace_back(entry + at, header);
+    entry = EntryEnd(*bytes, static_cast<size_t>(entry));
+  }
+  return tear;
+}
+
+Structure JudgeStructure(const Walk& walk, std::string_view window, int64_t window_at,
+                         bool header_stored) {
+  switch (walk.tail) {
+    case Tail::kNone:
+      return {false, "it ends with a whole entry"};
+    case Tail::kLostStep:
+      return {false, "its entries cannot be told apart there"};
+    case Tail::kUnreadable:
+      return {false, "it cannot be read"};
+    case Tail::kTorn:
+      break;
+  }
+  const int64_t w = walk.whole_end;
+  if (walk.size - w > kHeaderSize + kMaxEntryText) return {false, "it is longer than any entry"};
+  // reaches[i]: a chain of whole entries from window byte i ends exactly at the end. Every start
+  // is tested once, from the end backwards, each needing only the answer for where its entry
+  // ends; a start inside the tail needs no chain: any whole entry there forbids the cut.
+  // Skipped: the tail's own start (its entry runs past the end), and for a header stored in its
+  // base every byte inside it. Inside another whole torn header, its own TextOffset and
+  // TextLength read a few bytes on make the header of a short text; those "entries" hold the
+  // binary TextOffset in their DatabaseName, so there only entries whose DatabaseName is text
+  // count.
+  const auto n = static_cast<int64_t>(window.size());
+  const int64_t skip_to = header_stored ? w + kHeaderSize : w + 1;
+  const int64_t named_to = walk.header_whole ? w + kHeaderSize : w;
+  std::vector<bool> reaches(static_cast<size_t>(n) + 1, false);
+  reaches[static_cast<size_t>(n)] = true;
+  int64_t first = -1;   // the earliest start of a chain that reaches the end
+  int64_t inside = -1;  // the earliest whole entry inside the tail
+  for (int64_t i = n - kHeaderSize; i >= 0; --i) {
+    const int64_t at = i + window_at;
+    if (at >= w && at < skip_to) continue;
+    const int64_t end = EntryEnd(window, static_cast<size_t>(i));
+    if (end < 0 || end > n) continue;
+    if (at > w && at < named_to && !NameIsText(window, static_cast<size_t>(i))) continue;
+    if (at > w) inside = at;
+    if (reaches[static_cast<size_t>(end)]) {
+      reaches[static_cast<size_t>(i)] = true;
+      first = at;
+    }
+  }
+  if (inside >= 0) {
+    return {false, "a whole entry lies inside it from byte " + std::to_string(inside + 1) +
+                       " (an old tear with entries after it)"};
+  }
+  if (first < 0) return {true, ""};
+  return {false, "whole entries from byte " + std::to_string(first + 1) +
+                     " reach the end of the file across it (the walk may have lost step)"};
+}
+
+std::string NameMessage(const MessageHeaderRecord& header) {
+  return "message " + std::to_string(header.Int32(mh::kSequenceNumber)) + " of " +
+         Trim(header.Text(mh::kDatabaseName)) + ", subject \"" +
+         TrimRight(header.Text(mh::kSubject)) + "\"";
 }
 
 std::string DescribeTail(const std::string& path, const Walk& walk) {
@@ -110,10 +301,7 @@ std::string DescribeTail(const std::string& path, const Walk& walk) {
       break;
     case Tail::kTorn: {
       std::string line = path + " ends in a torn entry: " + bytes;
-      if (walk.header_whole) {
-        line += " (message " + std::to_string(walk.sequence_number) + ", subject \"" +
-                walk.subject + "\")";
-      }
+      if (walk.header_whole) line += " (" + NameMessage(walk.torn_header) + ")";
       return line;
     }
     case Tail::kLostStep:
@@ -123,6 +311,197 @@ std::string DescribeTail(const std::string& path, const Walk& walk) {
       return path + " cannot be read through";
   }
   return path + " ends with a whole entry";
+}
+
+BaseCopy EntryFromBase(const SysPathsRecord& paths, const MessageHeaderRecord& header,
+                       std::string_view torn_text) {
+  const std::string name = Trim(header.Text(mh::kDatabaseName));
+  ErrorFlag flag = 0;
+  if (name.empty() || FindDatabaseNo(paths, name, &flag) == 0) {
+    return {"", "its database \"" + name + "\" is not one of " + DatabaseFile(paths)};
+  }
+  const MessagePaths files = MessageBasePaths(paths, name, 0);
+  platform::File dat;
+  const auto dat_size = dat.Open(files.dat, platform::OpenMode::kRead) ? dat.Size() : std::nullopt;
+  if (!dat_size) return {"", files.dat + " cannot be read"};
+  // From the end backwards: the torn entry is most likely one of the last messages.
+  constexpr int64_t kRecords = 64;
+  std::string block;
+  bool found = false;
+  for (int64_t end = *dat_size / kHeaderSize * kHeaderSize; end > 0 && !found;) {
+    const int64_t start = std::max<int64_t>(0, end - kRecords * kHeaderSize);
+    const auto bytes = ReadExactly(dat, start, end - start);
+    if (!bytes) return {"", files.dat + " cannot be read"};
+    for (int64_t at = end - start - kHeaderSize; at >= 0 && !found; at -= kHeaderSize) {
+      found = std::memcmp(bytes->data() + at, header.bytes.data(), kHeaderSize) == 0;
+    }
+    end = start;
+  }
+  if (!found) return {"", files.dat + " holds no header equal to it"};
+  BaseCopy copy;
+  copy.header_stored = true;
+  const int64_t offset = int64_t{header.Int32(mh::kTextOffset)} - 1;
+  const int64_t length = header.Int32(mh::kTextLength);
+  platform::File bin;
+  const auto bin_size = bin.Open(files.bin, platform::OpenMode::kRead) ? bin.Size() : std::nullopt;
+  const auto text =
+      bin_size && offset + length <= *bin_size ? ReadExactly(bin, offset, length) : std::nullopt;
+  if (!text) {
+    copy.why_not = "its text does not lie wholly inside " + files.bin;
+  } else if (text->compare(0, torn_text.size(), torn_text) != 0) {
+    copy.why_not = "its text in " + files.bin + " does not begin with the torn text";
+  } else if (text->find('\0') != std::string::npos) {
+    copy.why_not = "its text in " + files.bin + " holds NUL bytes where text was lost";
+  } else {
+    copy.entry = Bytes(header) + *text;
+  }
+  return copy;
+}
+
+Plan JudgeSpool(const std::string& path, const SysPathsRecord& paths, const Timing& timing) {
+  Plan plan;
+  plan.path = path;
+  platform::File file;
+  // A spool that is missing, or cannot be opened or measured now, is left to the write.
+  if (!file.Open(path, platform::OpenMode::kRead)) return plan;
+  plan.stamp = file.StampAtOpen();
+  if (!plan.stamp) return plan;
+  plan.walk = WalkSpool(plan.stamp->size, ReaderOf(file));
+  const Walk& walk = plan.walk;
+  if (walk.tail == Tail::kNone) return plan;
+
+  plan.tail = DescribeTail(path, walk);
+  const std::string& tail = plan.tail;
+  // A torn entry whose message is whole in its base: its bytes are the beginning of that entry, so
+  // writing the entry whole over them removes no byte, whatever they may look like inside.
+  BaseCopy copy;
+  if (walk.tail == Tail::kTorn && walk.header_whole) {
+    const auto torn_text =
+        ReadExactly(file, walk.whole_end + kHeaderSize, walk.size - walk.whole_end - kHeaderSize);
+    copy = torn_text ? EntryFromBase(paths, walk.torn_header, *torn_text)
+                     : BaseCopy{"", "it cannot be read"};
+  }
+  const int64_t window_at = TailWindowStart(walk.whole_end);
+  const auto window = walk.tail == Tail::kTorn ? ReadExactly(file, window_at, walk.size - window_at)
+                                               : std::optional<std::string>("");
+  if (!window) {
+    plan.finding = NothingCut(tail, "it cannot be read");
+    return plan;
+  }
+  if (const Structure structure = JudgeStructure(walk, *window, window_at, copy.header_stored);
+      copy.entry.empty() && !structure.torn_append) {
+    plan.finding = NothingCut(tail, structure.why_not);
+    return plan;
+  }
+
+  // A cut or a restore is proposed.
+  // No writer at work: asked of the system, or seen on the run's own clock.
+  platform::File guard;
+  const platform::WriterState writers =
+      timing.ask_system ? guard.OpenDenyingWriters(path) : platform::WriterState::kUnknown;
+  if (writers == platform::WriterState::kWriting) {
+    // Give it the one wait to finish its entry, so the new one does not go in the middle of it.
+    WaitForWholeEnd(file, walk.whole_end, timing.settle_ms);
+    plan.finding = NothingCut(tail, "another program holds the spool open for writing");
+    return plan;
+  }
+  Walk again;
+  if (writers == platform::WriterState::kNone) {
+    // Writers are kept out while the guard is open: the file walked through it is the one judged.
+    if (const auto stamp = guard.StampAtOpen(); stamp && *stamp == *plan.stamp) {
+      again = WalkSpool(stamp->size, ReaderOf(guard));
+    }
+    if (!guard.WritersKeptOut()) again = {};
+  } else if (StandsUnchanged(path, *plan.stamp, timing.settle_ms)) {
+    if (const auto size = file.Size()) again = WalkSpool(*size, ReaderOf(file));
+  }
+  if (!SameTail(again, walk)) {
+    plan.finding = NothingCut(tail, "the spool changed while the post looked at it");
+    return plan;
+  }
+  if (!copy.entry.empty()) {
+    plan.action = Action::kRestore;
+    plan.restored = std::move(copy.entry);
+    plan.finding = tail +
+                   "; the message is whole in its base, so its entry was written again "
+                   "whole from there in place of them";
+  } else {
+    plan.action = Action::kCut;
+    plan.finding = tail + "; they were cut";
+    if (walk.header_whole) {
+      plan.finding +=
+          ": the message is not whole in its base (" + copy.why_not + "): post that message again";
+    }
+  }
+  return plan;
+}
+
+EntryWrite PlaceEntry(const Plan& plan, const std::function<const platform::File&()>& open,
+                      const Timing& timing) {
+  EntryWrite write;
+  const bool replace = plan.action != Action::kAppend;
+  std::string why_not;  // why a proposed cut or restore is not made after all
+  if (replace && timing.ask_system) {
+    platform::File guard;
+    const platform::WriterState writers = guard.OpenDenyingWriters(plan.path);
+    if (writers == platform::WriterState::kWriting) {
+      why_not = "another program opened the spool for writing since the post looked at it";
+    } else if (writers == platform::WriterState::kNone &&
+               !(guard.StampAtOpen() == plan.stamp && guard.WritersKeptOut())) {
+      why_not = "the spool changed since the post looked at it";
+    }
+  }
+  const platform::File& file = open();
+  const auto stamp = file.StampAtOpen();
+  if (!stamp) {
+    write.at = -1;
+    return write;
+  }
+  write.at = stamp->size;
+  if (!plan.stamp || !stamp->SameFile(*plan.stamp)) {
+    // Removed (and made anew by this open) or replaced: the file there now gets the entry.
+    if (plan.stamp) {
+      write.note = plan.path +
+                   " was removed or replaced since the post looked at it; the new "
+                   "entry goes at the end of the file there now";
+    }
+    return write;
+  }
+  if (stamp->size > plan.walk.size) {
+    // Grown: ended whole, it is appended to; ended torn, its writer is given the one wait.
+    const int64_t from = plan.walk.tail == Tail::kNone ? plan.walk.size : plan.walk.whole_end;
+    if (WalkSpool(stamp->size, ReaderOf(file), from).tail != Tail::kNone) {
+      const int64_t size = WaitForWholeEnd(file, from, timing.settle_ms);
+      write.remeasure = true;
+      write.at = size;
+      write.note = plan.path +
+                   " grew since the post looked at it and ended torn; after a wait "
+                   "the new entry goes at the end" +
+                   std::string(kCheck);
+    } else if (replace) {
+      write.note = NothingCut(plan.tail,
+                              "another program appended to the spool since the post looked at it");
+    } else if (!plan.tail.empty()) {
+      write.note = plan.tail + "; another program has finished it since, so nothing was cut";
+    }
+    return write;
+  }
+  if (!replace) {
+    if (!plan.finding.empty()) write.note = plan.finding;
+    return write;
+  }
+  if (why_not.empty() && !(*stamp == *plan.stamp)) {
+    why_not = "the spool changed since the post looked at it";
+  }
+  if (!why_not.empty()) {
+    write.note = NothingCut(plan.tail, why_not);
+    return write;
+  }
+  write.at = plan.walk.whole_end;
+  write.cut = plan.action == Action::kCut;
+  write.restored = plan.restored;
+  write.note = plan.finding;
+  return write;
 }
 
 }  // namespace tovak::spool

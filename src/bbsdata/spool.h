@@ -1,49 +1,197 @@
-// The spool files SPOOL.NET and VALIDATE.0: entries of one message header (582 bytes) followed by
-// exactly its TextLength bytes of text, nothing between them. Walking the entries finds where the
-// last whole one ends and what lies after it, so a post can go on from a whole entry.
+// The spool files SPOOL.NET and VALIDATE.0: their format, the walk over their entries, and every
+// rule by which a post adds an entry to one. This is the one place where the program removes bytes
+// that others wrote, so all of it is here.
+//
+// Format. Entries one after the other, nothing before, between or after them. An entry is one
+// message header (582 bytes, message_header.h) followed by exactly its TextLength bytes of text.
+// The header is the one stored in <db>.DAT; its TextOffset still gives the text's place in
+// <db>.BIN. The board's network export reads the entries from the start and then removes the file.
+//
+// Walk. From byte 0, header after header, skipping each text. A header can start an entry only
+// when TextOffset >= 1 and 0 <= TextLength <= kMaxEntryText; the walk stops at a header that
+// cannot, at a header cut short, and at a text that runs past the end. What lies after the last
+// whole entry is the tail.
+//
+// Rules for a post. Where any of them fails, nothing is cut: the entry goes at the end of the file
+// and the error log says why, and that tovak-dump --check names the damage.
+// 1. A tail is cut only when it is surely one torn append:
+//    - its shape is what an append stopped short leaves: only NUL bytes, a header cut short, or a
+//      whole header followed by fewer text bytes than it claims; and it is no longer than one
+//      entry can be (582 + kMaxEntryText bytes);
+//    - no whole entry lies inside it (an old tear with entries appended after it, even when the
+//      file ends torn again), and no chain of whole entries that starts before it ends exactly at
+//      the end of the file (a walk that lost step inside an entry and took its last bytes for a
+//      tail). Every such entry starts within the 582 + kMaxEntryText bytes before the tail or
+//      inside it, so one backward pass over them tests every start. Where the torn header is
+//      byte for byte one stored in its base, it is surely a header, and no entry starts inside
+//      its 582 bytes; inside any other whole torn header only an entry whose DatabaseName
+//      is text counts: its own text position and length, read a few bytes on, make the header
+//      of a short text with binary bytes in that name;
+//    - no writer is at work: the system says that no other process holds the file open for
+//      writing (and keeps new writers out while the post looks), or, where it cannot tell, the
+//      file stays the same file with the same length and write time across one wait of 5 seconds
+//      on the run's own clock, and a second walk to its length then finds the same tail. No file
+//      time is compared with the local clock.
+// 2. The wait comes only when a cut or a restore is proposed, never on a whole spool, at most once,
+//    and before the post writes anything, so no header of the post waits in <db>.DAT.
+// 3. A torn entry whose message is whole in its base is restored, not cut: written whole from the
+//    base in place of its torn bytes, before the new entry. Whole in its base means: DatabaseName
+//    names a database of DATABASE.CFG, its <db>.DAT holds a header equal to the torn entry's in
+//    all 582 bytes, and the text that header claims lies wholly inside <db>.BIN, begins with the
+//    torn text bytes and holds no NUL byte (where a power cut lost text). So the network gets
+//    every message the base holds. Only for a cut does the log say the message must be posted
+//    again.
+// 4. At the write the file at the path must still be the one judged, with the same length. One
+//    that has grown and ends whole is appended to at its end; one that has grown and ends torn has
+//    a writer at work: the post waits once (5 seconds at most) for it, then appends at the end
+//    without cutting. One removed or replaced is opened anew at the path and appended to.
+// 5. A take-back of the post's entry cuts the file back only while it still ends where the post's
+//    write ended, and keeps a restored entry (posting/message_base.cpp does the writing).
 #ifndef TOVAK_BBSDATA_SPOOL_H_
 #define TOVAK_BBSDATA_SPOOL_H_
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "bbsdata/message_header.h"
+#include "bbsdata/sys_paths.h"
+#include "platform/file_system.h"
 
 namespace tovak::spool {
 
-// A header that can start an entry: its text has a place (TextOffset 1 or more) and a length of 0
-// or more. Entries the board wrote may hold texts longer than a post allows.
+inline constexpr int64_t kHeaderSize = MessageHeaderRecord::kSize;
+
+// The longest text an entry may claim. A post stores at most 30000 bytes; the board's own entries
+// (imported mail) may be longer, but not by this much: 1 MiB is 35 times a post. Four bytes of
+// text read as a length (a walk that lost step) pass no bound below 16 MiB unless the last of them
+// is NUL, so the bound alone does not tell text from a header: rule 1's backward pass does. What
+// the bound buys is a short pass: it needs only the last 582 + 1 MiB bytes.
+inline constexpr int32_t kMaxEntryText = 1 << 20;
+
+// A header that can start an entry: its text has a place (TextOffset 1 or more) and a length from
+// 0 to kMaxEntryText.
 bool PlausibleHeader(const MessageHeaderRecord& header);
 
 enum class Tail {
   kNone,        // the file ends with a whole entry (or is empty)
-  kTorn,        // one cut entry, or only NUL bytes: what an interrupted append leaves
-  kLostStep,    // an implausible header with data after it: the walk cannot tell entries apart
+  kTorn,        // the shape of one append stopped short: a header cut short, a text cut short,
+                // or only NUL bytes
+  kLostStep,    // a header that cannot start an entry, with data after it
   kUnreadable,  // a read failed
 };
 
 struct Walk {
-  int64_t entries = 0;    // whole entries
+  int64_t entries = 0;    // whole entries walked
   int64_t whole_end = 0;  // where the last whole entry ends: 0-based, the start of the tail
   int64_t size = 0;       // the file's length as walked
   Tail tail = Tail::kNone;
-  // For a torn tail whose header is whole: who can post it again.
+  // For a torn tail whose header is whole: that header.
   bool header_whole = false;
-  int32_t sequence_number = 0;
-  std::string subject;
+  MessageHeaderRecord torn_header;
 };
 
 // Reads up to `n` bytes at `offset`; `*got` is short only at the end. False on a read error.
 using ReadAt = std::function<bool(int64_t offset, char* out, size_t n, size_t* got)>;
 
-// Walks a spool of `size` bytes through `read`, a block of 64 KiB at a time, skipping texts.
-Walk WalkSpool(int64_t size, const ReadAt& read);
+// Walks a spool of `size` bytes through `read`, a block of 64 KiB at a time, skipping texts, from
+// `from` (0, or where an earlier walk found a whole entry to end).
+Walk WalkSpool(int64_t size, const ReadAt& read, int64_t from = 0);
+
+// Whole entries that reach the end of a file after a tear.
+struct WholeRun {
+  int64_t start = -1;  // 0-based, where the earliest such chain starts; -1 for none
+  int64_t entries = 0;
+};
+
+// Finds in `bytes`, the last bytes of a file (`bytes_at` is where they start in it), the earliest
+// start after `after` of a chain of whole entries that ends exactly at the end. One backward pass.
+WholeRun FindWholeRun(std::string_view bytes, int64_t bytes_at, int64_t after);
+
+// Where the bytes that rule 1 looks at start, for a tail from `whole_end`: an entry that reaches
+// into the tail starts no earlier than this.
+int64_t TailWindowStart(int64_t whole_end);
+
+// An old tear: whole entries that were appended after a torn one, reaching the end of the file.
+struct OldTear {
+  Walk walk;  // the walk up to the tear: its whole_end is where the tear starts
+  WholeRun run;
+  std::vector<std::pair<int64_t, MessageHeaderRecord>> following;  // each entry with its start
+};
+
+// For tovak-dump: walks the spool in `file` and, when it ends in a tail, looks in its last
+// `window` bytes (and after the tail's start) for whole entries that follow the tear to the end.
+// Nullopt when the spool ends whole, cannot be read, or no whole entry follows its tail.
+std::optional<OldTear> FindOldTear(const platform::File& file, int64_t window);
+
+// Rule 1's tests of structure, on a spool's walk and its last bytes (`window`, from byte
+// `window_at`, which TailWindowStart gives): whether its tail is surely one torn append. With
+// `header_stored`, the torn header was found byte for byte in its base. When it is not one torn
+// append, `why_not` says why, for the log.
+struct Structure {
+  bool torn_append = false;
+  std::string why_not;
+};
+Structure JudgeStructure(const Walk& walk, std::string_view window, int64_t window_at,
+                         bool header_stored);
+
+// "message 12 of GENERAL, subject "News"": a header named for an operator.
+std::string NameMessage(const MessageHeaderRecord& header);
 
 // What lies after the last whole entry, for an operator: the file, how many bytes from which
-// 1-based byte, and for a torn entry with a whole header its sequence number and subject.
+// 1-based byte, and for a torn entry with a whole header the message it holds.
 std::string DescribeTail(const std::string& path, const Walk& walk);
+
+// The torn entry's message from its base, when the base holds it whole (rule 3).
+struct BaseCopy {
+  std::string entry;    // header and text, or empty when the base does not hold the message whole
+  std::string why_not;  // for the log, when it does not
+  bool header_stored = false;  // the header is one of <db>.DAT's, whatever its text
+};
+BaseCopy EntryFromBase(const SysPathsRecord& paths, const MessageHeaderRecord& header,
+                       std::string_view torn_text);
+
+// The waits, and whether the system is asked about writers; tests shorten the one and leave out
+// the other.
+struct Timing {
+  int settle_ms = 5000;
+  bool ask_system = true;
+};
+
+enum class Action { kAppend, kCut, kRestore };
+
+// The spool as judged before the post writes anything.
+struct Plan {
+  std::string path;
+  std::optional<platform::FileStamp> stamp;  // the file as judged; none when it was missing
+  Walk walk;
+  Action action = Action::kAppend;
+  std::string restored;  // kRestore: the torn entry whole, from its base
+  std::string tail;      // the tail described (DescribeTail); empty for a whole spool
+  std::string finding;   // for the log: the tail and what is done with it; empty for a whole spool
+};
+
+// Judges the spool at `path` by rules 1 to 3, waiting when it must (rule 2). Writes nothing.
+Plan JudgeSpool(const std::string& path, const SysPathsRecord& paths, const Timing& timing = {});
+
+// Where the post's entry goes, decided at the write (rule 4).
+struct EntryWrite {
+  int64_t at = 0;          // where the written bytes start; -1 when the file cannot be measured
+  bool cut = false;        // cut the file to `at` (and flush) before writing
+  std::string restored;    // written at `at` before the new entry, and kept by a take-back
+  bool remeasure = false;  // the post waited for a writer: measure the file again first
+  std::string note;        // for the log, or empty
+};
+
+// Decides the write for `plan`. `open` opens the spool at the plan's path for writing (created
+// when missing) and returns it; it is called once, after the system was asked about writers.
+EntryWrite PlaceEntry(const Plan& plan, const std::function<const platform::File&()>& open,
+                      const Timing& timing = {});
 
 }  // namespace tovak::spool
 

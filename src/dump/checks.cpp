@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bbsdata/spool.h"
+#include "platform/file_system.h"
 
 namespace tovak::dump {
 namespace {
@@ -58,6 +59,9 @@ std::string Bytes(int64_t start, int64_t length) {
 std::string Plural(int64_t n, const char* word) {
   return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
 }
+
+// How far back from the end an old tear's following entries are looked for.
+constexpr int64_t kOldTearWindow = int64_t{64} << 20;
 
 class Checker {
  public:
@@ -124,6 +128,29 @@ class Checker {
     CheckSequenceNumbers();
   }
 
+  // After a tear in a spool: whole entries appended after it, which no post cuts. Each is named
+  // with the message it belongs to, so an operator can tell what the network has not received.
+  void CheckOldTear() {
+    if (reader_.kind() != FileKind::kSpool || counts_->problems == 0) return;
+    platform::File file;
+    if (!file.Open(reader_.path(), platform::OpenMode::kRead)) return;
+    const auto tear = spool::FindOldTear(file, kOldTearWindow);
+    if (!tear) return;
+    const int64_t torn = tear->run.start - tear->walk.whole_end;
+    Problem(0,
+            "old tear: " + Plural(torn, "byte") + " from byte " +
+                std::to_string(tear->walk.whole_end + 1) + " are no whole entry, and " +
+                std::to_string(tear->following.size()) +
+                (tear->following.size() == 1 ? " whole entry follows" : " whole entries follow") +
+                " them to the end of the file; a post appends after them and cuts "
+                "nothing");
+    for (const auto& [at, header] : tear->following) {
+      Warning(reader_.path(), 0,
+              "whole entry after the tear at byte " + std::to_string(at + 1) + ": " +
+                  spool::NameMessage(header));
+    }
+  }
+
  private:
   void CheckBaseText(const Message& m) {
     const int32_t offset = m.header.Int32(mh::kTextOffset);
@@ -145,8 +172,11 @@ class Checker {
     if (!spool::PlausibleHeader(m.header)) {
       const std::string why =
           m.text_length < 0 ? "text length " + std::to_string(m.text_length) + " is negative"
-                            : "text offset " + std::to_string(m.header.Int32(mh::kTextOffset)) +
-                                  " is no position";
+          : m.text_length > spool::kMaxEntryText
+              ? "text length " + std::to_string(m.text_length) + " is longer than any entry's (" +
+                    std::to_string(spool::kMaxEntryText) + " bytes)"
+              : "text offset " + std::to_string(m.header.Int32(mh::kTextOffset)) +
+                    " is no position";
       Problem(m.number, why + ": the entry's end is unknown, so the " +
                             Plural(reader_.unreadable_bytes(), "byte") +
                             " after its header cannot be read as entries; the entry starts at "
@@ -238,6 +268,7 @@ bool CheckMessages(MessageReader* reader, bool read_texts, const FindingSink& re
   }
   if (!reader->error().empty()) return false;
   checker.Finish();
+  checker.CheckOldTear();
   return true;
 }
 

@@ -157,6 +157,24 @@ TEST(ChecksTest, SpoolFindings) {
        {"SPOOL.NET: message 2: text length -1 is negative: the entry's end is unknown, so the 16 "
         "bytes after its header cannot be read as entries; the entry starts at byte 595"},
        2},
+      {"a length no entry has",
+       whole.substr(0, 594) + Header(13, (1 << 20) + 1, 43) + "rest",
+       {"SPOOL.NET: message 2: text length 1048577 is longer than any entry's (1048576 bytes): "
+        "the entry's end is unknown, so the 4 bytes after its header cannot be read as entries; "
+        "the entry starts at byte 595"},
+       2},
+      // An old tear: a program that appended at the end wrote whole entries after a torn one.
+      {"old tear",
+       whole.substr(0, 594) + Header(13, 5000, 99) + std::string(10, 't') + whole.substr(594),
+       {"SPOOL.NET: message 2: torn entry: the text is cut short, 1202 of 5000 bytes; the "
+        "entry starts at byte 595",
+        "SPOOL.NET: old tear: 592 bytes from byte 595 are no whole entry, and 2 whole entries "
+        "follow them to the end of the file; a post appends after them and cuts nothing",
+        "SPOOL.NET: warning: whole entry after the tear at byte 1187: message 43 of GENERAL, "
+        "subject \"Test\"",
+        "SPOOL.NET: warning: whole entry after the tear at byte 1790: message 44 of GENERAL, "
+        "subject \"Test\""},
+       2},
       // What a power cut can leave: an append's length kept, its bytes read as NUL.
       {"NUL tail",
        whole + std::string(1000, '\0'),

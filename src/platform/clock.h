@@ -34,6 +34,10 @@ TimeZoneState QueryTimeZone();
 // Pauses the run for `ms` milliseconds.
 void SleepMs(int ms);
 
+// Milliseconds on a clock that only moves forward at a steady pace from some fixed start: the
+// run's own measure of a wait, which no change of the date or the time zone can shorten.
+int64_t MonotonicMs();
+
 }  // namespace tovak::platform
 
 #endif  // TOVAK_PLATFORM_CLOCK_H_

@@ -58,11 +58,35 @@ bool ChangeDrive(char letter);
 // Makes `path` the current directory. True on success.
 bool ChangeDirectory(const std::string& path);
 
+// One state of one file: which file it is (device and inode, or volume and file index), its
+// length and its last write time (in the platform's own units). Two stamps that are equal mean
+// the same file, unchanged as far as the system can tell.
+struct FileStamp {
+  uint64_t volume = 0;
+  uint64_t index = 0;
+  int64_t size = 0;
+  int64_t modified = 0;
+  bool SameFile(const FileStamp& other) const {
+    return volume == other.volume && index == other.index;
+  }
+  friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+// The stamp of the file named `path`; nullopt when there is none or it cannot be queried.
+std::optional<FileStamp> StampOf(const std::string& path);
+
 enum class OpenMode {
   kRead,       // the file must exist
   kReadWrite,  // a missing file is created empty; an existing one keeps its content
   kAppend,     // as kReadWrite, but every write lands at the end of the file whatever its offset,
                // measured and written in one step, so two writers never overwrite each other
+};
+
+// What the system says about other processes writing a file.
+enum class WriterState {
+  kNone,     // none holds it open for writing, and none can open it so while this handle is open
+  kWriting,  // another process holds it open for writing
+  kUnknown,  // the system cannot tell (the file belongs to another user, a network file system)
 };
 
 // An open file, read and written at explicit byte offsets. Closed by Close() or the destructor.
@@ -78,6 +102,8 @@ class File {
         created_(other.created_),
         size_at_open_(other.size_at_open_),
         append_(other.append_),
+        guarded_(other.guarded_),
+        stamp_at_open_(other.stamp_at_open_),
         path_(std::move(other.path_)) {}
   File& operator=(File&& other) noexcept {
     if (this != &other) {
@@ -86,6 +112,8 @@ class File {
       created_ = other.created_;
       size_at_open_ = other.size_at_open_;
       append_ = other.append_;
+      guarded_ = other.guarded_;
+      stamp_at_open_ = other.stamp_at_open_;
       path_ = std::move(other.path_);
     }
     return *this;
@@ -93,6 +121,13 @@ class File {
   ~File() { Close(); }
 
   bool Open(const std::string& path, OpenMode mode);
+  // Opens an existing `path` for reading only and asks the system whether another process holds
+  // it open for writing. With kNone the file is open and writers are kept out until it is closed:
+  // on Linux a read lease on this handle (a writer's open waits for its release), on Windows a
+  // handle that shares reading only (a writer's open fails). Otherwise the file is not open.
+  WriterState OpenDenyingWriters(const std::string& path);
+  // For a file opened by OpenDenyingWriters: whether no writer has asked to open it since.
+  bool WritersKeptOut() const;
   bool IsOpen() const;
   // Whether the last Open created the file (kReadWrite on a missing file).
   bool created() const { return created_; }
@@ -101,9 +136,10 @@ class File {
   // The file's length as the open found it: for a caller that measures a file it just opened,
   // taken from the query the open made anyway where the platform makes one.
   std::optional<int64_t> SizeAtOpen() const;
-  // How long ago the file's content last changed, in milliseconds by the system clock; 0 for a
-  // change stamped in the future.
-  std::optional<int64_t> UnchangedForMs() const;
+  // The open file's stamp now.
+  std::optional<FileStamp> Stamp() const;
+  // Its stamp as the open found it, from the query the open made anyway where it makes one.
+  std::optional<FileStamp> StampAtOpen() const;
   // Reads up to `n` bytes at `offset` into `buffer`; `*got` receives the count, short at the end of
   // the file. False on an I/O error.
   bool ReadAt(int64_t offset, void* buffer, size_t n, size_t* got) const;
@@ -120,6 +156,8 @@ class File {
   bool created_ = false;
   int64_t size_at_open_ = -1;  // -1 where the open does not measure the file
   bool append_ = false;
+  bool guarded_ = false;  // opened by OpenDenyingWriters
+  std::optional<FileStamp> stamp_at_open_;
   std::string path_;  // for the fault seam
 };
 

@@ -6,11 +6,9 @@
 #include <optional>
 
 #include "bbsdata/coding.h"
-#include "bbsdata/spool.h"
 #include "common/error_log.h"
 #include "common/path_checks.h"
 #include "common/program_version.h"
-#include "platform/clock.h"
 #include "platform/file_system.h"
 #include "posting/posting_failure.h"
 
@@ -74,7 +72,9 @@ DatEnd ReadDatEnd(const std::string& dat) {
 }
 
 // One file the post appends to. It stays open until the message is whole, so that what was
-// appended can be taken back through the same handle.
+// appended can be taken back through the same handle. A take-back touches only the post's own
+// bytes: the file is cut back only while it still ends where the post's write ended, and a file
+// the post created is removed only while it holds exactly what the post wrote.
 class PendingAppend {
  public:
   // Opens `path`, created when missing, and measures it.
@@ -91,26 +91,30 @@ class PendingAppend {
   int64_t length() const { return length_; }
 
   // Writes `bytes` at `at` (no further than the former end) and puts them on the disk, with the
-  // folder entry of a file this post created. A failure takes the file back first.
-  void Write(int64_t at, const std::string& bytes) {
+  // folder entry of a file this post created. The first `keep` bytes are not taken back (an entry
+  // restored from its base). A failure takes the file back first.
+  void Write(int64_t at, const std::string& bytes, int64_t keep = 0) {
     if (at + static_cast<int64_t>(bytes.size()) > kMaxPosition) {
       Fail("Overflow: " + path_ + " would pass 2 GiB");
     }
     // What the write covers of the old file (a partial record) is kept for the take-back.
-    written_at_ = at;
-    overwritten_.resize(static_cast<size_t>(length_ - at));
+    written_at_ = at + keep;
+    write_end_ = at + static_cast<int64_t>(bytes.size());
+    overwritten_.resize(static_cast<size_t>(std::max<int64_t>(0, length_ - written_at_)));
     size_t got = 0;
     if (!overwritten_.empty() &&
-        (!file_.ReadAt(at, overwritten_.data(), overwritten_.size(), &got) ||
+        (!file_.ReadAt(written_at_, overwritten_.data(), overwritten_.size(), &got) ||
          got != overwritten_.size())) {
       overwritten_.clear();
       written_at_ = -1;
       Fail("Cannot read " + path_);
     }
+    if (file_.created()) written_ = bytes;
+    whole_ = false;
     if (!file_.WriteAt(at, bytes.data(), bytes.size())) Fail("Cannot write " + path_);
+    whole_ = true;
     // A torn tail longer than what goes over it is cut, so the file ends with the new bytes.
-    const int64_t end = at + static_cast<int64_t>(bytes.size());
-    if (end < length_ && !file_.Truncate(end)) Fail("Cannot cut " + path_);
+    if (write_end_ < length_ && !file_.Truncate(write_end_)) Fail("Cannot cut " + path_);
     if (!file_.Flush() || (file_.created() && !platform::SyncFolderOf(path_))) {
       Fail("Cannot flush " + path_);
     }
@@ -133,13 +137,23 @@ class PendingAppend {
   const platform::File& file() const { return file_; }
 
   // Puts the file back as it was and on the disk: removed when this post created it, otherwise cut
-  // back with any partial record it overwrote restored. True on success.
+  // back with any partial record it overwrote restored. True on success; false, with the bytes
+  // left, when another writer has added to the file since.
   bool TakeBack() {
-    if (file_.created()) {
+    if (written_at_ < 0 && !file_.created()) return true;  // nothing was written
+    // Measured once, on the open handle, right before anything is cut.
+    const auto size = file_.Size();
+    if (!size || !OnlyOwnBytesAfter(*size)) return false;
+    if (file_.created() && written_at_ <= 0) {
+      // Only a file that is still the one at the path is removed.
+      const auto own = file_.Stamp();
+      const auto there = platform::StampOf(path_);
       file_.Close();
+      if (!own || !there || !there->SameFile(*own)) return false;
       return platform::RemoveFile(path_) && platform::SyncFolderOf(path_);
     }
-    if (written_at_ < 0) return true;  // nothing was written
+    // A write that failed before reaching the kept bytes' end leaves nothing of its own to cut.
+    if (*size < written_at_) return true;
     // Cut to the record boundary first, so a run stopped in between leaves whole records.
     bool ok = file_.Truncate(written_at_);
     if (ok && !overwritten_.empty()) {
@@ -152,6 +166,19 @@ class PendingAppend {
   bool stuck() const { return stuck_; }
 
  private:
+  // Whether the file, `size` bytes long now, still ends where this post's write ended
+  // (anywhere up to there when the write itself failed part way), and a file this post created
+  // still holds only what it wrote.
+  bool OnlyOwnBytesAfter(int64_t size) const {
+    if (written_at_ < 0) return file_.created() && size == 0;
+    if (size > write_end_ || (whole_ && size != write_end_)) return false;
+    if (!file_.created()) return true;
+    std::string now(static_cast<size_t>(size), '\0');
+    size_t got = 0;
+    return file_.ReadAt(0, now.data(), now.size(), &got) && got == now.size() &&
+           written_.compare(0, now.size(), now) == 0;
+  }
+
   [[noreturn]] void Fail(const std::string& what) {
     stuck_ = !TakeBack();
     throw PostingFailure(what);
@@ -160,62 +187,16 @@ class PendingAppend {
   std::string path_;
   platform::File file_;  // closed by its destructor: once flushed, a close can lose nothing
   int64_t length_ = 0;
-  int64_t written_at_ = -1;
+  int64_t written_at_ = -1;  // where a take-back cuts to
+  int64_t write_end_ = -1;   // where the post's write ends
+  bool whole_ = false;       // whether the write itself went through
   std::string overwritten_;
+  std::string written_;  // what was written into a file this post created
   bool stuck_ = false;
 };
 
 void Note(const std::string& line) {
   LogError("Main", kProgramVersion, "modStartup", line, kErrorLogFile);
-}
-
-spool::Walk Walk(const platform::File& file, int64_t size) {
-  return spool::WalkSpool(size, [&file](int64_t at, char* out, size_t n, size_t* got) {
-    return file.ReadAt(at, out, n, got);
-  });
-}
-
-// Whether the spool has stood unchanged for settle_ms, waiting up to max_wait_ms for that.
-bool Settled(const platform::File& file, const SettleTimes& settle) {
-  for (int waited = 0;;) {
-    const auto unchanged = file.UnchangedForMs();
-    if (!unchanged) return false;
-    if (*unchanged >= settle.settle_ms) return true;
-    if (waited >= settle.max_wait_ms) return false;
-    const int step = static_cast<int>(std::min<int64_t>(
-        {settle.settle_ms - *unchanged, settle.max_wait_ms - waited, int64_t{1000}}));
-    platform::SleepMs(step);
-    waited += step;
-  }
-}
-
-// Where the spool entry goes: after the last whole entry, the torn tail after it cut, when that
-// tail is surely torn and the file has settled; at the end otherwise. Logs what it finds.
-int64_t SpoolEntryStart(PendingAppend* spool, const std::string& path, const SettleTimes& settle) {
-  const int64_t length = spool->length();
-  if (length == 0) return 0;
-  const spool::Walk walk = Walk(spool->file(), length);
-  if (walk.tail == spool::Tail::kNone) return length;
-  const std::string tail = spool::DescribeTail(path, walk);
-  if (walk.tail != spool::Tail::kTorn) {
-    Note(tail +
-         "; nothing was cut, the new entry goes at the end: check the spool with "
-         "tovak-dump --check");
-    return length;
-  }
-  // Read again once settled: only a tail that has stayed as it was is cut.
-  const auto size = spool->file().Size();
-  if (!Settled(spool->file(), settle) || !size || *size != length ||
-      Walk(spool->file(), length).whole_end != walk.whole_end) {
-    Note(tail +
-         "; the spool is still changing, so nothing was cut and the new entry goes at the "
-         "end: check the spool with tovak-dump --check");
-    spool->Remeasure();
-    return spool->length();
-  }
-  spool->Cut(walk.whole_end);
-  Note(tail + "; they were cut" + (walk.header_whole ? ": post that message again" : ""));
-  return walk.whole_end;
 }
 
 // Takes back the text of a message whose header is gone. When that fails the bytes stay at the end
@@ -270,8 +251,8 @@ TextPlacement PlaceText(const MessagePaths& files, int32_t text_length) {
 }
 
 void AppendMessage(const MessagePaths& files, const TextPlacement& placement,
-                   const MessageHeaderRecord& header, const std::string& body,
-                   const SettleTimes& settle) {
+                   const spool::Plan& spool_plan, const MessageHeaderRecord& header,
+                   const std::string& body, const spool::Timing& timing) {
   if (!placement.note.empty()) Note(placement.note);
   // The text first, on the disk before any header points at it.
   PendingAppend text;
@@ -304,14 +285,25 @@ void AppendMessage(const MessagePaths& files, const TextPlacement& placement,
     throw;
   }
 
-  PendingAppend spool;
+  PendingAppend queue;
   try {
-    spool.Open(files.spool);
-    spool.Write(SpoolEntryStart(&spool, files.spool, settle), Bytes(header) + body);
+    const spool::EntryWrite entry = spool::PlaceEntry(
+        spool_plan,
+        [&]() -> const platform::File& {
+          queue.Open(files.spool);
+          return queue.file();
+        },
+        timing);
+    if (entry.at < 0) throw PostingFailure("Cannot measure " + files.spool);
+    if (!entry.note.empty()) Note(entry.note);
+    if (entry.remeasure) queue.Remeasure();
+    if (entry.cut) queue.Cut(entry.at);
+    queue.Write(entry.at, entry.restored + Bytes(header) + body,
+                static_cast<int64_t>(entry.restored.size()));
   } catch (const PostingFailure& failure) {
     // Header before text: a header never points at text that is gone. A spool entry that stays
     // keeps its header too, so the network never carries a message the base lacks.
-    if (spool.stuck() || !dat.TakeBack()) {
+    if (queue.stuck() || !dat.TakeBack()) {
       throw PostingFailure(std::string(failure.what()) + "; the message stays in " + files.dat,
                            OutcomeKind::kPostedWithError);
     }

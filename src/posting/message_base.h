@@ -5,8 +5,9 @@
 // - a new text never starts inside text that the last header claims, even when <db>.BIN was cut;
 // - a failed append takes back what the post appended, header before text, so a failure means
 //   that no message was posted.
-// Nothing already stored is changed, except that a trailing partial header record in <db>.DAT is
-// overwritten by the new one.
+// Nothing already stored in the base is changed, except that a trailing partial header record in
+// <db>.DAT is overwritten by the new one; what may happen to the spool's tail is the spool unit's
+// (bbsdata/spool.h).
 #ifndef TOVAK_POSTING_MESSAGE_BASE_H_
 #define TOVAK_POSTING_MESSAGE_BASE_H_
 
@@ -15,6 +16,7 @@
 
 #include "bbsdata/message_base_files.h"
 #include "bbsdata/message_header.h"
+#include "bbsdata/spool.h"
 
 namespace tovak {
 
@@ -29,32 +31,25 @@ struct TextPlacement {
   std::string dat_note;    // a line for the error log about a torn tail the header goes over
 };
 
-// How long the spool must have stood unchanged before a torn tail is cut (the board's programs
-// may be appending to it), and how long the post waits for that.
-struct SettleTimes {
-  int settle_ms = 5000;
-  int max_wait_ms = 30000;
-};
-
 // The end of <db>.BIN, or the end of the text that the last whole header of <db>.DAT claims when
 // that lies further (the base was cut). A torn record at the end of <db>.DAT, and whole records
 // made only of NUL bytes before it (a power cut can keep an append's length but not its bytes),
-// are no headers: the new header goes at the first of them, and the claim is the record's before. A claim with an offset below 1 or a negative length is
-// ignored, with a note. Refuses, with a PostingFailure and before anything is written, a gap of
-// more than kMaxTextLength bytes, and a post of `text_length` bytes that would take a position or
-// length in any of the three files past 2147483647.
+// are no headers: the new header goes at the first of them, and the claim is the record's before. A
+// claim with an offset below 1 or a negative length is ignored, with a note. Refuses, with a
+// PostingFailure and before anything is written, a gap of more than kMaxTextLength bytes, and a
+// post of `text_length` bytes that would take a position or length in any of the three files past
+// 2147483647.
 TextPlacement PlaceText(const MessagePaths& files, int32_t text_length);
 
 // Appends the message: text (after the gap), flushed; header, flushed; spool entry, flushed.
-// Logs the placement's notes first. The spool entry goes after the spool's last whole entry: a
-// torn tail (one cut entry, or NUL bytes) is cut, flushed and logged once the spool has stood
-// unchanged for `settle`; a tail that cannot be told from data, or a spool still changing, stays
-// and is logged, and the entry goes at the end. A failure throws PostingFailure after taking back
-// what was appended, spool entry first, then the header, then the text; a header that cannot be
-// taken back is named in the failure, and its text is then left in place.
+// Logs the placement's notes first. The spool entry goes where `spool_plan` (judged before, by
+// spool::JudgeSpool) and the spool as it is now say (spool::PlaceEntry); a restored entry goes
+// before it. A failure throws PostingFailure after taking back what was appended, spool entry
+// first, then the header, then the text; a file that another writer has added to since is not
+// taken back, and a header that stays is named in the failure, its text then left in place.
 void AppendMessage(const MessagePaths& files, const TextPlacement& placement,
-                   const MessageHeaderRecord& header, const std::string& body,
-                   const SettleTimes& settle = {});
+                   const spool::Plan& spool_plan, const MessageHeaderRecord& header,
+                   const std::string& body, const spool::Timing& timing = {});
 
 }  // namespace tovak
 

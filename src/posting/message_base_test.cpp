@@ -28,6 +28,12 @@ std::string HeaderClaiming(int32_t offset, int32_t length) {
       offsets::kHeaderTextLength, length);
 }
 
+// Appends as the run does, the spool judged first (no base to restore an entry from here).
+void Append(const MessagePaths& files, const TextPlacement& placement,
+            const MessageHeaderRecord& header, const std::string& body) {
+  AppendMessage(files, placement, spool::JudgeSpool(files.spool, SysPathsRecord{}), header, body);
+}
+
 class MessageBaseTest : public ::testing::Test {
  protected:
   MessageBaseTest()
@@ -110,7 +116,7 @@ TEST_F(MessageBaseTest, TheGapIsFilledWithNulBytesSoTheTextLiesWhereItsHeaderSay
   MessageHeaderRecord header;
   header.SetInt32(message_header::kTextOffset, placement.position);
   header.SetInt32(message_header::kTextLength, static_cast<int32_t>(body.size()));
-  AppendMessage(files_, placement, header, body);
+  Append(files_, placement, header, body);
 
   const std::string bin = ReadFileBytes(files_.bin);
   EXPECT_EQ(bin, stored + std::string(40, '\0') + body);
@@ -126,80 +132,10 @@ TEST_F(MessageBaseTest, ABinThatChangedSinceItWasMeasuredIsNotWritten) {
   WriteFileBytes(files_.bin, std::string(100, 'x'));
   const TextPlacement placement = PlaceText(files_, 5);
   WriteFileBytes(files_.bin, std::string(120, 'x'));
-  EXPECT_THROW(AppendMessage(files_, placement, MessageHeaderRecord{}, "hello"), PostingFailure);
+  EXPECT_THROW(Append(files_, placement, MessageHeaderRecord{}, "hello"), PostingFailure);
   EXPECT_EQ(ReadFileBytes(files_.bin), std::string(120, 'x'));
   EXPECT_EQ(ReadFileBytes(files_.dat), "");
   EXPECT_EQ(ReadFileBytes(files_.spool), "");
-}
-
-// A header with a sequence number and subject, claiming `length` bytes of text.
-std::string SpoolHeader(int32_t sequence, const std::string& subject, int32_t length) {
-  MessageHeaderRecord header;
-  header.SetInt32(message_header::kSequenceNumber, sequence);
-  header.SetText(message_header::kSubject, subject);
-  header.SetInt32(message_header::kTextOffset, 1);
-  header.SetInt32(message_header::kTextLength, length);
-  return std::string(reinterpret_cast<const char*>(header.bytes.data()), header.bytes.size());
-}
-
-std::string Entry(int32_t sequence, const std::string& text) {
-  return SpoolHeader(sequence, "Entry " + std::to_string(sequence),
-                     static_cast<int32_t>(text.size())) +
-         text;
-}
-
-// The new entry goes after the last whole entry: a surely torn tail is cut and logged; a tail that
-// cannot be told from data stays, and so does any tail while the spool is still changing.
-TEST_F(MessageBaseTest, TheSpoolEntryGoesAfterTheLastWholeEntry) {
-  ScopedCurrentDir in(dir_.path());
-  const std::string whole = Entry(5, "first\r\n") + Entry(6, "") + Entry(7, std::string(40000, 't'));
-  const SettleTimes settled{0, 0};
-  const SettleTimes changing{1000000, 0};  // never unchanged long enough, and no waiting
-  const struct {
-    const char* name;
-    std::string spool;
-    SettleTimes settle;
-    size_t kept;       // bytes of the old spool before the new entry
-    const char* note;  // a piece of the log line, or "" for none
-  } cases[] = {
-      {"whole entries, texts of any length", whole, settled, whole.size(), ""},
-      {"header cut short", whole + Entry(8, "x").substr(0, 300), settled, whole.size(),
-       "torn entry: 300 bytes from byte 41754; they were cut"},
-      {"text cut short", whole + Entry(8, "eight\r\n").substr(0, 585), settled, whole.size(),
-       "(message 8, subject \"Entry 8\"); they were cut: post that message again"},
-      {"NUL bytes of a kept length", whole + std::string(1000, '\0'), settled, whole.size(),
-       "torn entry: 1000 bytes"},
-      {"NUL bytes shorter than a header", whole + std::string(100, '\0'), settled, whole.size(),
-       "torn entry: 100 bytes"},
-      {"implausible header with data after it", whole + SpoolHeader(9, "Lost", -1) + "more", settled,
-       whole.size() + offsets::kHeaderSize + 4, "cannot be told apart"},
-      {"offset below 1", whole + WithInt32At(Entry(9, "x"), offsets::kHeaderTextOffset, 0) + "y",
-       settled, whole.size() + offsets::kHeaderSize + 2, "cannot be told apart"},
-      {"torn, but still changing", whole + Entry(8, "x").substr(0, 300), changing,
-       whole.size() + 300, "still changing"},
-  };
-  const std::string body = "New.\r\n";
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::remove(files_.dat.c_str());
-    std::remove(files_.bin.c_str());
-    std::remove(dir_.File("KQZERROR.LOG").c_str());
-    WriteFileBytes(files_.spool, c.spool);
-    const TextPlacement placement = PlaceText(files_, static_cast<int32_t>(body.size()));
-    MessageHeaderRecord header;
-    header.SetInt32(message_header::kTextOffset, placement.position);
-    header.SetInt32(message_header::kTextLength, static_cast<int32_t>(body.size()));
-    AppendMessage(files_, placement, header, body, c.settle);
-    EXPECT_EQ(ReadFileBytes(files_.spool), c.spool.substr(0, c.kept) + ReadFileBytes(files_.dat) + body);
-    const std::vector<std::string> log = ErrorLogEntries(dir_.File("KQZERROR.LOG"));
-    if (*c.note == '\0') {
-      EXPECT_TRUE(log.empty());
-    } else {
-      ASSERT_EQ(log.size(), 1u);
-      EXPECT_NE(log[0].find(c.note), std::string::npos) << log[0];
-      EXPECT_NE(log[0].find(files_.spool), std::string::npos) << log[0];
-    }
-  }
 }
 
 // Whole records of NUL bytes at the end of <db>.DAT (a power cut kept an append's length but not
@@ -214,7 +150,7 @@ TEST_F(MessageBaseTest, NulHeaderRecordsAreWrittenOverAndLogged) {
   MessageHeaderRecord header;
   header.SetInt32(message_header::kTextOffset, placement.position);
   header.SetInt32(message_header::kTextLength, 3);
-  AppendMessage(files_, placement, header, "new");
+  Append(files_, placement, header, "new");
   const std::string dat = ReadFileBytes(files_.dat);
   ASSERT_EQ(dat.size(), 2 * offsets::kHeaderSize);
   EXPECT_EQ(dat.substr(0, offsets::kHeaderSize), first);
@@ -262,7 +198,7 @@ TEST_F(MessageBaseTest, ATextIsNeverCutWhileAHeaderMayClaimIt) {
         return path == files_.bin && c.text_take_back_fails && op == FileOp::kTruncate;
       });
       try {
-        AppendMessage(files_, placement, header, "new");
+        Append(files_, placement, header, "new");
         ADD_FAILURE() << "appended";
       } catch (const PostingFailure& f) {
         failure = f.what();

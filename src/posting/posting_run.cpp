@@ -11,6 +11,7 @@
 #include "bbsdata/main_config.h"
 #include "bbsdata/net_config.h"
 #include "bbsdata/sequence.h"
+#include "bbsdata/spool.h"
 #include "bbsdata/statistics.h"
 #include "bbsdata/sys_paths.h"
 #include "bbsdata/tagline.h"
@@ -307,12 +308,15 @@ Outcome PostingRun(const std::string& argument_text, platform::RunLock* held_loc
   values.text_length = static_cast<int32_t>(body.size());
   const MessagePaths files =
       MessageBasePaths(paths, options.db, values.database.Int16(databases::kValidateFlag));
+  // The spool's tail is judged before anything of the post is written: any wait for another
+  // writer comes while the base holds nothing of the post.
+  const spool::Plan spool_plan = spool::JudgeSpool(files.spool, paths);
   const TextPlacement placement = PlaceText(files, values.text_length);
   values.text_offset = placement.position;
   values.system_id = SystemId(paths);
   StampTime(&values);
   values.sequence_number = DrawSequenceNumber(paths);
-  AppendMessage(files, placement, BuildHeader(values), body);
+  AppendMessage(files, placement, spool_plan, BuildHeader(values), body);
   try {
     CountPost(paths, main_config, values.user_number, &values.poster);
   } catch (const PostingFailure& failure) {

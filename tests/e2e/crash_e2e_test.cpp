@@ -302,9 +302,10 @@ TEST_F(CrashTest, APowerCutAtAnyChangeLeavesABoardTheNextPostMends) {
 }
 
 // A spool cut short (a kill during its write, or a power cut before its flush): tovak-dump --check
-// says where the torn entry starts, and the repair that the usage guide gives (truncate -s to the
-// byte before it) makes it whole; the next post does the same by itself and logs it. A spool whose
-// entries cannot be told apart is left as it is, and logged.
+// says where the torn entry starts, and the repair that the usage guide gives for a message the
+// base lacks (truncate -s to the byte before it) makes it whole. The next post writes the torn
+// entry whole again from the base, which holds its message, and logs it. A spool whose entries
+// cannot be told apart is left as it is, and logged.
 TEST_F(CrashTest, APostMendsASpoolCutShortAndLeavesOneThatLostStep) {
   if (!dump_.available()) GTEST_SKIP() << "TOVAK_DUMP names no dump program";
   const BuiltBoard board = Board("sp");
@@ -341,8 +342,8 @@ TEST_F(CrashTest, APostMendsASpoolCutShortAndLeavesOneThatLostStep) {
   ASSERT_EQ(Post(runner_, board, "After").output, kBanner + kPosted + "\r\n");
   const DumpResult mended = check();
   EXPECT_EQ(mended.exit_code, 0) << mended.output;
-  EXPECT_NE(mended.output.find(": 2 messages, 0 problems"), std::string::npos) << mended.output;
-  EXPECT_EQ(ReadFileBytes(spool_path).substr(0, first_entry.size()), first_entry);
+  EXPECT_NE(mended.output.find(": 3 messages, 0 problems"), std::string::npos) << mended.output;
+  EXPECT_EQ(ReadFileBytes(spool_path).substr(0, whole.size()), whole);
   std::vector<std::string> log = ErrorLogEntries(board.MainFile("KQZERROR.LOG"));
   ASSERT_EQ(log.size(), 1u);
   EXPECT_NE(log[0].find(
@@ -350,7 +351,9 @@ TEST_F(CrashTest, APostMendsASpoolCutShortAndLeavesOneThatLostStep) {
                 " bytes from byte " + std::to_string(first_entry.size() + 1)),
             std::string::npos)
       << log[0];
-  EXPECT_NE(log[0].find("they were cut: post that message again"), std::string::npos) << log[0];
+  EXPECT_NE(log[0].find("the message is whole in its base, so its entry was written again whole"),
+            std::string::npos)
+      << log[0];
 
   // A header that cannot start an entry, with more data after it: nothing is cut.
   std::string lost =

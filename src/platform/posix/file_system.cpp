@@ -6,8 +6,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -55,7 +55,26 @@ bool WildcardMatch(const char* pattern, const char* name) {
   return *pattern == '\0';
 }
 
+FileStamp StampFrom(const struct stat& st) {
+  FileStamp stamp;
+  stamp.volume = static_cast<uint64_t>(st.st_dev);
+  stamp.index = static_cast<uint64_t>(st.st_ino);
+  stamp.size = static_cast<int64_t>(st.st_size);
+  stamp.modified = int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+  return stamp;
+}
+
 }  // namespace
+
+std::optional<FileStamp> StampOf(const std::string& path) {
+  if (FaultInjected(FileOp::kSizeByName, path)) return std::nullopt;
+  struct stat st;
+  if (path.empty() || !OnPath(path, [&st](const char* p) { return stat(p, &st) == 0; }) ||
+      !S_ISREG(st.st_mode)) {
+    return std::nullopt;
+  }
+  return StampFrom(st);
+}
 
 std::optional<uint32_t> FileAttributes(const std::string& path) {
   if (FaultInjected(FileOp::kAttributes, path)) return std::nullopt;
@@ -199,8 +218,43 @@ bool File::Open(const std::string& path, OpenMode mode) {
   }
   handle_ = fd;
   size_at_open_ = static_cast<int64_t>(st.st_size);
+  stamp_at_open_ = StampFrom(st);
   path_ = path;
   return true;
+}
+
+WriterState File::OpenDenyingWriters(const std::string& path) {
+  if (!Open(path, OpenMode::kRead)) return WriterState::kUnknown;
+#ifdef F_SETLEASE
+  // A lease that is being broken is told by SIGIO, whose default would end the run; the run asks
+  // the lease instead (WritersKeptOut).
+  signal(SIGIO, SIG_IGN);
+  if (fcntl(static_cast<int>(handle_), F_SETLEASE, F_RDLCK) == 0) {
+    guarded_ = true;
+    return WriterState::kNone;
+  }
+  const int error = errno;
+  Close();
+  // EAGAIN: the file is open for writing somewhere. Anything else (another owner, a file system
+  // without leases) leaves the question open.
+  return error == EAGAIN ? WriterState::kWriting : WriterState::kUnknown;
+#else
+  Close();
+  return WriterState::kUnknown;
+#endif
+}
+
+bool File::WritersKeptOut() const {
+#ifdef F_GETLEASE
+  return guarded_ && IsOpen() && fcntl(static_cast<int>(handle_), F_GETLEASE) == F_RDLCK;
+#else
+  return false;
+#endif
+}
+
+std::optional<FileStamp> File::StampAtOpen() const {
+  if (!IsOpen() || FaultInjected(FileOp::kSize, path_)) return std::nullopt;
+  return stamp_at_open_;
 }
 
 bool File::IsOpen() const { return handle_ >= 0; }
@@ -220,16 +274,13 @@ std::optional<int64_t> File::SizeAtOpen() const {
   return size_at_open_;
 }
 
-std::optional<int64_t> File::UnchangedForMs() const {
+std::optional<FileStamp> File::Stamp() const {
   struct stat st;
-  struct timespec now;
   if (!IsOpen() || FaultInjected(FileOp::kSize, path_) ||
-      fstat(static_cast<int>(handle_), &st) != 0 || clock_gettime(CLOCK_REALTIME, &now) != 0) {
+      fstat(static_cast<int>(handle_), &st) != 0) {
     return std::nullopt;
   }
-  const int64_t ms = (int64_t{now.tv_sec} - st.st_mtim.tv_sec) * 1000 +
-                     (now.tv_nsec - st.st_mtim.tv_nsec) / 1000000;
-  return ms > 0 ? ms : 0;
+  return StampFrom(st);
 }
 
 bool File::ReadAt(int64_t offset, void* buffer, size_t n, size_t* got) const {
@@ -284,6 +335,9 @@ bool File::Flush() {
 bool File::Close() {
   if (!IsOpen()) return false;
   const int fd = static_cast<int>(std::exchange(handle_, -1));
+#ifdef F_SETLEASE
+  if (std::exchange(guarded_, false)) fcntl(fd, F_SETLEASE, F_UNLCK);
+#endif
   const bool injected = FaultInjected(FileOp::kClose, path_);
   return close(fd) == 0 && !injected;
 }

@@ -32,4 +32,6 @@ TimeZoneState QueryTimeZone() {
 
 void SleepMs(int ms) { Sleep(static_cast<DWORD>(ms)); }
 
+int64_t MonotonicMs() { return static_cast<int64_t>(GetTickCount64()); }
+
 }  // namespace tovak::platform

@@ -24,7 +24,33 @@ OVERLAPPED At(int64_t offset) {
 // ReadFile and WriteFile take at most a DWORD of bytes per call.
 constexpr size_t kMaxChunk = 1u << 30;
 
+uint64_t Join(DWORD high, DWORD low) { return (static_cast<uint64_t>(high) << 32) | low; }
+
+std::optional<FileStamp> StampOfHandle(HANDLE h) {
+  BY_HANDLE_FILE_INFORMATION info = {};
+  if (!GetFileInformationByHandle(h, &info)) return std::nullopt;
+  FileStamp stamp;
+  stamp.volume = info.dwVolumeSerialNumber;
+  stamp.index = Join(info.nFileIndexHigh, info.nFileIndexLow);
+  stamp.size = static_cast<int64_t>(Join(info.nFileSizeHigh, info.nFileSizeLow));
+  stamp.modified = static_cast<int64_t>(
+      Join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime));
+  return stamp;
+}
+
 }  // namespace
+
+std::optional<FileStamp> StampOf(const std::string& path) {
+  if (FaultInjected(FileOp::kSizeByName, path)) return std::nullopt;
+  // Opened for no access at all, so that no share mode of another handle stands in the way.
+  const HANDLE h =
+      CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+  const auto stamp = StampOfHandle(h);
+  CloseHandle(h);
+  return stamp;
+}
 
 std::optional<uint32_t> FileAttributes(const std::string& path) {
   if (FaultInjected(FileOp::kAttributes, path)) return std::nullopt;
@@ -123,22 +149,35 @@ std::optional<int64_t> File::Size() const {
   return static_cast<int64_t>(size.QuadPart);
 }
 
+std::optional<FileStamp> File::StampAtOpen() const { return Stamp(); }
+
+WriterState File::OpenDenyingWriters(const std::string& path) {
+  Close();
+  created_ = false;
+  append_ = false;
+  if (FaultInjected(FileOp::kOpen, path)) return WriterState::kUnknown;
+  // Sharing reading only: the open fails while another handle may write, and while it stays open
+  // no handle that writes can be opened.
+  const HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    return GetLastError() == ERROR_SHARING_VIOLATION ? WriterState::kWriting
+                                                     : WriterState::kUnknown;
+  }
+  handle_ = reinterpret_cast<intptr_t>(h);
+  guarded_ = true;
+  path_ = path;
+  return WriterState::kNone;
+}
+
+bool File::WritersKeptOut() const { return guarded_ && IsOpen(); }
+
 // The open made no query of the file's length: the first one is made now.
 std::optional<int64_t> File::SizeAtOpen() const { return Size(); }
 
-std::optional<int64_t> File::UnchangedForMs() const {
-  FILETIME written = {};
-  FILETIME now = {};
-  if (!IsOpen() || FaultInjected(FileOp::kSize, path_) ||
-      !GetFileTime(AsHandle(handle_), nullptr, nullptr, &written)) {
-    return std::nullopt;
-  }
-  GetSystemTimeAsFileTime(&now);
-  auto ticks = [](const FILETIME& t) {  // 100 ns units
-    return static_cast<int64_t>((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
-  };
-  const int64_t ms = (ticks(now) - ticks(written)) / 10000;
-  return ms > 0 ? ms : 0;
+std::optional<FileStamp> File::Stamp() const {
+  if (!IsOpen() || FaultInjected(FileOp::kSize, path_)) return std::nullopt;
+  return StampOfHandle(AsHandle(handle_));
 }
 
 bool File::ReadAt(int64_t offset, void* buffer, size_t n, size_t* got) const {
@@ -199,6 +238,7 @@ bool File::Flush() {
 bool File::Close() {
   if (!IsOpen()) return false;
   const bool injected = FaultInjected(FileOp::kClose, path_);
+  guarded_ = false;
   return CloseHandle(AsHandle(std::exchange(handle_, -1))) != 0 && !injected;
 }
 
