@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/strings.h"
+#include "common/numbers.h"
 #include "fuzz/fuzz_check.h"
 
 namespace {

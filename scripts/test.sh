@@ -165,6 +165,17 @@ step "e2e-$windows_build" env TOVAK_BIN="$root/build/$windows_build/Tovak.exe" \
   TOVAK_DUMP="$root/build/$windows_build/tovak-dump.exe" TOVAK_WINE="$wine_loader" \
   "${native_peer[@]}" bash tests/e2e/run.sh
 
+# The whole-run fuzzer over fixed seeds, so that a failure repeats: damaged boards laid from each
+# seed, the board writing beside some runs, every run held to the oracle's rules (README, Tests).
+# The static release program for about two minutes, the sanitizer build over the same seeds, the
+# Windows program under wine over fewer.
+board_seeds=1:2000
+step board-fuzz-native build/release/tovak-board-fuzz --program build/release/tovak \
+  --seeds "$board_seeds"
+step board-fuzz-asan build/asan/tovak-board-fuzz --program build/asan/tovak --seeds "$board_seeds"
+step "board-fuzz-$windows_build" build/release/tovak-board-fuzz \
+  --program "build/$windows_build/Tovak.exe" --wine "$wine_loader" --seeds 1:100
+
 # The shipped 32-bit Tovak.exe and tovak-dump.exe themselves, where this machine cannot start
 # them: under 32-bit wine in an emulated i386 machine, the cases that touch what differs at 32
 # bits (`bash scripts/win32-vm.sh` alone runs the whole suite there).

@@ -23,6 +23,15 @@ inline constexpr char kModuleNelb[] = "modNELB";
 void AccessorFailed(const char* procedure, const char* module, const std::string& description,
                     ErrorFlag* flag);
 
+// The last failure an accessor logged in this process, for an end path that tells why a closing
+// line came ("Database was not found." after DATABASE.CFG could not be read): the procedure and
+// the description of its log line. Empty before any.
+struct AccessorFailure {
+  std::string procedure;
+  std::string description;
+};
+const AccessorFailure& LastAccessorFailure();
+
 // Opens `path` for reading, reads record `number` into `*record` and closes the file; with
 // `file_length`, also measures the file as it opens it. On any failure the file is closed, the
 // failure path runs under `procedure` and `module`, `*record` is left as it was, and the answer

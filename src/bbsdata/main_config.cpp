@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/numbers.h"
 #include "common/strings.h"
 
 namespace tovak {

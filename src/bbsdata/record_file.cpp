@@ -3,7 +3,6 @@
 
 #include <cstring>
 #include <limits>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -26,9 +25,7 @@ bool RecordFile::Open(const std::string& path, platform::OpenMode mode) {
   error_.clear();
   written_ = false;
   if (record_length_ == 0) return Fail("Bad record length");
-  if (!file_.Open(path, mode)) {
-    return Fail(mode == platform::OpenMode::kRead ? "File not found" : "Path/File access error");
-  }
+  if (platform::Status s = file_.Open(path, mode); !s.ok()) return Fail(s);
   return true;
 }
 
@@ -45,7 +42,9 @@ bool RecordFile::Read(int32_t number, uint8_t* out) {
     buffer = heap_buffer.data();
   }
   size_t got = 0;
-  if (!file_.ReadAt(offset, buffer, record_length_, &got)) return Fail("Device I/O error");
+  if (platform::Status s = file_.ReadAt(offset, buffer, record_length_, &got); !s.ok()) {
+    return Fail(s);
+  }
   // Bytes past the end of the file read as zero: a short record is not a failure.
   std::memcpy(out, buffer, got);
   std::memset(out + got, 0, record_length_ - got);
@@ -58,7 +57,7 @@ bool RecordFile::ReadMany(int32_t first, int32_t count, uint8_t* out) {
   if (count < 0) return Fail("Bad record number");
   const size_t n = static_cast<size_t>(count) * record_length_;
   size_t got = 0;
-  if (!file_.ReadAt(offset, out, n, &got)) return Fail("Device I/O error");
+  if (platform::Status s = file_.ReadAt(offset, out, n, &got); !s.ok()) return Fail(s);
   std::memset(out + got, 0, n - got);
   return true;
 }
@@ -67,16 +66,16 @@ bool RecordFile::Write(int32_t number, const uint8_t* in) {
   int64_t offset = 0;
   if (!Position(number, &offset)) return false;
   written_ = true;
-  if (!file_.WriteAt(offset, in, record_length_)) return Fail("Disk write error");
+  if (platform::Status s = file_.WriteAt(offset, in, record_length_); !s.ok()) return Fail(s);
   return true;
 }
 
 bool RecordFile::Length(int64_t* length) {
   if (!file_.IsOpen()) return Fail("Bad file name or number");
   // Until this handle writes, the length the open measured is the length now.
-  const std::optional<int64_t> size = written_ ? file_.Size() : file_.SizeAtOpen();
-  if (!size) return Fail("Device I/O error");
-  *length = *size;
+  if (platform::Status s = written_ ? file_.Size(length) : file_.SizeAtOpen(length); !s.ok()) {
+    return Fail(s);
+  }
   return true;
 }
 
@@ -91,15 +90,14 @@ bool RecordFile::RecordCount(int32_t* count) {
 
 bool RecordFile::Flush() {
   if (!file_.IsOpen()) return Fail("Bad file name or number");
-  if (!file_.Flush() || (file_.created() && !platform::SyncFolderOf(path_))) {
-    return Fail("Device I/O error");
-  }
-  return true;
+  platform::Status s = file_.Flush();
+  if (s.ok() && file_.created()) s = platform::SyncFolderOf(path_);
+  return s.ok() || Fail(s);
 }
 
 bool RecordFile::Close() {
   if (!file_.IsOpen()) return true;
-  if (!file_.Close()) return Fail("Device I/O error");
+  if (platform::Status s = file_.Close(); !s.ok()) return Fail(s);
   return true;
 }
 
@@ -107,6 +105,8 @@ bool RecordFile::Fail(std::string what) {
   error_ = std::move(what);
   return false;
 }
+
+bool RecordFile::Fail(const platform::Status& status) { return Fail(status.ToString()); }
 
 // Record n lies at (n - 1) * L. The product is taken in 64 bits: for large n it passes 2^31.
 bool RecordFile::Position(int32_t number, int64_t* offset) {

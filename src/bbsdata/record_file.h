@@ -1,6 +1,7 @@
 // A file of fixed-length records, numbered from 1. Reads past the end give zero bytes, writes
 // extend the file, and a trailing partial record is not counted. Every failure is a false answer
-// with a short description for the caller's log line; nothing throws.
+// with a short description for the caller's log line (the cause the system gave, in the platform's
+// short words, for a failure of the file itself); nothing throws.
 #ifndef TOVAK_BBSDATA_RECORD_FILE_H_
 #define TOVAK_BBSDATA_RECORD_FILE_H_
 
@@ -45,6 +46,7 @@ class RecordFile {
  private:
   bool Open(const std::string& path, platform::OpenMode mode);
   bool Fail(std::string what);
+  bool Fail(const platform::Status& status);
   bool Position(int32_t number, int64_t* offset);
 
   size_t record_length_;

@@ -96,14 +96,18 @@ TEST_F(SequenceTest, SequenceNumberIsFlushedBeforeItIsHandedOut) {
     EXPECT_EQ(ops, expected);
   }
   ASSERT_TRUE(WriteFileBytes(kSeq, Le32(41)));
-  const platform::ScopedFaultHook hook([&](FileOp op, const std::string& path) {
-    return op == FileOp::kFlush && path.ends_with("DBSEQ.DAT");
-  });
+  const platform::ScopedFaultHook hook(
+      [&](FileOp op, const std::string& path) {
+        return op == FileOp::kFlush && path.ends_with("DBSEQ.DAT");
+      },
+      platform::Cause::kDiskFull);
   ErrorFlag flag = 0;
   EXPECT_EQ(GetSeqNum(board_.sys_paths, &flag), 0);
   EXPECT_EQ(flag, -1);
   EXPECT_EQ(ReadFileBytes(kSeq), Le32(42));  // written, but not handed out
-  EXPECT_EQ(Log(), std::vector<std::string>{"modNELB GetSeqNum - Device I/O error"});
+  EXPECT_EQ(Log(), std::vector<std::string>{"modNELB GetSeqNum - Disk full"});
+  EXPECT_EQ(LastAccessorFailure().procedure, "GetSeqNum");
+  EXPECT_EQ(LastAccessorFailure().description, "Disk full");
 }
 
 TEST_F(SequenceTest, SequenceNumberWithoutItsDirectoryFails) {

@@ -68,7 +68,7 @@ class Blocks {
 
 ReadAt ReaderOf(const platform::File& file) {
   return [&file](int64_t at, char* out, size_t n, size_t* got) {
-    return file.ReadAt(at, out, n, got);
+    return file.ReadAt(at, out, n, got).ok();
   };
 }
 

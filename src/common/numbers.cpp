@@ -1,13 +1,13 @@
 // The number readers and writers: the leading value of a text as the board's tools read it, the
 // clamped 32-bit reader, the whole-text reader of /FROM, decimal texts and half-even rounding.
+#include "common/numbers.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <exception>
 #include <limits>
 #include <system_error>
-
-#include "common/strings.h"
 
 namespace tovak {
 namespace {

@@ -1,13 +1,13 @@
 // Tests of the number readers and writers: TextToInt32, LeadingValue, ReadNumber, DecimalText and
 // RoundHalfEven.
+#include "common/numbers.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <optional>
 #include <string>
-
-#include "common/strings.h"
 
 namespace tovak {
 namespace {

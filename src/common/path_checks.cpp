@@ -63,7 +63,7 @@ int32_t FileLength(const std::string& path) {
 
 bool CopyFileOver(const std::string& source, const std::string& destination) {
   try {
-    return platform::CopyFileReplacing(Trim(source), Trim(destination));
+    return platform::CopyFileReplacing(Trim(source), Trim(destination)).ok();
   } catch (const std::exception&) {
     return false;
   }

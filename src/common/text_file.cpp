@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <optional>
 
 #include "common/path_checks.h"
 #include "common/strings.h"
@@ -15,29 +14,42 @@ namespace tovak {
 
 namespace {
 
+// Whether `status` is success; a failure is kept in `*kept` for the caller.
+bool Ok(const platform::Status& status, platform::Status* kept) {
+  if (status.ok()) return true;
+  *kept = status;
+  return false;
+}
+
 // Opens an existing file to be read whole and measures it: refused for a pattern, a missing file,
-// a directory, and a file of 2 GiB or more.
-bool OpenToRead(const std::string& path, platform::File* file, int64_t* length) {
+// a directory, and a file of 2 GiB or more. A failure of the platform is kept in `*status`.
+bool OpenToRead(const std::string& path, platform::File* file, int64_t* length,
+                platform::Status* status) {
   const std::string trimmed = Trim(path);
   // A pattern names no single file to read, even when FileExists finds a match for it. Opening
   // answers for existence too: a missing file or a directory does not open.
   if (trimmed.empty() || HasWildcards(trimmed)) return false;
-  if (!file->Open(trimmed, platform::OpenMode::kRead)) return false;
-  const std::optional<int64_t> size = file->SizeAtOpen();
-  if (!size || *size >= (int64_t{1} << 31)) return false;  // 2 GiB or more: refused
-  *length = *size;
+  int64_t size = 0;
+  if (!Ok(file->Open(trimmed, platform::OpenMode::kRead), status) ||
+      !Ok(file->SizeAtOpen(&size), status)) {
+    return false;
+  }
+  if (size >= (int64_t{1} << 31)) return false;  // 2 GiB or more: refused
+  *length = size;
   return true;
 }
 
 // Reads up to `n` bytes from the start of the file; a file cut short since it was measured gives
 // what is left.
-bool ReadHead(const platform::File& file, size_t n, std::string* content) {
+bool ReadHead(const platform::File& file, size_t n, std::string* content,
+              platform::Status* status) {
   std::string bytes(n, '\0');
   size_t total = 0;
   while (total < bytes.size()) {
     size_t got = 0;
-    if (!file.ReadAt(static_cast<int64_t>(total), bytes.data() + total, bytes.size() - total,
-                     &got)) {
+    if (!Ok(file.ReadAt(static_cast<int64_t>(total), bytes.data() + total, bytes.size() - total,
+                        &got),
+            status)) {
       return false;
     }
     if (got == 0) break;
@@ -57,7 +69,8 @@ struct Block {
 
 // Where the text of the file ends once trailing spaces and CR LF pairs are dropped, reading the
 // file in blocks from its end; `last` is left holding the last block read.
-bool StrippedFileLength(const platform::File& file, int64_t length, int64_t* end, Block* last) {
+bool StrippedFileLength(const platform::File& file, int64_t length, int64_t* end, Block* last,
+                        platform::Status* status) {
   char* const block = last->bytes;
   int64_t& block_start = last->start;
   int64_t& block_end = last->end;
@@ -72,7 +85,8 @@ bool StrippedFileLength(const platform::File& file, int64_t length, int64_t* end
       block_end = i + 1;
       const auto n = static_cast<size_t>(block_end - block_start);
       size_t got = 0;
-      if (!file.ReadAt(block_start, block, n, &got) || got != n) {
+      // A file cut short meanwhile reads as a failed read of the system.
+      if (!Ok(file.ReadAt(block_start, block, n, &got), status) || got != n) {
         failed = true;
         return '\0';
       }
@@ -90,21 +104,28 @@ bool ReadWholeFile(const std::string& path, std::string* content) {
     content->clear();
     platform::File file;
     int64_t length = 0;
-    return OpenToRead(path, &file, &length) && ReadHead(file, static_cast<size_t>(length), content);
+    platform::Status status;
+    return OpenToRead(path, &file, &length, &status) &&
+           ReadHead(file, static_cast<size_t>(length), content, &status);
   } catch (const std::exception&) {
     content->clear();
     return false;
   }
 }
 
-bool ReadStrippedText(const std::string& path, size_t limit, std::string* text) {
+bool ReadStrippedText(const std::string& path, size_t limit, std::string* text,
+                      platform::Status* status) {
+  platform::Status ignored;
+  if (status == nullptr) status = &ignored;
+  *status = platform::Status();
   try {
     text->clear();
     platform::File file;
     int64_t length = 0;
     int64_t end = 0;
     Block block;
-    if (!OpenToRead(path, &file, &length) || !StrippedFileLength(file, length, &end, &block)) {
+    if (!OpenToRead(path, &file, &length, status) ||
+        !StrippedFileLength(file, length, &end, &block, status)) {
       return false;
     }
     const auto stripped = static_cast<size_t>(end);  // below 2 GiB
@@ -114,7 +135,7 @@ bool ReadStrippedText(const std::string& path, size_t limit, std::string* text) 
       text->assign(block.bytes, wanted);
       return true;
     }
-    return ReadHead(file, wanted, text);
+    return ReadHead(file, wanted, text, status);
   } catch (const std::exception&) {
     text->clear();
     return false;
@@ -208,11 +229,11 @@ bool WriteTextFile(const std::string& path, const std::string& text, bool no_lin
     // Appending, so the end is found and written in one step: two programs writing the same file
     // (the shared error log) never put their lines over each other.
     if (!file.Open(trimmed, platform::OpenMode::kAppend)) return false;
-    const std::optional<int64_t> end = file.SizeAtOpen();
-    if (!end) return false;
+    int64_t end = 0;
+    if (!file.SizeAtOpen(&end)) return false;
     const std::string bytes = no_line_end ? text : text + "\r\n";
-    if (!bytes.empty() && !file.WriteAt(*end, bytes.data(), bytes.size())) return false;
-    return file.Close();
+    if (!bytes.empty() && !file.WriteAt(end, bytes.data(), bytes.size())) return false;
+    return file.Close().ok();
   } catch (const std::exception&) {
     return false;
   }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/status.h"
+
 namespace tovak {
 
 // Reads every byte of an existing file into `*content`. A missing file is false; an empty file is
@@ -13,8 +15,11 @@ namespace tovak {
 bool ReadWholeFile(const std::string& path, std::string* content);
 // The file's text with its trailing spaces and CR LF pairs dropped (as StripTrailingLineEnds
 // drops them), cut to its first `limit` bytes. Reads only those bytes and the trailing run, so a
-// file far longer than any message costs no more memory than the message. Fails as ReadWholeFile.
-bool ReadStrippedText(const std::string& path, size_t limit, std::string* text);
+// file far longer than any message costs no more memory than the message. Fails as ReadWholeFile;
+// with `status`, a failure of the system is kept there (a refusal of a pattern or of a file of
+// 2 GiB or more leaves it success).
+bool ReadStrippedText(const std::string& path, size_t limit, std::string* text,
+                      platform::Status* status = nullptr);
 // ReadStrippedText for a file without a length (a pipe, a FIFO): the stream is read to its end,
 // stripped as a whole and cut to its first `limit` bytes, keeping no more than `limit` bytes in
 // memory. False on a read error, with the platform's reason in `*reason`.

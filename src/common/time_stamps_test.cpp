@@ -7,7 +7,7 @@
 #include <ctime>
 #include <string>
 
-#include "common/strings.h"
+#include "common/numbers.h"
 
 namespace tovak {
 namespace {

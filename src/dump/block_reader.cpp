@@ -9,10 +9,7 @@ namespace tovak::dump {
 bool BlockReader::Open(const std::string& path) {
   block_length_ = 0;
   if (!file_.Open(path, platform::OpenMode::kRead)) return false;
-  const std::optional<int64_t> size = file_.SizeAtOpen();
-  if (!size) return false;
-  size_ = *size;
-  return true;
+  return file_.SizeAtOpen(&size_).ok();
 }
 
 bool BlockReader::Read(int64_t offset, char* out, size_t n, size_t* got) {
@@ -23,7 +20,7 @@ bool BlockReader::Read(int64_t offset, char* out, size_t n, size_t* got) {
   const int64_t block_end = block_start_ + static_cast<int64_t>(block_length_);
   if (offset < block_start_ || offset + static_cast<int64_t>(n) > block_end) {
     // A piece larger than a block goes straight to the caller's buffer.
-    if (n >= block_size_) return file_.ReadAt(offset, out, n, got);
+    if (n >= block_size_) return file_.ReadAt(offset, out, n, got).ok();
     block_.resize(block_size_);
     const size_t want =
         static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(block_size_), size_ - offset));

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bbsdata/message_base_files.h"
 #include "common/program_version.h"
 #include "dump/checks.h"
 #include "dump/file_identity.h"
@@ -96,7 +97,8 @@ int Run(int argc, char** argv) {
   if (files.empty()) return Usage("no file named");
   if (mode == Mode::kJson && files.size() != 1) return Usage("--json takes exactly one file");
   for (const std::string& file : files) {
-    if (NamesTextFile(file)) return Usage(file + " holds a base's texts: give the base's .DAT");
+    // A base's texts are read only through its .DAT.
+    if (IsBaseTextFile(file)) return Usage(file + " holds a base's texts: give the base's .DAT");
   }
 
   int status = kStatusWhole;

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "common/windows_1252.h"
+#include "platform/windows_1252.h"
 
 namespace tovak::dump {
 namespace {
@@ -21,7 +21,7 @@ std::string Dumped(const Json& value) {
 std::string FieldText(const MessageHeaderRecord& header, const Field& f) {
   std::string value = header.Text(f);
   value.erase(value.find_last_not_of(' ') + 1);
-  return Windows1252ToUtf8(value);
+  return platform::Windows1252ToUtf8(value);
 }
 
 Json FieldValue(const MessageHeaderRecord& header, const Field& f) {
@@ -95,7 +95,7 @@ void WriteMessages(MessageReader* listing, const Output& out) {
     const bool read = listing->ReadText(m, [&](std::string_view piece) {
       std::string& utf8 = text_piece.get_ref<std::string&>();
       utf8.clear();
-      AppendWindows1252AsUtf8(piece, &utf8);
+      platform::AppendWindows1252AsUtf8(piece, &utf8);
       const std::string quoted = Dumped(text_piece);
       out(std::string_view(quoted).substr(1, quoted.size() - 2));
     });

@@ -32,10 +32,6 @@ FileKind KindOfName(const std::string& path) {
   return IsBaseHeaderFile(path) ? FileKind::kBase : FileKind::kSpool;
 }
 
-bool NamesTextFile(const std::string& path) { return IsBaseTextFile(path); }
-
-std::string TextFileOfBase(const std::string& dat_path) { return BaseTextFileOf(dat_path); }
-
 bool MessageReader::Open(const std::string& path) {
   path_ = path;
   kind_ = KindOfName(path);
@@ -48,7 +44,7 @@ bool MessageReader::Open(const std::string& path) {
     text_file_exists_ = true;
     return true;
   }
-  text_path_ = TextFileOfBase(path);
+  text_path_ = BaseTextFileOf(path);
   // A base whose texts were never written has no .BIN: it reads as empty, as the board takes it.
   text_file_exists_ = platform::FileAttributes(text_path_).has_value();
   if (text_file_exists_ && !texts_.Open(text_path_)) {

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "dump/block_reader.h"
 #include "bbsdata/message_header.h"
+#include "dump/block_reader.h"
 
 namespace tovak::dump {
 
@@ -19,11 +19,6 @@ enum class FileKind { kBase, kSpool };
 
 // A base is named by its .DAT (in any letter case); any other name is read as a spool file.
 FileKind KindOfName(const std::string& path);
-// Whether the name is a base's text file (.BIN in any letter case), which is read only through
-// its .DAT.
-bool NamesTextFile(const std::string& path);
-// The .BIN beside a .DAT, its extension in the letter case of the .DAT's.
-std::string TextFileOfBase(const std::string& dat_path);
 
 struct Message {
   int64_t number = 0;  // 1-based: the record number in the .DAT, the entry number in a spool

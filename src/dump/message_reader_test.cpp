@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "bbsdata/message_base_files.h"
 #include "tests/fixture_board.h"
 #include "tests/message_files.h"
 #include "tests/scoped_temp_dir.h"
@@ -96,8 +97,8 @@ TEST(MessageReaderTest, TheKindComesFromTheName) {
   EXPECT_EQ(KindOfName("MSGS\\GENERAL.DAT"), FileKind::kBase);
   EXPECT_EQ(KindOfName("msgs/general.dat"), FileKind::kBase);
   EXPECT_EQ(KindOfName("DATA\\SPOOL.NET"), FileKind::kSpool);
-  EXPECT_EQ(TextFileOfBase("msgs/general.dat"), "msgs/general.bin");
-  EXPECT_EQ(TextFileOfBase("MSGS\\General.Dat"), "MSGS\\General.BIN");
+  EXPECT_EQ(BaseTextFileOf("msgs/general.dat"), "msgs/general.bin");
+  EXPECT_EQ(BaseTextFileOf("MSGS\\General.Dat"), "MSGS\\General.BIN");
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 
 #include <cstdio>
 
-#include "common/windows_1252.h"
 #include "dump/checks.h"
 #include "platform/console_io.h"
+#include "platform/windows_1252.h"
 
 namespace tovak::dump {
 namespace {
@@ -75,7 +75,7 @@ void PrintableText::Add(std::string_view text) {
     } else {
       // Through the code page's table; what comes out as a C1 control (U+0080 to U+009F, the
       // bytes the code page leaves undefined) is shown as the byte instead.
-      const std::string utf8 = Windows1252ToUtf8(std::string_view(&ch, 1));
+      const std::string utf8 = platform::Windows1252ToUtf8(std::string_view(&ch, 1));
       if (utf8.size() == 2 && utf8[0] == '\xC2' && static_cast<unsigned char>(utf8[1]) < 0xA0) {
         AppendHex(c, &printable);
       } else {

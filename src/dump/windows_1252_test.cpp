@@ -1,5 +1,5 @@
 // The dump's JSON takes every byte of the board's text through the code page table.
-#include "common/windows_1252.h"
+#include "platform/windows_1252.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ namespace {
 TEST(Windows1252Test, EveryByteGivesTextTheJsonLibraryWritesWithoutComplaint) {
   std::string all;
   for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
-  const std::string utf8 = Windows1252ToUtf8(all);
+  const std::string utf8 = platform::Windows1252ToUtf8(all);
   // dump() throws on bytes that are not UTF-8; with the strict handler that is the check.
   const std::string dumped = nlohmann::json(utf8).dump(-1, ' ', false);
   EXPECT_EQ(nlohmann::json::parse(dumped).get<std::string>(), utf8);

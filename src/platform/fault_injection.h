@@ -1,12 +1,15 @@
 // A seam for failures the machine cannot be made to produce on demand (the tests run as root, so
 // a permission never stops a write): every file operation of the platform layer asks the hook
-// first and fails when it answers true. Without a hook nothing is asked.
+// first and fails when it answers true, with the cause the hook was installed with. Without a hook
+// nothing is asked.
 #ifndef TOVAK_PLATFORM_FAULT_INJECTION_H_
 #define TOVAK_PLATFORM_FAULT_INJECTION_H_
 
 #include <functional>
 #include <string>
 #include <utility>
+
+#include "platform/status.h"
 
 namespace tovak::platform {
 
@@ -18,11 +21,12 @@ enum class FileOp {
   kOpen,
   kSize,
   kRead,
-  kWrite,  // an injected write failure writes half of the bytes first, as a full disk does
+  kWrite,  // an injected write failure writes half of the bytes first, as a full disk does, and
+           // reports a full disk unless another cause was asked for
   kTruncate,
   kFlush,        // File::Flush
   kFolderFlush,  // SyncFolderOf, with the path of the file whose entry it makes durable
-  kClose,  // the handle is released all the same
+  kClose,        // the handle is released all the same
   // The run lock's two calls, asked at every attempt: an injected failure is a lock the file
   // system refuses, not one another run holds.
   kLockFile,   // flock of the whole file (POSIX only)
@@ -31,32 +35,45 @@ enum class FileOp {
 
 using FaultHook = std::function<bool(FileOp op, const std::string& path)>;
 
-inline FaultHook& CurrentFaultHook() {
-  static FaultHook hook;
-  return hook;
+// The hook, and the cause its failures report: kNone for the operation's usual one (a full disk
+// for a write, an I/O error of the system otherwise).
+struct FaultSeam {
+  FaultHook hook;
+  Cause cause = Cause::kNone;
+};
+
+inline FaultSeam& CurrentFaultSeam() {
+  static FaultSeam seam;
+  return seam;
 }
 
 // Installs `hook` for every later file operation; an empty hook removes it.
-inline void SetFaultHook(FaultHook hook) { CurrentFaultHook() = std::move(hook); }
+inline void SetFaultHook(FaultHook hook, Cause cause = Cause::kNone) {
+  CurrentFaultSeam() = FaultSeam{std::move(hook), cause};
+}
 
 // Installs `hook` for the scope, and puts back the hook it found when the scope ends: a test that
 // fails or returns early leaves no fault behind for the next one.
 class ScopedFaultHook {
  public:
-  explicit ScopedFaultHook(FaultHook hook)
-      : previous_(std::exchange(CurrentFaultHook(), std::move(hook))) {}
-  ~ScopedFaultHook() { CurrentFaultHook() = std::move(previous_); }
+  explicit ScopedFaultHook(FaultHook hook, Cause cause = Cause::kNone)
+      : previous_(std::exchange(CurrentFaultSeam(), FaultSeam{std::move(hook), cause})) {}
+  ~ScopedFaultHook() { CurrentFaultSeam() = std::move(previous_); }
   ScopedFaultHook(const ScopedFaultHook&) = delete;
   ScopedFaultHook& operator=(const ScopedFaultHook&) = delete;
 
  private:
-  FaultHook previous_;
+  FaultSeam previous_;
 };
 
 inline bool FaultInjected(FileOp op, const std::string& path) {
-  const FaultHook& hook = CurrentFaultHook();
+  const FaultHook& hook = CurrentFaultSeam().hook;
   return hook && hook(op, path);
 }
+
+// The status an injected failure of `op` reports, with the system's own code for its cause.
+// Defined by each platform.
+Status InjectedFailure(FileOp op);
 
 }  // namespace tovak::platform
 

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/status.h"
+
 namespace tovak::platform {
 
 // Attribute bits as the board's platform numbers them.
@@ -32,16 +34,19 @@ std::string FirstMatchingEntry(const std::string& pattern, uint32_t mask);
 // query.
 std::optional<int64_t> FileSizeByName(const std::string& path);
 
-// Copies `source` over `destination`, replacing an existing file. True on success.
-bool CopyFileReplacing(const std::string& source, const std::string& destination);
+// The calls that change or open files answer a Status: success, or the cause of the failure as
+// the system gave it at the failing call.
 
-// Removes the file `path`. True on success.
-bool RemoveFile(const std::string& path);
+// Copies `source` over `destination`, replacing an existing file.
+Status CopyFileReplacing(const std::string& source, const std::string& destination);
+
+// Removes the file `path`.
+Status RemoveFile(const std::string& path);
 
 // Makes the folder entry of the file `path` durable, for a file just created or removed: a power
 // cut must not keep data that a lost entry would make unreachable. A no-op where the file system
-// keeps entries with the file's own flush. True on success.
-bool SyncFolderOf(const std::string& path);
+// keeps entries with the file's own flush.
+Status SyncFolderOf(const std::string& path);
 
 // What the file layer noticed since the last call that the error log should tell (two files on
 // the disk for one board name, one in UTF-8), one line each, and forgets it. Empty where the
@@ -53,10 +58,10 @@ std::vector<std::string> TakeFileNotes();
 // nothing to tell, and always on Windows.
 std::string WhyPathUnreachable(const std::string& path);
 
-// Selects the drive named by `letter` (a no-op where there are no drives). True on success.
-bool ChangeDrive(char letter);
-// Makes `path` the current directory. True on success.
-bool ChangeDirectory(const std::string& path);
+// Selects the drive named by `letter` (a no-op where there are no drives).
+Status ChangeDrive(char letter);
+// Makes `path` the current directory.
+Status ChangeDirectory(const std::string& path);
 
 // One state of one file: which file it is (device and inode, or volume and file index), its
 // length and its last write time (in the platform's own units). Two stamps that are equal mean
@@ -90,7 +95,7 @@ enum class WriterState {
 };
 
 // An open file, read and written at explicit byte offsets. Closed by Close() or the destructor.
-// Every call answers false (or nullopt) on failure and never throws.
+// Every call answers a failed Status (UnchangedForMs nullopt) on failure and never throws.
 class File {
  public:
   File() = default;
@@ -120,7 +125,7 @@ class File {
   }
   ~File() { Close(); }
 
-  bool Open(const std::string& path, OpenMode mode);
+  Status Open(const std::string& path, OpenMode mode);
   // Opens an existing `path` for reading only and asks the system whether another process holds
   // it open for writing. With kNone the file is open and writers are kept out until it is closed:
   // on Linux a read lease on this handle (a writer's open waits for its release), on Windows a
@@ -131,25 +136,33 @@ class File {
   bool IsOpen() const;
   // Whether the last Open created the file (kReadWrite on a missing file).
   bool created() const { return created_; }
-  // The file's length now.
-  std::optional<int64_t> Size() const;
+  // The file's length now, into `*size`.
+  Status Size(int64_t* size) const;
+  // The same, for a caller that needs no cause: nullopt on failure.
+  std::optional<int64_t> Size() const {
+    int64_t size = 0;
+    if (!Size(&size)) return std::nullopt;
+    return size;
+  }
   // The file's length as the open found it: for a caller that measures a file it just opened,
   // taken from the query the open made anyway where the platform makes one.
-  std::optional<int64_t> SizeAtOpen() const;
+  Status SizeAtOpen(int64_t* size) const;
   // The open file's stamp now.
   std::optional<FileStamp> Stamp() const;
   // Its stamp as the open found it, from the query the open made anyway where it makes one.
   std::optional<FileStamp> StampAtOpen() const;
   // Reads up to `n` bytes at `offset` into `buffer`; `*got` receives the count, short at the end of
-  // the file. False on an I/O error.
-  bool ReadAt(int64_t offset, void* buffer, size_t n, size_t* got) const;
-  // Writes all `n` bytes at `offset`, extending the file as needed. False unless all were written.
-  bool WriteAt(int64_t offset, const void* buffer, size_t n);
+  // the file. A failure is an I/O error.
+  Status ReadAt(int64_t offset, void* buffer, size_t n, size_t* got) const;
+  // Writes all `n` bytes at `offset`, extending the file as needed. A failure unless all were
+  // written.
+  Status WriteAt(int64_t offset, const void* buffer, size_t n);
   // Cuts or extends the file to `size` bytes.
-  bool Truncate(int64_t size);
-  // Puts what was written on the disk, the file's length included; true once it is there.
-  bool Flush();
-  bool Close();
+  Status Truncate(int64_t size);
+  // Puts what was written on the disk, the file's length included; success once it is there.
+  Status Flush();
+  // Releases the handle, whatever the answer.
+  Status Close();
 
  private:
   intptr_t handle_ = -1;

@@ -18,6 +18,13 @@ const std::string kSep(1, static_cast<char>(std::filesystem::path::preferred_sep
 
 void MakeDir(const std::string& path) { ASSERT_TRUE(std::filesystem::create_directory(path)); }
 
+// The length of the open file `f`, or nullopt when it cannot be taken.
+std::optional<int64_t> SizeOf(const File& f) {
+  int64_t size = 0;
+  if (!f.Size(&size)) return std::nullopt;
+  return size;
+}
+
 constexpr uint32_t kFileMask = 39;  // read-only, hidden, system, archive: any file, no directory
 
 TEST(FileAttributesTest, TellsFilesFromDirectoriesAndMissingPaths) {
@@ -182,13 +189,13 @@ TEST_F(FileTest, ReadModeNeedsAnExistingFile) {
 TEST_F(FileTest, ReadWriteModeCreatesEmptyOrKeepsContent) {
   File f;
   ASSERT_TRUE(f.Open(dir_.File("new.dat"), OpenMode::kReadWrite));
-  EXPECT_EQ(f.Size(), 0);
+  EXPECT_EQ(SizeOf(f), 0);
   EXPECT_TRUE(f.Close());
   EXPECT_EQ(FileSizeByName(dir_.File("new.dat")), 0);
 
   ASSERT_TRUE(WriteFileBytes(dir_.File("old.dat"), "content"));
   ASSERT_TRUE(f.Open(dir_.File("old.dat"), OpenMode::kReadWrite));
-  EXPECT_EQ(f.Size(), 7);
+  EXPECT_EQ(SizeOf(f), 7);
   EXPECT_TRUE(f.Close());
   EXPECT_EQ(ReadFileBytes(dir_.File("old.dat")), "content");
 }
@@ -220,7 +227,7 @@ TEST_F(FileTest, WritesOverwriteAndExtend) {
   EXPECT_TRUE(f.WriteAt(2, "XY", 2));
   EXPECT_TRUE(f.WriteAt(6, "gh", 2));  // appends at the end
   EXPECT_TRUE(f.WriteAt(10, "z", 1));  // leaves a gap of zero bytes
-  EXPECT_EQ(f.Size(), 11);
+  EXPECT_EQ(SizeOf(f), 11);
   ASSERT_TRUE(f.Close());
   EXPECT_EQ(ReadFileBytes(dir_.File("f")), std::string("abXYefgh\0\0z", 11));
 }
@@ -233,7 +240,7 @@ TEST_F(FileTest, AppendModeWritesAtTheEndWhateverTheOffset) {
   File second;
   ASSERT_TRUE(first.Open(dir_.File("log"), OpenMode::kAppend));
   ASSERT_TRUE(second.Open(dir_.File("log"), OpenMode::kAppend));
-  const auto end = first.Size();
+  const auto end = SizeOf(first);
   ASSERT_EQ(end, 5);
   EXPECT_TRUE(second.WriteAt(5, "second\r\n", 8));
   EXPECT_TRUE(first.WriteAt(*end, "first\r\n", 7));
@@ -261,9 +268,9 @@ TEST_F(FileTest, TruncateCutsAndExtends) {
   File f;
   ASSERT_TRUE(f.Open(dir_.File("f"), OpenMode::kReadWrite));
   ASSERT_TRUE(f.Truncate(2));
-  EXPECT_EQ(f.Size(), 2);
+  EXPECT_EQ(SizeOf(f), 2);
   ASSERT_TRUE(f.Truncate(4));
-  EXPECT_EQ(f.Size(), 4);
+  EXPECT_EQ(SizeOf(f), 4);
   ASSERT_TRUE(f.Close());
   EXPECT_EQ(ReadFileBytes(dir_.File("f")), std::string("ab\0\0", 4));
 }
@@ -274,7 +281,7 @@ TEST_F(FileTest, PositionsBeyondFourGigabytes) {
   File f;
   ASSERT_TRUE(f.Open(dir_.File("big"), OpenMode::kReadWrite));
   ASSERT_TRUE(f.WriteAt(offset, "hi", 2));
-  EXPECT_EQ(f.Size(), offset + 2);
+  EXPECT_EQ(SizeOf(f), offset + 2);
   ASSERT_TRUE(f.WriteAt(10, "lo", 2));
   char buffer[2] = {};
   size_t got = 0;
@@ -291,7 +298,7 @@ TEST_F(FileTest, ClosedAndMovedFromFilesRefuseEveryCall) {
   size_t got = 0;
   EXPECT_FALSE(f.ReadAt(0, buffer, 1, &got));
   EXPECT_FALSE(f.WriteAt(0, "x", 1));
-  EXPECT_FALSE(f.Size().has_value());
+  EXPECT_FALSE(SizeOf(f).has_value());
   EXPECT_FALSE(f.Close());
 
   ASSERT_TRUE(f.Open(dir_.File("f"), OpenMode::kReadWrite));

@@ -34,7 +34,9 @@ TEST(RunLockTest, OneHolderAtATimeAndTheFileStaysUsable) {
   EXPECT_TRUE(board.ReadAt(0, bytes, sizeof bytes, &got));
   EXPECT_EQ(std::string(bytes, got), "0123xy6789");
   // The lock leaves the file's length alone.
-  EXPECT_EQ(board.Size(), 10);
+  int64_t size = 0;
+  EXPECT_TRUE(board.Size(&size));
+  EXPECT_EQ(size, 10);
   board.Close();
 
   first.Release();

@@ -5,9 +5,9 @@
 
 #include <utility>
 
-#include "common/windows_1252.h"
 #include "platform/process.h"
 #include "platform/text_case.h"
+#include "platform/windows_1252.h"
 
 namespace tovak {
 namespace {
@@ -111,13 +111,14 @@ std::string GetParam(std::string_view argument_text, std::string_view name) {
 
 std::string GetBoardTextParam(std::string_view argument_text, std::string_view name) {
   std::string value = GetParam(argument_text, name);
-  return platform::ArgumentTextMayBeUtf8() ? Windows1252FromUtf8(value) : value;
+  return platform::ArgumentTextMayBeUtf8() ? platform::Windows1252FromUtf8(value) : value;
 }
 
 std::string GetBoardNameParam(std::string_view argument_text, std::string_view name) {
   std::string value = GetParam(argument_text, name);
   std::string board_text;
-  if (platform::ArgumentTextMayBeUtf8() && Windows1252FromUtf8Exactly(value, &board_text)) {
+  if (platform::ArgumentTextMayBeUtf8() &&
+      platform::Windows1252FromUtf8Exactly(value, &board_text)) {
     return board_text;
   }
   return value;

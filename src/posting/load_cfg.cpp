@@ -53,12 +53,12 @@ std::optional<std::string> LoadCfg(SysPathsRecord* paths, MainConfigRecord* main
   }
   // The drive is selected first, by the directory's first character; where there are no drive
   // letters only the directory change does anything.
-  if (!platform::ChangeDrive(main_dir[0])) {
-    AccessorFailed("LoadCfg", kModuleDryx, "Device unavailable", nullptr);
+  if (const platform::Status s = platform::ChangeDrive(main_dir[0]); !s.ok()) {
+    AccessorFailed("LoadCfg", kModuleDryx, s.ToString(), nullptr);
     return std::nullopt;
   }
-  if (!platform::ChangeDirectory(main_dir)) {
-    AccessorFailed("LoadCfg", kModuleDryx, "Path not found", nullptr);
+  if (const platform::Status s = platform::ChangeDirectory(main_dir); !s.ok()) {
+    AccessorFailed("LoadCfg", kModuleDryx, s.ToString(), nullptr);
     return std::nullopt;
   }
   const std::string main_cfg = MainConfigFile(*paths);

@@ -41,6 +41,11 @@ struct DatEnd {
   std::optional<Claim> claim;
 };
 
+// `what` and the cause the system gave, for a failure line.
+std::string Because(const std::string& what, const platform::Status& status) {
+  return status.ok() ? what : what + ": " + status.ToString();
+}
+
 bool AllNul(const uint8_t* bytes, size_t n) {
   return std::all_of(bytes, bytes + n, [](uint8_t b) { return b == 0; });
 }
@@ -51,11 +56,13 @@ DatEnd ReadDatEnd(const std::string& dat) {
   DatEnd end;
   platform::File file;
   if (!file.Open(dat, platform::OpenMode::kRead)) return end;
-  const auto size = file.SizeAtOpen();
-  if (!size) throw PostingFailure("Cannot measure " + dat);
-  end.length = *size;
+  int64_t size = 0;
+  if (const platform::Status s = file.SizeAtOpen(&size); !s.ok()) {
+    throw PostingFailure(Because("Cannot measure " + dat, s));
+  }
+  end.length = size;
   MessageHeaderRecord record;
-  for (int64_t at = *size / kHeaderSize * kHeaderSize; at > 0; at -= kHeaderSize) {
+  for (int64_t at = size / kHeaderSize * kHeaderSize; at > 0; at -= kHeaderSize) {
     size_t got = 0;
     if (!file.ReadAt(at - kHeaderSize, record.bytes.data(), record.bytes.size(), &got) ||
         got != record.bytes.size()) {
@@ -80,11 +87,12 @@ class PendingAppend {
   // Opens `path`, created when missing, and measures it.
   void Open(const std::string& path) {
     path_ = path;
-    if (!file_.Open(path, platform::OpenMode::kReadWrite))
-      throw PostingFailure("Cannot open " + path);
-    const auto size = file_.SizeAtOpen();
-    if (!size) Fail("Cannot measure " + path);
-    length_ = *size;
+    if (const platform::Status s = file_.Open(path, platform::OpenMode::kReadWrite); !s.ok()) {
+      throw PostingFailure(Because("Cannot open " + path, s));
+    }
+    if (const platform::Status s = file_.SizeAtOpen(&length_); !s.ok()) {
+      Fail(Because("Cannot measure " + path, s));
+    }
   }
 
   // The file's length before the append.
@@ -102,65 +110,83 @@ class PendingAppend {
     write_end_ = at + static_cast<int64_t>(bytes.size());
     overwritten_.resize(static_cast<size_t>(std::max<int64_t>(0, length_ - written_at_)));
     size_t got = 0;
-    if (!overwritten_.empty() &&
-        (!file_.ReadAt(written_at_, overwritten_.data(), overwritten_.size(), &got) ||
-         got != overwritten_.size())) {
-      overwritten_.clear();
-      written_at_ = -1;
-      Fail("Cannot read " + path_);
+    if (!overwritten_.empty()) {
+      const platform::Status s =
+          file_.ReadAt(written_at_, overwritten_.data(), overwritten_.size(), &got);
+      if (!s.ok() || got != overwritten_.size()) {
+        overwritten_.clear();
+        written_at_ = -1;
+        Fail(Because("Cannot read " + path_, s));
+      }
     }
     if (file_.created()) written_ = bytes;
     whole_ = false;
-    if (!file_.WriteAt(at, bytes.data(), bytes.size())) Fail("Cannot write " + path_);
+    if (const platform::Status s = file_.WriteAt(at, bytes.data(), bytes.size()); !s.ok()) {
+      Fail(Because("Cannot write " + path_, s));
+    }
     whole_ = true;
     // A torn tail longer than what goes over it is cut, so the file ends with the new bytes.
-    if (write_end_ < length_ && !file_.Truncate(write_end_)) Fail("Cannot cut " + path_);
-    if (!file_.Flush() || (file_.created() && !platform::SyncFolderOf(path_))) {
-      Fail("Cannot flush " + path_);
+    if (write_end_ < length_) {
+      if (const platform::Status s = file_.Truncate(write_end_); !s.ok()) {
+        Fail(Because("Cannot cut " + path_, s));
+      }
     }
+    platform::Status s = file_.Flush();
+    if (s.ok() && file_.created()) s = platform::SyncFolderOf(path_);
+    if (!s.ok()) Fail(Because("Cannot flush " + path_, s));
   }
 
   // Cuts the file to `end` (before anything is written) and puts the cut on the disk; a later
   // take-back returns there.
   void Cut(int64_t end) {
-    if (!file_.Truncate(end) || !file_.Flush()) throw PostingFailure("Cannot cut " + path_);
+    platform::Status s = file_.Truncate(end);
+    if (s.ok()) s = file_.Flush();
+    if (!s.ok()) throw PostingFailure(Because("Cannot cut " + path_, s));
     length_ = end;
   }
 
   // Measures the file again, for one that others append to.
   void Remeasure() {
-    const auto size = file_.Size();
-    if (!size) throw PostingFailure("Cannot measure " + path_);
-    length_ = *size;
+    if (const platform::Status s = file_.Size(&length_); !s.ok()) {
+      throw PostingFailure(Because("Cannot measure " + path_, s));
+    }
   }
 
   const platform::File& file() const { return file_; }
 
   // Puts the file back as it was and on the disk: removed when this post created it, otherwise cut
   // back with any partial record it overwrote restored. True on success; false, with the bytes
-  // left, when another writer has added to the file since.
+  // left, when another writer has added to the file since or the system refused a step (why is
+  // then in take_back_failure()).
   bool TakeBack() {
     if (written_at_ < 0 && !file_.created()) return true;  // nothing was written
     // Measured once, on the open handle, right before anything is cut.
-    const auto size = file_.Size();
-    if (!size || !OnlyOwnBytesAfter(*size)) return false;
+    int64_t size = 0;
+    if (const platform::Status s = file_.Size(&size); !s.ok()) return Refused(s);
+    if (!OnlyOwnBytesAfter(size)) return false;
     if (file_.created() && written_at_ <= 0) {
       // Only a file that is still the one at the path is removed.
       const auto own = file_.Stamp();
       const auto there = platform::StampOf(path_);
       file_.Close();
       if (!own || !there || !there->SameFile(*own)) return false;
-      return platform::RemoveFile(path_) && platform::SyncFolderOf(path_);
+      platform::Status s = platform::RemoveFile(path_);
+      if (s.ok()) s = platform::SyncFolderOf(path_);
+      return s.ok() || Refused(s);
     }
     // A write that failed before reaching the kept bytes' end leaves nothing of its own to cut.
-    if (*size < written_at_) return true;
+    if (size < written_at_) return true;
     // Cut to the record boundary first, so a run stopped in between leaves whole records.
-    bool ok = file_.Truncate(written_at_);
-    if (ok && !overwritten_.empty()) {
-      ok = file_.WriteAt(written_at_, overwritten_.data(), overwritten_.size());
+    platform::Status s = file_.Truncate(written_at_);
+    if (s.ok() && !overwritten_.empty()) {
+      s = file_.WriteAt(written_at_, overwritten_.data(), overwritten_.size());
     }
-    return ok && file_.Flush();
+    if (s.ok()) s = file_.Flush();
+    return s.ok() || Refused(s);
   }
+
+  // The cause the system gave for the last take-back's failing step; empty when it gave none.
+  const std::string& take_back_failure() const { return take_back_failure_; }
 
   // Whether a failed Write could not take the file back.
   bool stuck() const { return stuck_; }
@@ -179,8 +205,17 @@ class PendingAppend {
            written_.compare(0, now.size(), now) == 0;
   }
 
+  bool Refused(const platform::Status& status) {
+    take_back_failure_ = status.ToString();
+    return false;
+  }
+
+  // Takes the file back and throws `what`; the cause of a failed take-back goes beside it.
   [[noreturn]] void Fail(const std::string& what) {
     stuck_ = !TakeBack();
+    if (stuck_ && !take_back_failure_.empty()) {
+      throw PostingFailure(what + "; it cannot be taken back: " + take_back_failure_);
+    }
     throw PostingFailure(what);
   }
 
@@ -193,6 +228,7 @@ class PendingAppend {
   std::string overwritten_;
   std::string written_;  // what was written into a file this post created
   bool stuck_ = false;
+  std::string take_back_failure_;
 };
 
 void Note(const std::string& line) {
@@ -203,7 +239,9 @@ void Note(const std::string& line) {
 // of <db>.BIN, where no header points; the log says so.
 void TakeBackText(PendingAppend* text, const std::string& bin) {
   if (!text->TakeBack()) {
-    Note("Cannot take the text back from " + bin + "; its bytes stay there as unreferenced text");
+    const std::string& why = text->take_back_failure();
+    Note("Cannot take the text back from " + bin + (why.empty() ? "" : ": " + why) +
+         "; its bytes stay there as unreferenced text");
   }
 }
 
@@ -303,9 +341,17 @@ void AppendMessage(const MessagePaths& files, const TextPlacement& placement,
   } catch (const PostingFailure& failure) {
     // Header before text: a header never points at text that is gone. A spool entry that stays
     // keeps its header too, so the network never carries a message the base lacks.
-    if (queue.stuck() || !dat.TakeBack()) {
+    if (queue.stuck()) {
       throw PostingFailure(std::string(failure.what()) + "; the message stays in " + files.dat,
                            OutcomeKind::kPostedWithError);
+    }
+    if (!dat.TakeBack()) {
+      const std::string& why = dat.take_back_failure();
+      throw PostingFailure(
+          std::string(failure.what()) +
+              (why.empty() ? "" : "; " + files.dat + " cannot be taken back: " + why) +
+              "; the message stays in " + files.dat,
+          OutcomeKind::kPostedWithError);
     }
     TakeBackText(&text, files.bin);
     throw;

@@ -18,6 +18,7 @@
 #include "bbsdata/user_index.h"
 #include "bbsdata/users.h"
 #include "bbsdata/version_table.h"
+#include "common/numbers.h"
 #include "common/path_checks.h"
 #include "common/program_version.h"
 #include "common/strings.h"
@@ -126,8 +127,12 @@ std::string ComposeBody(const std::string& file, std::optional<std::string> stre
   std::string body;
   if (stream_text) {
     body = std::move(*stream_text);
-  } else if (!ReadStrippedText(file, kMaxTextLength, &body)) {
-    throw PostingFailure("Cannot read " + Trim(file));
+  } else {
+    platform::Status status;
+    if (!ReadStrippedText(file, kMaxTextLength, &body, &status)) {
+      throw PostingFailure("Cannot read " + Trim(file) +
+                           (status.ok() ? "" : ": " + status.ToString()));
+    }
   }
   Warn(TextWarnings(Trim(file), body));
   body += kCrLf;

@@ -292,6 +292,59 @@ TEST(PostingRunFaultTest, AFailedSpoolAppendTakesTheMessageBackWhateverFailsNext
   }
 }
 
+// The failure line names the cause the system gave for the failing call, and a take-back that fails
+// too adds its own cause beside it instead of putting it in its place.
+TEST(PostingRunFaultTest, TheFailureNamesItsCauseAndATakeBacksCauseGoesBesideIt) {
+  const std::string other = platform::InjectedFailure(FileOp::kTruncate).ToString();
+  const struct {
+    const char* name;
+    FileOp first_op;  // fails first: the failure of the append
+    const char* first_file;
+    FileOp then_op;  // fails next, in the take-back; kAttributes for none
+    const char* then_file;
+    std::vector<std::string> failure;  // the pieces of the line, in order
+  } cases[] = {
+      {"header write",
+       FileOp::kWrite,
+       "GENERAL.DAT",
+       FileOp::kAttributes,
+       "",
+       {"Cannot write ", "GENERAL.DAT: Disk full"}},
+      {"header write, its cut fails",
+       FileOp::kWrite,
+       "GENERAL.DAT",
+       FileOp::kTruncate,
+       "GENERAL.DAT",
+       {"Cannot write ", "GENERAL.DAT: Disk full; it cannot be taken back: " + other,
+        "; the message stays in ", "GENERAL.DAT"}},
+      {"spool write, the header's cut fails",
+       FileOp::kWrite,
+       "SPOOL.NET",
+       FileOp::kTruncate,
+       "GENERAL.DAT",
+       {"Cannot write ", "SPOOL.NET: Disk full; ", "GENERAL.DAT cannot be taken back: " + other,
+        "; the message stays in ", "GENERAL.DAT"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FaultBoard fixture;
+    ScopedCurrentDir in(fixture.path());
+    bool failed = false;
+    const Outcome outcome = Post([&](FileOp op, const std::string& path) {
+      if (!failed) return failed = op == c.first_op && BoardFileOf(path) == c.first_file;
+      return op == c.then_op && BoardFileOf(path) == c.then_file;
+    });
+    ASSERT_EQ(outcome.line, "error");
+    size_t at = 0;
+    for (const std::string& piece : c.failure) {
+      const size_t found = outcome.failure.find(piece, at);
+      ASSERT_NE(found, std::string::npos) << outcome.failure << "\n lacks: " << piece;
+      at = found + piece.size();
+    }
+    EXPECT_EQ(at, outcome.failure.size()) << outcome.failure;
+  }
+}
+
 // A file system without flock for the user file (NFS refuses it on a descriptor open only for
 // reading) still lets the post through: the range lock alone keeps the runs apart.
 TEST(PostingRunFaultTest, APostGoesOnWhenTheFileLockIsRefused) {

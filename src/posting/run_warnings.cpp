@@ -5,7 +5,7 @@
 #include <cctype>
 #include <map>
 
-#include "common/windows_1252.h"
+#include "platform/windows_1252.h"
 #include "posting/get_param.h"
 
 namespace tovak {
@@ -93,7 +93,7 @@ std::vector<std::string> TextWarnings(std::string_view file, std::string_view te
       break;
     }
   }
-  if (IsUtf8BeyondAscii(text)) {
+  if (platform::IsUtf8BeyondAscii(text)) {
     warnings.push_back(name +
                        " is in UTF-8, which the board shows in its own code page (\"\xC3\xA9\" "
                        "as \"\xC3\x83\xC2\xA9\"); convert it first: iconv -f UTF-8 -t "

@@ -528,7 +528,7 @@ TEST_F(PostingTest, UserFileThatCannotBeWritten) {
   const auto log = ErrorLogEntries(board.MainFile("KQZERROR.LOG"));
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(result.output, kBanner + kPosted + "\r\n");
-  EXPECT_EQ(log[0].rfind("modNELB PutUser - ", 0), 0u) << log[0];
+  EXPECT_EQ(log[0], "modNELB PutUser - Permission denied");
   EXPECT_EQ(ReadFileBytes(board.MessageBaseFile("GENERAL.DAT")).size(), offsets::kHeaderSize);
 }
 
@@ -599,6 +599,7 @@ TEST_F(PostingTest, AFailedSpoolAppendPostsNothing) {
   const auto log = ErrorLogEntries(board.MainFile("KQZERROR.LOG"));
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0].rfind("modStartup Main - Cannot open ", 0), 0u) << log[0];
+  EXPECT_TRUE(log[0].ends_with("SPOOL.NET: Permission denied")) << log[0];
 
   EXPECT_EQ(Run(board, "/FILE=NEWS.TXT /DB=GENERAL").output, kBanner + kPosted + "\r\n");
   const std::string dat = ReadFileBytes(board.MessageBaseFile("GENERAL.DAT"));

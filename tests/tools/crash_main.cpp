@@ -20,7 +20,6 @@
 #include "platform/process.h"
 #include "posting/entry.h"
 #include "tests/tools/lock_pause.h"
-#include "tests/tools/lock_pause.h"
 
 namespace {
 
@@ -63,15 +62,17 @@ std::string Env(const char* name) {
 bool Append(const std::string& path, const std::string& bytes) {
   tovak::platform::File file;
   if (!file.Open(path, tovak::platform::OpenMode::kAppend)) return false;
-  const auto end = file.Size();
-  return end && file.WriteAt(*end, bytes.data(), bytes.size()) && file.Close();
+  int64_t end = 0;
+  return file.Size(&end) && file.WriteAt(end, bytes.data(), bytes.size()) && file.Close();
 }
 
 void CopyContent(const std::string& from, const std::string& to) {
   tovak::platform::File in;
   std::string bytes;
   if (in.Open(from, tovak::platform::OpenMode::kRead)) {
-    bytes.resize(static_cast<size_t>(in.Size().value_or(0)));
+    int64_t size = 0;
+    if (!in.Size(&size)) size = 0;
+    bytes.resize(static_cast<size_t>(size));
     size_t got = 0;
     in.ReadAt(0, bytes.data(), bytes.size(), &got);
     bytes.resize(got);

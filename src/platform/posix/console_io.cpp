@@ -29,7 +29,9 @@ TerminalState& Terminal() {
 void ConsoleOpen() {
   // Interrupt and quit keys, a hang-up and a reader that went away must not end a run. SIGTTOU is
   // ignored too: a run started in the background would otherwise stop at tcsetattr or tcflush.
-  for (int signal_number : {SIGINT, SIGQUIT, SIGHUP, SIGPIPE, SIGTTOU}) {
+  // A file size limit (ulimit -f) must not end one either: the write fails instead, as on a full
+  // disk, and the run takes its error path.
+  for (int signal_number : {SIGINT, SIGQUIT, SIGHUP, SIGPIPE, SIGTTOU, SIGXFSZ}) {
     signal(signal_number, SIG_IGN);
   }
   TerminalState& terminal = Terminal();

@@ -17,6 +17,7 @@
 #include "platform/fault_injection.h"
 #include "platform/posix/case_table.h"
 #include "platform/posix/native_path.h"
+#include "platform/posix/os_error.h"
 #include "platform/posix/wine_drive.h"
 #include "platform/text_case.h"
 
@@ -137,40 +138,47 @@ std::optional<int64_t> FileSizeByName(const std::string& path) {
   return static_cast<int64_t>(st.st_size);
 }
 
-bool RemoveFile(const std::string& path) {
-  if (FaultInjected(FileOp::kRemove, path)) return false;
-  return OnPath(path, [](const char* p) { return unlink(p) == 0; });
+Status RemoveFile(const std::string& path) {
+  if (FaultInjected(FileOp::kRemove, path)) return InjectedFailure(FileOp::kRemove);
+  if (OnPath(path, [](const char* p) { return unlink(p) == 0; })) return Status();
+  return PathErrnoStatus(errno, path);
 }
 
 // Replaces the destination's content in place, as the board's platform copy does. Copying a file
 // onto itself fails instead of truncating it; a missing source leaves the destination untouched.
-bool CopyFileReplacing(const std::string& source, const std::string& destination) {
-  if (FaultInjected(FileOp::kCopy, destination)) return false;
+Status CopyFileReplacing(const std::string& source, const std::string& destination) {
+  if (FaultInjected(FileOp::kCopy, destination)) return InjectedFailure(FileOp::kCopy);
   File in;
-  if (!in.Open(source, OpenMode::kRead)) return false;
+  if (Status s = in.Open(source, OpenMode::kRead); !s.ok()) return s;
   File out;
+  if (Status s = out.Open(destination, OpenMode::kReadWrite); !s.ok()) return s;
   struct stat in_st;
   struct stat out_st;
-  if (!OnPath(source, [&in_st](const char* p) { return stat(p, &in_st) == 0; }) ||
-      !out.Open(destination, OpenMode::kReadWrite) ||
-      !OnPath(destination, [&out_st](const char* p) { return stat(p, &out_st) == 0; }) ||
-      (in_st.st_dev == out_st.st_dev && in_st.st_ino == out_st.st_ino) || !out.Truncate(0)) {
-    return false;
+  if (!OnPath(source, [&in_st](const char* p) { return stat(p, &in_st) == 0; })) {
+    return PathErrnoStatus(errno, source);
   }
+  if (!OnPath(destination, [&out_st](const char* p) { return stat(p, &out_st) == 0; })) {
+    return PathErrnoStatus(errno, destination);
+  }
+  // The board's platform refuses a copy onto the source itself as a sharing violation.
+  if (in_st.st_dev == out_st.st_dev && in_st.st_ino == out_st.st_ino) {
+    return Status(Cause::kLocked, EBUSY);
+  }
+  if (Status s = out.Truncate(0); !s.ok()) return s;
   char buffer[65536];
   int64_t offset = 0;
   for (;;) {
     size_t got = 0;
-    if (!in.ReadAt(offset, buffer, sizeof buffer, &got)) return false;
+    if (Status s = in.ReadAt(offset, buffer, sizeof buffer, &got); !s.ok()) return s;
     if (got == 0) break;
-    if (!out.WriteAt(offset, buffer, got)) return false;
+    if (Status s = out.WriteAt(offset, buffer, got); !s.ok()) return s;
     offset += static_cast<int64_t>(got);
   }
   return out.Close();
 }
 
-bool SyncFolderOf(const std::string& path) {
-  if (FaultInjected(FileOp::kFolderFlush, path)) return false;
+Status SyncFolderOf(const std::string& path) {
+  if (FaultInjected(FileOp::kFolderFlush, path)) return InjectedFailure(FileOp::kFolderFlush);
   const std::string native = NativePath(path);
   const size_t slash = native.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : native.substr(0, slash + 1);
@@ -180,47 +188,58 @@ bool SyncFolderOf(const std::string& path) {
         fd = open(p, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         return fd >= 0;
       })) {
-    return false;
+    return PathErrnoStatus(errno, folder);
   }
-  const bool synced = fsync(fd) == 0;
-  return close(fd) == 0 && synced;
+  Status status;
+  if (fsync(fd) != 0) status = ErrnoStatus(errno);
+  if (close(fd) != 0 && status.ok()) status = ErrnoStatus(errno);
+  return status;
 }
 
 std::vector<std::string> TakeFileNotes() { return TakeNameNotes(); }
 
 std::string WhyPathUnreachable(const std::string& path) { return WhyNoWineDrive(path); }
 
-bool ChangeDrive(char /*letter*/) { return true; }
+Status ChangeDrive(char /*letter*/) { return Status(); }
 
-bool ChangeDirectory(const std::string& path) {
-  if (path.empty() || !OnPath(path, [](const char* p) { return chdir(p) == 0; })) return false;
+Status ChangeDirectory(const std::string& path) {
+  if (path.empty()) return Status(Cause::kPathNotFound, ENOENT);
+  if (!OnPath(path, [](const char* p) { return chdir(p) == 0; })) {
+    const Status status = ErrnoStatus(errno);
+    // The board's platform names a folder that is not there a missing path.
+    return status.cause() == Cause::kFileNotFound ? Status(Cause::kPathNotFound, status.code())
+                                                  : status;
+  }
   RememberCurrentFolder(path);
-  return true;
+  return Status();
 }
 
-bool File::Open(const std::string& path, OpenMode mode) {
+Status File::Open(const std::string& path, OpenMode mode) {
   Close();
   created_ = false;
   append_ = mode == OpenMode::kAppend;
-  if (path.empty() || FaultInjected(FileOp::kOpen, path)) return false;
+  if (path.empty()) return Status(Cause::kFileNotFound, ENOENT);
+  if (FaultInjected(FileOp::kOpen, path)) return InjectedFailure(FileOp::kOpen);
   int flags = mode == OpenMode::kRead ? O_RDONLY : O_RDWR | O_CREAT;
   // With O_APPEND, Linux's pwrite ignores its offset and writes at the end.
   if (append_) flags |= O_APPEND;
   // Non-blocking, so a named pipe in a file's place is refused at once instead of waiting for a
   // writer for ever; the flag means nothing to the regular files that pass the check below.
   const int fd = OpenPath(path, flags | O_CLOEXEC | O_NONBLOCK, &created_);
-  if (fd < 0) return false;
+  if (fd < 0) return PathErrnoStatus(errno, path);
   // Only regular files open, as on the board's platform: a directory is not a file.
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  // Anything else is refused as the board's platform refuses a folder.
+  const int error = fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EISDIR;
+  if (error != 0) {
     close(fd);
-    return false;
+    return ErrnoStatus(error);
   }
   handle_ = fd;
   size_at_open_ = static_cast<int64_t>(st.st_size);
   stamp_at_open_ = StampFrom(st);
   path_ = path;
-  return true;
+  return Status();
 }
 
 WriterState File::OpenDenyingWriters(const std::string& path) {
@@ -259,19 +278,21 @@ std::optional<FileStamp> File::StampAtOpen() const {
 
 bool File::IsOpen() const { return handle_ >= 0; }
 
-std::optional<int64_t> File::Size() const {
+Status File::Size(int64_t* size) const {
+  if (!IsOpen()) return Status(Cause::kOther, EBADF);
+  if (FaultInjected(FileOp::kSize, path_)) return InjectedFailure(FileOp::kSize);
   struct stat st;
-  if (!IsOpen() || FaultInjected(FileOp::kSize, path_) ||
-      fstat(static_cast<int>(handle_), &st) != 0) {
-    return std::nullopt;
-  }
-  return static_cast<int64_t>(st.st_size);
+  if (fstat(static_cast<int>(handle_), &st) != 0) return ErrnoStatus(errno);
+  *size = static_cast<int64_t>(st.st_size);
+  return Status();
 }
 
-std::optional<int64_t> File::SizeAtOpen() const {
+Status File::SizeAtOpen(int64_t* size) const {
   // The open's own fstat measured the file: no second query.
-  if (!IsOpen() || FaultInjected(FileOp::kSize, path_)) return std::nullopt;
-  return size_at_open_;
+  if (!IsOpen()) return Status(Cause::kOther, EBADF);
+  if (FaultInjected(FileOp::kSize, path_)) return InjectedFailure(FileOp::kSize);
+  *size = size_at_open_;
+  return Status();
 }
 
 std::optional<FileStamp> File::Stamp() const {
@@ -283,28 +304,31 @@ std::optional<FileStamp> File::Stamp() const {
   return StampFrom(st);
 }
 
-bool File::ReadAt(int64_t offset, void* buffer, size_t n, size_t* got) const {
+Status File::ReadAt(int64_t offset, void* buffer, size_t n, size_t* got) const {
   *got = 0;
-  if (!IsOpen() || offset < 0 || FaultInjected(FileOp::kRead, path_)) return false;
+  if (!IsOpen()) return Status(Cause::kOther, EBADF);
+  if (offset < 0) return Status(Cause::kOther, EINVAL);
+  if (FaultInjected(FileOp::kRead, path_)) return InjectedFailure(FileOp::kRead);
   char* out = static_cast<char*>(buffer);
   while (*got < n) {
     const ssize_t r = pread(static_cast<int>(handle_), out + *got, n - *got,
                             static_cast<off_t>(offset + static_cast<int64_t>(*got)));
     if (r < 0 && errno == EINTR) continue;
-    if (r < 0) return false;
+    if (r < 0) return ErrnoStatus(errno);
     if (r == 0) break;  // end of file
     *got += static_cast<size_t>(r);
   }
-  return true;
+  return Status();
 }
 
-bool File::WriteAt(int64_t offset, const void* buffer, size_t n) {
-  if (!IsOpen() || offset < 0) return false;
+Status File::WriteAt(int64_t offset, const void* buffer, size_t n) {
+  if (!IsOpen()) return Status(Cause::kOther, EBADF);
+  if (offset < 0) return Status(Cause::kOther, EINVAL);
   if (FaultInjected(FileOp::kWrite, path_)) {
     const ssize_t ignored =
         pwrite(static_cast<int>(handle_), buffer, n / 2, static_cast<off_t>(offset));
     (void)ignored;
-    return false;
+    return InjectedFailure(FileOp::kWrite);
   }
   const char* in = static_cast<const char*>(buffer);
   size_t done = 0;
@@ -312,34 +336,42 @@ bool File::WriteAt(int64_t offset, const void* buffer, size_t n) {
     const ssize_t w = pwrite(static_cast<int>(handle_), in + done, n - done,
                              static_cast<off_t>(offset + static_cast<int64_t>(done)));
     if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
+    if (w < 0) return ErrnoStatus(errno);
+    if (w == 0) return ErrnoStatus(0);
     done += static_cast<size_t>(w);
   }
-  return true;
+  return Status();
 }
 
-bool File::Truncate(int64_t size) {
-  return IsOpen() && size >= 0 && !FaultInjected(FileOp::kTruncate, path_) &&
-         ftruncate(static_cast<int>(handle_), static_cast<off_t>(size)) == 0;
+Status File::Truncate(int64_t size) {
+  if (!IsOpen()) return Status(Cause::kOther, EBADF);
+  if (size < 0) return Status(Cause::kOther, EINVAL);
+  if (FaultInjected(FileOp::kTruncate, path_)) return InjectedFailure(FileOp::kTruncate);
+  if (ftruncate(static_cast<int>(handle_), static_cast<off_t>(size)) != 0) {
+    return ErrnoStatus(errno);
+  }
+  return Status();
 }
 
-bool File::Flush() {
-  if (!IsOpen() || FaultInjected(FileOp::kFlush, path_)) return false;
+Status File::Flush() {
+  if (!IsOpen()) return Status(Cause::kOther, EBADF);
+  if (FaultInjected(FileOp::kFlush, path_)) return InjectedFailure(FileOp::kFlush);
   int r;
   do {
     r = fdatasync(static_cast<int>(handle_));
   } while (r != 0 && errno == EINTR);
-  return r == 0;
+  return r == 0 ? Status() : ErrnoStatus(errno);
 }
 
-bool File::Close() {
-  if (!IsOpen()) return false;
+Status File::Close() {
+  if (!IsOpen()) return Status(Cause::kOther, EBADF);
   const int fd = static_cast<int>(std::exchange(handle_, -1));
 #ifdef F_SETLEASE
   if (std::exchange(guarded_, false)) fcntl(fd, F_SETLEASE, F_UNLCK);
 #endif
   const bool injected = FaultInjected(FileOp::kClose, path_);
-  return close(fd) == 0 && !injected;
+  if (close(fd) != 0) return ErrnoStatus(errno);
+  return injected ? InjectedFailure(FileOp::kClose) : Status();
 }
 
 }  // namespace tovak::platform

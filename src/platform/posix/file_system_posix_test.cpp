@@ -123,7 +123,7 @@ TEST(PosixFileSystemTest, NamesMatchWithoutRegardToLetterCase) {
             2);
 
   const std::filesystem::path before = std::filesystem::current_path();
-  const bool moved = ChangeDirectory(msgs);
+  const bool moved = ChangeDirectory(msgs).ok();
   const std::filesystem::path now = std::filesystem::current_path();
   std::filesystem::current_path(before);
   ASSERT_TRUE(moved);

@@ -14,9 +14,9 @@
 #include <string_view>
 #include <utility>
 
-#include "common/windows_1252.h"
 #include "platform/posix/case_table.h"
 #include "platform/posix/wine_drive.h"
+#include "platform/windows_1252.h"
 
 namespace tovak::platform {
 namespace {
@@ -175,8 +175,13 @@ int OpenPath(const std::string& path, int flags, bool* created) {
   const int fd = open(native.c_str(), flags & ~O_CREAT, 0666);
   if (fd >= 0) NoteTwoForms(native);
   if (fd >= 0 || !NameNotFound()) return fd;
+  const int not_found = errno;
   const std::string matched = MatchingCase(native);
-  if ((flags & O_CREAT) == 0) return matched == native ? -1 : open(matched.c_str(), flags);
+  if ((flags & O_CREAT) == 0) {
+    if (matched != native) return open(matched.c_str(), flags);
+    errno = not_found;  // as the open left it, whatever the search of the folders set
+    return -1;
+  }
   // Exclusive, to know whether this call made the file; one that appeared meanwhile is opened.
   const int made = open(matched.c_str(), flags | O_EXCL, 0666);
   if (made >= 0 || errno != EEXIST) {

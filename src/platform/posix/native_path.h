@@ -6,6 +6,7 @@
 #ifndef TOVAK_PLATFORM_POSIX_NATIVE_PATH_H_
 #define TOVAK_PLATFORM_POSIX_NATIVE_PATH_H_
 
+#include <cerrno>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,7 +39,7 @@ void NoteTwoForms(const std::string& native);
 
 // Runs `call`, one system call on a POSIX path that answers true on success, on the names as
 // typed, and again on the names as the entries have them when one of the typed names does not
-// exist.
+// exist. On failure errno is the failing call's.
 template <typename Call>
 bool OnPath(const std::string& path, Call call) {
   const std::string native = NativePath(path);
@@ -47,8 +48,11 @@ bool OnPath(const std::string& path, Call call) {
     return true;
   }
   if (!NameNotFound()) return false;
+  const int not_found = errno;
   const std::string matched = MatchingCase(native);
-  return matched != native && call(matched.c_str());
+  if (matched != native) return call(matched.c_str());
+  errno = not_found;  // as the call left it, whatever the search of the folders set
+  return false;
 }
 
 // open(2) on a board path, names matched as OnPath does; a file created by O_CREAT takes its last

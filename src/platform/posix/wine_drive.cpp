@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/windows_1252.h"
+
 namespace tovak::platform {
 namespace {
 

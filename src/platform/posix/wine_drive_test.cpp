@@ -189,7 +189,7 @@ TEST_F(WineDriveTest, TheFileLayerFindsTheBoardBelowADrive) {
   EXPECT_TRUE(fs::exists(Prefix("drive_c/BBS/Msgs/GENERAL.BIN")));
 
   const fs::path before = fs::current_path();
-  const bool moved = ChangeDirectory("C:\\BBS\\MSGS");
+  const bool moved = ChangeDirectory("C:\\BBS\\MSGS").ok();
   const fs::path now = fs::current_path();
   ChangeDirectory(before.string());
   ASSERT_TRUE(moved);

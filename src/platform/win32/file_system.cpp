@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/fault_injection.h"
+#include "platform/win32/os_error.h"
 
 namespace tovak::platform {
 namespace {
@@ -23,6 +24,11 @@ OVERLAPPED At(int64_t offset) {
 
 // ReadFile and WriteFile take at most a DWORD of bytes per call.
 constexpr size_t kMaxChunk = 1u << 30;
+
+// The answer of a kernel32 call that reports success as non-zero.
+Status Checked(BOOL result) { return result ? Status() : LastErrorStatus(); }
+
+Status NotOpen() { return SystemErrorStatus(ERROR_INVALID_HANDLE); }
 
 uint64_t Join(DWORD high, DWORD low) { return (static_cast<uint64_t>(high) << 32) | low; }
 
@@ -89,39 +95,44 @@ std::optional<int64_t> FileSizeByName(const std::string& path) {
                               data.nFileSizeLow);
 }
 
-bool RemoveFile(const std::string& path) {
-  if (FaultInjected(FileOp::kRemove, path)) return false;
-  return DeleteFileA(path.c_str()) != 0;
+Status RemoveFile(const std::string& path) {
+  if (FaultInjected(FileOp::kRemove, path)) return InjectedFailure(FileOp::kRemove);
+  return Checked(DeleteFileA(path.c_str()));
 }
 
-bool CopyFileReplacing(const std::string& source, const std::string& destination) {
-  if (FaultInjected(FileOp::kCopy, destination)) return false;
-  return CopyFileA(source.c_str(), destination.c_str(), FALSE) != 0;
+Status CopyFileReplacing(const std::string& source, const std::string& destination) {
+  if (FaultInjected(FileOp::kCopy, destination)) return InjectedFailure(FileOp::kCopy);
+  return Checked(CopyFileA(source.c_str(), destination.c_str(), FALSE));
 }
 
 // NTFS journals a folder entry with the file; FlushFileBuffers on the file covers the rest. Nothing
 // is done, so nothing is reported to the fault seam either.
-bool SyncFolderOf(const std::string& /*path*/) { return true; }
+Status SyncFolderOf(const std::string& /*path*/) { return Status(); }
 
 // Windows maps its own paths and names; there is nothing to add to its answers.
 std::vector<std::string> TakeFileNotes() { return {}; }
 
 std::string WhyPathUnreachable(const std::string& /*path*/) { return ""; }
 
-bool ChangeDrive(char letter) {
+Status ChangeDrive(char letter) {
   if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-  if (letter < 'A' || letter > 'Z') return false;
+  if (letter < 'A' || letter > 'Z') return SystemErrorStatus(ERROR_INVALID_DRIVE);
   const char drive[] = {letter, ':', '\0'};
-  return SetCurrentDirectoryA(drive) != 0;
+  return Checked(SetCurrentDirectoryA(drive));
 }
 
-bool ChangeDirectory(const std::string& path) { return SetCurrentDirectoryA(path.c_str()) != 0; }
+Status ChangeDirectory(const std::string& path) {
+  const Status status = Checked(SetCurrentDirectoryA(path.c_str()));
+  // The last name of the path is a folder: missing, it is a missing path, not a missing file.
+  return status.cause() == Cause::kFileNotFound ? Status(Cause::kPathNotFound, status.code())
+                                                : status;
+}
 
-bool File::Open(const std::string& path, OpenMode mode) {
+Status File::Open(const std::string& path, OpenMode mode) {
   Close();
   created_ = false;
   append_ = mode == OpenMode::kAppend;
-  if (FaultInjected(FileOp::kOpen, path)) return false;
+  if (FaultInjected(FileOp::kOpen, path)) return InjectedFailure(FileOp::kOpen);
   const bool write = mode != OpenMode::kRead;
   // Append access alone: the system writes at the end, never over what another writer just added.
   const DWORD access = append_ ? GENERIC_READ | FILE_APPEND_DATA
@@ -130,23 +141,23 @@ bool File::Open(const std::string& path, OpenMode mode) {
   const HANDLE h =
       CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, write ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
+  if (h == INVALID_HANDLE_VALUE) return LastErrorStatus();
   // OPEN_ALWAYS reports a file that was already there; anything else was made by this call.
   created_ = write && GetLastError() != ERROR_ALREADY_EXISTS;
   handle_ = reinterpret_cast<intptr_t>(h);
   path_ = path;
-  return true;
+  return Status();
 }
 
 bool File::IsOpen() const { return AsHandle(handle_) != INVALID_HANDLE_VALUE; }
 
-std::optional<int64_t> File::Size() const {
-  LARGE_INTEGER size = {};
-  if (!IsOpen() || FaultInjected(FileOp::kSize, path_) ||
-      !GetFileSizeEx(AsHandle(handle_), &size)) {
-    return std::nullopt;
-  }
-  return static_cast<int64_t>(size.QuadPart);
+Status File::Size(int64_t* size) const {
+  if (!IsOpen()) return NotOpen();
+  if (FaultInjected(FileOp::kSize, path_)) return InjectedFailure(FileOp::kSize);
+  LARGE_INTEGER length = {};
+  if (!GetFileSizeEx(AsHandle(handle_), &length)) return LastErrorStatus();
+  *size = static_cast<int64_t>(length.QuadPart);
+  return Status();
 }
 
 std::optional<FileStamp> File::StampAtOpen() const { return Stamp(); }
@@ -173,16 +184,18 @@ WriterState File::OpenDenyingWriters(const std::string& path) {
 bool File::WritersKeptOut() const { return guarded_ && IsOpen(); }
 
 // The open made no query of the file's length: the first one is made now.
-std::optional<int64_t> File::SizeAtOpen() const { return Size(); }
+Status File::SizeAtOpen(int64_t* size) const { return Size(size); }
 
 std::optional<FileStamp> File::Stamp() const {
   if (!IsOpen() || FaultInjected(FileOp::kSize, path_)) return std::nullopt;
   return StampOfHandle(AsHandle(handle_));
 }
 
-bool File::ReadAt(int64_t offset, void* buffer, size_t n, size_t* got) const {
+Status File::ReadAt(int64_t offset, void* buffer, size_t n, size_t* got) const {
   *got = 0;
-  if (!IsOpen() || offset < 0 || FaultInjected(FileOp::kRead, path_)) return false;
+  if (!IsOpen()) return NotOpen();
+  if (offset < 0) return SystemErrorStatus(ERROR_NEGATIVE_SEEK);
+  if (FaultInjected(FileOp::kRead, path_)) return InjectedFailure(FileOp::kRead);
   char* out = static_cast<char*>(buffer);
   while (*got < n) {
     const DWORD chunk = static_cast<DWORD>(n - *got < kMaxChunk ? n - *got : kMaxChunk);
@@ -190,21 +203,23 @@ bool File::ReadAt(int64_t offset, void* buffer, size_t n, size_t* got) const {
     DWORD read = 0;
     if (!ReadFile(AsHandle(handle_), out + *got, chunk, &read, &position)) {
       // A positioned read that starts at or past the end reports the end as an error.
-      return GetLastError() == ERROR_HANDLE_EOF;
+      const DWORD error = GetLastError();
+      return error == ERROR_HANDLE_EOF ? Status() : SystemErrorStatus(error);
     }
     if (read == 0) break;
     *got += read;
   }
-  return true;
+  return Status();
 }
 
-bool File::WriteAt(int64_t offset, const void* buffer, size_t n) {
-  if (!IsOpen() || offset < 0) return false;
+Status File::WriteAt(int64_t offset, const void* buffer, size_t n) {
+  if (!IsOpen()) return NotOpen();
+  if (offset < 0) return SystemErrorStatus(ERROR_NEGATIVE_SEEK);
   if (FaultInjected(FileOp::kWrite, path_)) {
     OVERLAPPED position = At(offset);
     DWORD written = 0;
     WriteFile(AsHandle(handle_), buffer, static_cast<DWORD>(n / 2), &written, &position);
-    return false;
+    return InjectedFailure(FileOp::kWrite);
   }
   const char* in = static_cast<const char*>(buffer);
   size_t done = 0;
@@ -214,32 +229,40 @@ bool File::WriteAt(int64_t offset, const void* buffer, size_t n) {
     // An offset of all ones asks for the end of the file.
     if (append_) position.Offset = position.OffsetHigh = 0xFFFFFFFFu;
     DWORD written = 0;
-    if (!WriteFile(AsHandle(handle_), in + done, chunk, &written, &position) || written == 0) {
-      return false;
+    if (!WriteFile(AsHandle(handle_), in + done, chunk, &written, &position)) {
+      return LastErrorStatus();
     }
+    // A write that wrote nothing without an error had no room.
+    if (written == 0) return SystemErrorStatus(ERROR_DISK_FULL);
     done += written;
   }
-  return true;
+  return Status();
 }
 
-bool File::Truncate(int64_t size) {
-  if (!IsOpen() || size < 0 || FaultInjected(FileOp::kTruncate, path_)) return false;
+Status File::Truncate(int64_t size) {
+  if (!IsOpen()) return NotOpen();
+  if (size < 0) return SystemErrorStatus(ERROR_NEGATIVE_SEEK);
+  if (FaultInjected(FileOp::kTruncate, path_)) return InjectedFailure(FileOp::kTruncate);
   LARGE_INTEGER position = {};
   position.QuadPart = size;
-  return SetFilePointerEx(AsHandle(handle_), position, nullptr, FILE_BEGIN) &&
-         SetEndOfFile(AsHandle(handle_));
+  if (!SetFilePointerEx(AsHandle(handle_), position, nullptr, FILE_BEGIN)) return LastErrorStatus();
+  return Checked(SetEndOfFile(AsHandle(handle_)));
 }
 
-bool File::Flush() {
-  return IsOpen() && !FaultInjected(FileOp::kFlush, path_) &&
-         FlushFileBuffers(AsHandle(handle_)) != 0;
+Status File::Flush() {
+  if (!IsOpen()) return NotOpen();
+  if (FaultInjected(FileOp::kFlush, path_)) return InjectedFailure(FileOp::kFlush);
+  return Checked(FlushFileBuffers(AsHandle(handle_)));
 }
 
-bool File::Close() {
-  if (!IsOpen()) return false;
+Status File::Close() {
+  if (!IsOpen()) return NotOpen();
   const bool injected = FaultInjected(FileOp::kClose, path_);
   guarded_ = false;
-  return CloseHandle(AsHandle(std::exchange(handle_, -1))) != 0 && !injected;
+  if (Status closed = Checked(CloseHandle(AsHandle(std::exchange(handle_, -1)))); !closed.ok()) {
+    return closed;
+  }
+  return injected ? InjectedFailure(FileOp::kClose) : Status();
 }
 
 }  // namespace tovak::platform

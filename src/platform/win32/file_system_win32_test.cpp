@@ -34,6 +34,41 @@ TEST(Win32FileSystemTest, HiddenAndSystemFilesQualifyOnlyWithTheirBit) {
   EXPECT_EQ(FirstMatchingEntry(dir.File("*.dat"), 39), "s.dat");
 }
 
+// The causes the system gives, in the short words of the error log: a missing file or folder, a
+// folder opened as a file, the read-only attribute, and another program's handle that shares
+// nothing. (Under wine as root the read-only attribute stops a removal but not a write.)
+TEST(Win32FileSystemTest, EachCauseHasItsShortText) {
+  ScopedTempDir dir;
+  ASSERT_TRUE(WriteFileBytes(dir.File("ro.dat"), "x"));
+  ASSERT_TRUE(WriteFileBytes(dir.File("held.dat"), "x"));
+  ASSERT_TRUE(SetFileAttributesA(dir.File("ro.dat").c_str(), FILE_ATTRIBUTE_READONLY));
+  const HANDLE held = CreateFileA(dir.File("held.dat").c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const struct {
+    std::string path;
+    OpenMode mode;
+    const char* text;
+  } cases[] = {
+      {dir.File("none.dat"), OpenMode::kRead, "File not found"},
+      {dir.File("none\\x.dat"), OpenMode::kRead, "Path not found"},
+      {dir.File("none\\x.dat"), OpenMode::kReadWrite, "Path not found"},
+      {dir.path(), OpenMode::kRead, "Permission denied"},
+      {dir.File("held.dat"), OpenMode::kRead, "Locked by another program"},
+      {dir.File("held.dat"), OpenMode::kReadWrite, "Locked by another program"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    File file;
+    EXPECT_EQ(file.Open(c.path, c.mode).ToString(), c.text);
+  }
+  EXPECT_EQ(RemoveFile(dir.File("ro.dat")).ToString(), "Permission denied");
+  EXPECT_EQ(RemoveFile(dir.File("held.dat")).ToString(), "Locked by another program");
+  EXPECT_EQ(ChangeDirectory(dir.File("none")).ToString(), "Path not found");
+  CloseHandle(held);
+  ASSERT_TRUE(SetFileAttributesA(dir.File("ro.dat").c_str(), FILE_ATTRIBUTE_NORMAL));
+}
+
 TEST(Win32FileSystemTest, ReadOnlyAttributeNeverExcludesAFile) {
   ScopedTempDir dir;
   ASSERT_TRUE(WriteFileBytes(dir.File("r.txt"), "x"));

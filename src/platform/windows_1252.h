@@ -1,13 +1,13 @@
 // The board's single-byte character set, the Windows Western code page (1252), and UTF-8: to show
 // the board's text where UTF-8 is wanted (JSON, the names wine stores on Linux), and to take text
 // typed in UTF-8 into the board.
-#ifndef TOVAK_COMMON_WINDOWS_1252_H_
-#define TOVAK_COMMON_WINDOWS_1252_H_
+#ifndef TOVAK_PLATFORM_WINDOWS_1252_H_
+#define TOVAK_PLATFORM_WINDOWS_1252_H_
 
 #include <string>
 #include <string_view>
 
-namespace tovak {
+namespace tovak::platform {
 
 // `bytes` read as Windows-1252, written as UTF-8. Every byte maps to one character, so the result
 // is always valid UTF-8: the five bytes the code page leaves undefined (0x81, 0x8D, 0x8F, 0x90,
@@ -34,6 +34,6 @@ bool IsUtf8BeyondAscii(std::string_view text);
 // ASCII included); false for any other text, which then names no text of the board's exactly.
 bool Windows1252FromUtf8Exactly(std::string_view text, std::string* out);
 
-}  // namespace tovak
+}  // namespace tovak::platform
 
-#endif  // TOVAK_COMMON_WINDOWS_1252_H_
+#endif  // TOVAK_PLATFORM_WINDOWS_1252_H_

@@ -1,12 +1,12 @@
 // The code page table both ways: the characters that differ from Latin-1, the undefined bytes,
 // and what UTF-8 typed on a command line becomes in the board's text.
-#include "common/windows_1252.h"
+#include "platform/windows_1252.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace tovak {
+namespace tovak::platform {
 namespace {
 
 TEST(Windows1252Test, MapsEachByteToItsCharacter) {
@@ -78,4 +78,4 @@ TEST(Windows1252Test, TurnsValidUtf8AndKeepsEverythingElseAsGiven) {
 }
 
 }  // namespace
-}  // namespace tovak
+}  // namespace tovak::platform

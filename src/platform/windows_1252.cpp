@@ -1,12 +1,12 @@
 // Windows-1252 and UTF-8 through one table of all 256 bytes, read both ways: no iconv and no
 // locale, so the result is the same on every machine and never depends on what it has installed.
-#include "common/windows_1252.h"
+#include "platform/windows_1252.h"
 
 #include <array>
 #include <cstdint>
 #include <vector>
 
-namespace tovak {
+namespace tovak::platform {
 namespace {
 
 // The code points of 0x80 to 0x9F; every other byte is the code point of its own number
@@ -143,4 +143,4 @@ bool Windows1252FromUtf8Exactly(std::string_view text, std::string* out) {
   return true;
 }
 
-}  // namespace tovak
+}  // namespace tovak::platform

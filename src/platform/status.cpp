@@ -1,0 +1,28 @@
+// The short texts of the causes a platform call reports.
+#include "platform/status.h"
+
+namespace tovak::platform {
+
+std::string Status::ToString() const {
+  switch (cause_) {
+    case Cause::kNone:
+      return "OK";
+    case Cause::kFileNotFound:
+      return "File not found";
+    case Cause::kPathNotFound:
+      return "Path not found";
+    case Cause::kPermissionDenied:
+      return "Permission denied";
+    case Cause::kDiskFull:
+      return "Disk full";
+    case Cause::kLocked:
+      return "Locked by another program";
+    case Cause::kTooManyOpenFiles:
+      return "Too many open files";
+    case Cause::kOther:
+      break;
+  }
+  return "System error " + std::to_string(code_);
+}
+
+}  // namespace tovak::platform
