@@ -42,6 +42,13 @@ listing=$(unzip -Z1 "$zip")
 for f in Tovak.exe tovak-dump.exe README.TXT USAGE.TXT; do
   grep -qx "$f" <<<"$listing" || { echo "$zip lacks $f"; exit 1; }
 done
+# The ZIP's README.TXT is the operator's: it points at USAGE.TXT and holds no build instructions.
+readme=$(unzip -p "$zip" README.TXT)
+grep -q 'USAGE.TXT' <<<"$readme" || { echo "README.TXT does not point at USAGE.TXT"; exit 1; }
+if grep -qiE 'preset|cmake|scripts/' <<<"$readme"; then
+  echo "README.TXT holds build instructions"
+  exit 1
+fi
 # Every line of the Windows docs ends in CR LF.
 for f in README.TXT USAGE.TXT; do
   if unzip -p "$zip" "$f" | grep -q $'[^\r]$\|^$'; then echo "$f has LF-only lines"; exit 1; fi

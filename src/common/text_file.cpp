@@ -7,6 +7,7 @@
 #include "common/path_checks.h"
 #include "common/strings.h"
 #include "platform/file_system.h"
+#include "platform/stream_file.h"
 #include "platform/text_case.h"
 
 namespace tovak {
@@ -139,6 +140,48 @@ bool ReadStrippedText(const std::string& path, size_t limit, std::string* text,
     text->clear();
     return false;
   }
+}
+
+bool ReadStrippedStream(const std::string& path, size_t limit, std::string* text,
+                        std::string* reason) {
+  // What stripping keeps is a start of the stream, so the first `limit` bytes are all that can be
+  // kept. What comes after them matters only as far as stripping could remove it: spaces and
+  // CR LF pairs. Any other byte there stops the strip past the limit; then the text is those
+  // first bytes. A CR LF pair may straddle the limit: a LF right after it is remembered.
+  std::string head;
+  bool past_limit = false;  // a byte past the limit that stripping keeps
+  bool lf_after = false;    // the first byte past the limit is LF
+  bool after_cr = false;    // the last byte past the limit is a CR that waits for its LF
+  size_t beyond = 0;        // bytes past the limit
+  const auto take = [&](std::string_view piece) {
+    const size_t room = limit - std::min(limit, head.size());
+    head.append(piece.substr(0, room));
+    for (const char c : piece.substr(std::min(room, piece.size()))) {
+      if (past_limit) return;
+      if (beyond++ == 0 && c == '\n') lf_after = true;
+      if (after_cr) {
+        after_cr = false;
+        if (c != '\n') past_limit = true;
+      } else if (c == '\r') {
+        after_cr = true;
+      } else if (c == '\n') {
+        past_limit = past_limit || beyond > 1;  // a LF with no CR before it, past the first byte
+      } else if (c != ' ') {
+        past_limit = true;
+      }
+    }
+  };
+  if (!platform::ReadStream(Trim(path), take, reason)) return false;
+  if (after_cr) past_limit = true;
+  // The first byte past the limit, a LF, pairs with a CR at the limit or stops the strip there.
+  if (lf_after && !past_limit && !head.ends_with('\r')) past_limit = true;
+  if (past_limit) {
+    *text = std::move(head);
+  } else {
+    *text = StripTrailingLineEnds(lf_after ? head + "\n" : head);
+    if (text->size() > limit) text->resize(limit);
+  }
+  return true;
 }
 
 std::string ReadTextFile(const std::string& path) {

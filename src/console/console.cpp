@@ -24,6 +24,12 @@ struct TerminationGuard {
 };
 TerminationGuard termination_guard;
 
+constexpr char kProgramPrefix[] = "tovak: ";
+
+int32_t WriteError(const std::string& text) {
+  return platform::ConsoleWriteErrorBytes(text.data(), text.size());
+}
+
 }  // namespace
 
 void ConsoleInit() {
@@ -32,20 +38,58 @@ void ConsoleInit() {
   platform::ConsoleOpen();
 }
 
-int32_t ConsoleWrite(std::string_view text) {
+std::string ConsoleLine(std::string_view text) {
   std::string line(text);
-  line += "\r\n";
+  if (platform::KeepsBoardConsole()) return line + "\r\n";
+  // The banner and the help are joined by CR LF, as the board writes them; a Linux terminal or
+  // script reads LF.
+  std::string out;
+  out.reserve(line.size() + 1);
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '\r' && i + 1 < line.size() && line[i + 1] == '\n') continue;
+    out += line[i];
+  }
+  return out + "\n";
+}
+
+int32_t ConsoleWrite(std::string_view text) {
+  const std::string line = ConsoleLine(text);
   return platform::ConsoleWriteBytes(line.data(), line.size());
+}
+
+void ConsoleWriteError(std::string_view text, std::string_view reason) {
+  if (platform::KeepsBoardConsole()) {
+    ConsoleWrite(text);
+    return;
+  }
+  if (reason.empty()) {
+    WriteError(ConsoleLine(text));
+  } else if (text.find('\n') != std::string_view::npos) {
+    // A text of several lines (the help) keeps its lines; the reason comes first.
+    WriteError(kProgramPrefix + std::string(reason) + "\n" + ConsoleLine(text));
+  } else {
+    WriteError(ConsoleLine(std::string(text) + " (" + std::string(reason) + ")"));
+  }
+}
+
+void ConsoleWarn(std::string_view text) {
+  if (platform::KeepsBoardConsole()) return;
+  WriteError(kProgramPrefix + std::string("warning: ") + std::string(text) + "\n");
+}
+
+void ConsoleNotice(std::string_view text) {
+  if (platform::KeepsBoardConsole() || !platform::ErrorIsTerminal()) return;
+  WriteError(kProgramPrefix + std::string(text) + "\n");
 }
 
 bool FlushConsoleInput() { return platform::ConsoleFlushInput(); }
 
-void ConsoleTerminate() {
+void ConsoleTerminate(int native_status) {
   if (initialised && !terminated) {
     terminated = true;
     platform::ConsoleRestore();
   }
-  platform::ExitProcessZero();
+  platform::ExitProcessWith(platform::KeepsBoardConsole() ? 0 : native_status);
 }
 
 }  // namespace tovak

@@ -14,6 +14,34 @@ namespace {
 
 namespace mh = message_header;
 
+// The shortest run of NUL bytes inside a text that counts as lost text.
+constexpr int64_t kLostTextRun = 2;
+
+// The NUL bytes of one text, counted as it is read piece by piece.
+struct NulBytes {
+  int64_t count = 0;
+  int64_t first = -1;  // 0-based in the text
+  int64_t longest_run = 0;
+  int64_t longest_at = -1;
+  int64_t run = 0;  // the run that ends at the last byte read
+  int64_t read = 0;
+
+  void Add(std::string_view piece) {
+    for (const char c : piece) {
+      if (c == '\0') {
+        if (count++ == 0) first = read;
+        if (++run > longest_run) {
+          longest_run = run;
+          longest_at = read + 1 - run;
+        }
+      } else {
+        run = 0;
+      }
+      ++read;
+    }
+  }
+};
+
 // One header as the end-of-file checks need it.
 struct Span {
   int32_t start;   // 0-based position of the text in the .BIN
@@ -67,12 +95,22 @@ class Checker {
                       static_cast<int32_t>(m.number), m.header.Int32(mh::kSequenceNumber)});
   }
 
-  // NUL bytes inside a text: what a gap filled after the .BIN was cut, or a power cut, leaves.
-  void CheckTextBytes(const Message& m, int64_t nul_count, int64_t first_nul) {
-    if (nul_count == 0) return;
+  // NUL bytes inside a text. A run of them is what a gap filled after the .BIN was cut, or a
+  // power cut, leaves where text was: damage. A NUL byte alone is only odd.
+  void CheckTextBytes(const Message& m, const NulBytes& nul) {
+    if (nul.count == 0) return;
+    if (nul.longest_run >= kLostTextRun) {
+      Problem(m.number,
+              "text lost: its text holds a run of " + Plural(nul.longest_run, "NUL byte") +
+                  " from byte " + std::to_string(m.text_at + nul.longest_at + 1) + " of " +
+                  reader_.text_path() +
+                  (nul.count > nul.longest_run ? " (" + Plural(nul.count, "NUL byte") + " in all)"
+                                               : ""));
+      return;
+    }
     Warning(reader_.path(), m.number,
-            "its text holds " + Plural(nul_count, "NUL byte") + ", the first at byte " +
-                std::to_string(m.text_at + first_nul + 1) + " of " + reader_.text_path() +
+            "its text holds " + Plural(nul.count, "NUL byte") + ", the first at byte " +
+                std::to_string(m.text_at + nul.first + 1) + " of " + reader_.text_path() +
                 ": text may be lost");
   }
 
@@ -222,20 +260,11 @@ bool CheckMessages(MessageReader* reader, bool read_texts, const FindingSink& re
   while (reader->Next(&m)) {
     checker.Add(m);
     if (!read_texts || !m.text_inside) continue;
-    int64_t read = 0;
-    int64_t nul_count = 0;
-    int64_t first_nul = -1;
+    NulBytes nul;
     // Every text is read once, in header order (file order for a base the board wrote): a disk
     // error in any text shows.
-    if (!reader->ReadText(m, [&](std::string_view piece) {
-          const auto n = std::count(piece.begin(), piece.end(), '\0');
-          if (n > 0 && nul_count == 0) first_nul = read + static_cast<int64_t>(piece.find('\0'));
-          nul_count += n;
-          read += static_cast<int64_t>(piece.size());
-        })) {
-      return false;
-    }
-    checker.CheckTextBytes(m, nul_count, first_nul);
+    if (!reader->ReadText(m, [&](std::string_view piece) { nul.Add(piece); })) return false;
+    checker.CheckTextBytes(m, nul);
   }
   if (!reader->error().empty()) return false;
   checker.Finish();

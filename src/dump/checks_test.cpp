@@ -106,9 +106,18 @@ TEST(ChecksTest, BaseFindings) {
       {"text ending in NUL bytes",
        whole.dat,
        whole.bin.substr(0, 25) + std::string(8, '\0') + whole.bin.substr(33),
-       {"GENERAL.DAT: warning: message 2: its text holds 8 NUL bytes, the first at byte 26 of "
-        "GENERAL.BIN: text may be lost"},
-       kStatusWhole},
+       {"GENERAL.DAT: message 2: text lost: its text holds a run of 8 NUL bytes from byte 26 of "
+        "GENERAL.BIN"},
+       kStatusDamaged},
+      {"NUL bytes apart, and a run in another text",
+       whole.dat,
+       whole.bin.substr(0, 14) + '\0' + whole.bin.substr(15, 2) + '\0' + whole.bin.substr(18, 17) +
+           std::string(2, '\0') + whole.bin.substr(37, 1) + '\0' + whole.bin.substr(39),
+       {"GENERAL.DAT: warning: message 2: its text holds 2 NUL bytes, the first at byte 15 of "
+        "GENERAL.BIN: text may be lost",
+        "GENERAL.DAT: message 3: text lost: its text holds a run of 2 NUL bytes from byte 36 of "
+        "GENERAL.BIN (3 NUL bytes in all)"},
+       kStatusDamaged},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,6 +1,7 @@
 // tovak-dump: lists, checks (--check) or writes as JSON (--json) the messages of a message base
 // (<db>.DAT with <db>.BIN beside it) or of a spool file (SPOOL.NET, VALIDATE.0). Exit status:
-// 0 whole, 1 a problem found, 2 a file that cannot be read or wrong arguments; the highest wins.
+// 0 whole, 1 a problem found, 2 a file that cannot be read or is no message base or spool file, or
+// wrong arguments; the highest wins.
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -10,6 +11,7 @@
 #include "bbsdata/message_base_files.h"
 #include "common/program_version.h"
 #include "dump/checks.h"
+#include "dump/file_identity.h"
 #include "dump/json_writer.h"
 #include "dump/text_listing.h"
 
@@ -31,16 +33,19 @@ constexpr char kUsage[] =
     "\n"
     "--check reports each problem on its own line, \"FILE: message N: what is wrong\": a torn\n"
     "record at the end of the .DAT, a text that lies outside the .BIN or has a negative length,\n"
-    "two messages whose texts overlap, a torn spool entry. It warns, without failing, of bytes in\n"
-    "the .BIN that are no message's text, of a text holding NUL bytes (text lost to a cut or a\n"
-    "power cut) and of a sequence number used twice. Each file ends\n"
-    "with a summary line: \"FILE: N messages, N problems, N warnings\".\n"
+    "two messages whose texts overlap, a torn spool entry, a text holding a run of NUL bytes\n"
+    "(text lost to a cut .BIN or a power cut). It warns, without failing, of bytes in the .BIN\n"
+    "that are no message's text, of a NUL byte alone in a text and of a sequence number used\n"
+    "twice. Each file ends with a summary line: \"FILE: N messages, N problems, N warnings\".\n"
+    "The listing marks a text whose lines end in LF only, which the board shows run together.\n"
     "\n"
     "--json writes {file, kind, text_file, problems, summary, messages}; each message holds every\n"
     "header field by name, the text's position and the text (Windows-1252 converted to UTF-8).\n"
     "\n"
     "Exit status: 0 every file is whole; 1 a problem was found; 2 a file is missing, is a\n"
-    "directory or cannot be read, or the arguments are wrong (one line on the standard error).\n"
+    "directory, cannot be read or is not a message base or spool file (the board's other files,\n"
+    "such as USERFILE.DAT or DATABASE.CFG, or a file whose first record is no message header),\n"
+    "or the arguments are wrong (one line on the standard error says which).\n"
     "With several files the highest status wins.\n";
 
 void Write(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
@@ -68,7 +73,7 @@ int Usage(const std::string& complaint) {
 }
 
 int Run(int argc, char** argv) {
-  enum class Mode { kList, kCheck, kJson } mode = Mode::kList;
+  enum class Mode { kNone, kList, kCheck, kJson } mode = Mode::kList;
   std::vector<std::string> files;
   bool options_end = false;
   for (int i = 1; i < argc; ++i) {
@@ -99,9 +104,14 @@ int Run(int argc, char** argv) {
   int status = kStatusWhole;
   for (size_t i = 0; i < files.size(); ++i) {
     if (mode == Mode::kList && i > 0) Write("\n");
-    std::string error;
+    Mode mode_for_file = mode;
+    std::string error = NotMessagesWhy(files[i]);
     int file_status = kStatusWhole;
-    switch (mode) {
+    if (!error.empty()) mode_for_file = Mode::kNone;
+    switch (mode_for_file) {
+      case Mode::kNone:
+        file_status = kStatusUnreadable;
+        break;
       case Mode::kList:
         file_status = WriteTextListing(files[i], Write, &error);
         break;

@@ -61,6 +61,8 @@ void PrintableText::Add(std::string_view text) {
     if (pending_cr_) {
       pending_cr_ = false;
       if (c != '\n') printable += "\\x0D";
+    } else if (c == '\n') {
+      lone_lf_ = true;
     }
     if (c == '\r') {
       pending_cr_ = true;
@@ -137,7 +139,11 @@ int WriteTextListing(const std::string& path, const Output& out, std::string* er
       break;
     }
     printable.Finish();
-    out("\n\n");
+    out("\n");
+    if (printable.lone_lf()) {
+      out("  (lines of this text end in LF only: the board shows them run together)\n");
+    }
+    out("\n");
   }
   if (!listing.error().empty()) {
     *error = listing.error();

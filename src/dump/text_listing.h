@@ -20,11 +20,14 @@ class PrintableText {
   PrintableText(const Output& out, bool utf8) : out_(out), utf8_(utf8) {}
   void Add(std::string_view text);
   void Finish();
+  // Whether a line of the text so far ended in LF alone, which the board shows run together.
+  bool lone_lf() const { return lone_lf_; }
 
  private:
   const Output& out_;
   bool utf8_;
   bool pending_cr_ = false;
+  bool lone_lf_ = false;
 };
 
 // Lists the messages of `path` to `out`, then the check's findings and its summary line. Answers

@@ -23,13 +23,22 @@ TEST(TextListingTest, ControlBytesShowAsHex) {
     std::string bytes;
     const char* utf8;
     const char* code_page;  // what the Windows console is given
+    bool lone_lf;           // a line ends in LF alone, which the listing marks
   } cases[] = {
-      {"a\tb\r\nc\nd", "a\tb\nc\nd", "a\tb\nc\nd"},  // a line end is a line end
-      {std::string("\x1B[2J\x00\x7F", 6), "\\x1B[2J\\x00\\x7F", "\\x1B[2J\\x00\\x7F"},
-      {"lone\rcr\r", "lone\\x0Dcr\\x0D", "lone\\x0Dcr\\x0D"},
-      {"\x9B" "31m", "\xE2\x80\xBA" "31m", "\x9B" "31m"},
-      {"\x80\xE9\xFF", "\xE2\x82\xAC\xC3\xA9\xC3\xBF", "\x80\xE9\xFF"},
-      {"\x81\x8D\x8F\x90\x9D", "\\x81\\x8D\\x8F\\x90\\x9D", "\x81\x8D\x8F\x90\x9D"},
+      {"a\tb\r\nc\nd", "a\tb\nc\nd", "a\tb\nc\nd", true},  // a line end is a line end
+      {"a\r\nb\r\n", "a\nb\n", "a\nb\n", false},
+      {"a\r\r\n", "a\\x0D\n", "a\\x0D\n", false},
+      {std::string("\x1B[2J\x00\x7F", 6), "\\x1B[2J\\x00\\x7F", "\\x1B[2J\\x00\\x7F", false},
+      {"lone\rcr\r", "lone\\x0Dcr\\x0D", "lone\\x0Dcr\\x0D", false},
+      {"\x9B"
+       "31m",
+       "\xE2\x80\xBA"
+       "31m",
+       "\x9B"
+       "31m",
+       false},
+      {"\x80\xE9\xFF", "\xE2\x82\xAC\xC3\xA9\xC3\xBF", "\x80\xE9\xFF", false},
+      {"\x81\x8D\x8F\x90\x9D", "\\x81\\x8D\\x8F\\x90\\x9D", "\x81\x8D\x8F\x90\x9D", false},
   };
   for (const auto& c : cases) {
     for (const bool utf8 : {true, false}) {
@@ -42,6 +51,7 @@ TEST(TextListingTest, ControlBytesShowAsHex) {
       printable.Add(std::string_view(c.bytes).substr(half));
       printable.Finish();
       EXPECT_EQ(shown, utf8 ? c.utf8 : c.code_page) << c.bytes;
+      EXPECT_EQ(printable.lone_lf(), c.lone_lf) << c.bytes;
     }
   }
 }

@@ -24,6 +24,17 @@ bool ConsoleFlushInput();
 // single-byte code page (the Windows console).
 bool OutputTakesUtf8();
 
+// Whether the program keeps the board's console manners: every line to standard output with CR LF,
+// and exit code 0 whatever happened, as the board's events expect of the Windows program. A native
+// program has a Linux tool's instead: LF line ends, refusals on standard error, an exit status.
+bool KeepsBoardConsole();
+
+// Writes all `n` bytes to standard error; returns the count the platform reports written.
+int32_t ConsoleWriteErrorBytes(const char* bytes, size_t n);
+
+// Whether standard error is a terminal someone watches.
+bool ErrorIsTerminal();
+
 // Restores colours and modes saved by ConsoleOpen and closes the standard handles.
 void ConsoleRestore();
 

@@ -31,8 +31,8 @@ inline std::string BareFileName(const std::string& path) {
   return name;
 }
 
-// Ends the process at once with exit code 0; nothing of the program's own end runs after it.
-[[noreturn]] void ExitProcessZero();
+// Ends the process at once with exit code `status`; nothing of the program's own end runs after it.
+[[noreturn]] void ExitProcessWith(int status);
 
 }  // namespace tovak::platform
 

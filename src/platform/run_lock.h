@@ -5,6 +5,7 @@
 #define TOVAK_PLATFORM_RUN_LOCK_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace tovak::platform {
@@ -22,11 +23,25 @@ class RunLock {
   // release it. A file that opens only for reading will do, but then the lock keeps out only runs
   // that can write the file (and, on POSIX, native runs). False when the file cannot be opened,
   // the file system refuses the range lock, or the wait runs out.
-  bool Acquire(const std::string& path, int timeout_ms);
+  // `waiting`, when given, is called once when the wait has lasted a second.
+  bool Acquire(const std::string& path, int timeout_ms,
+               const std::function<void()>& waiting = nullptr);
   void Release();
+
+  enum class Failure {
+    kNone,
+    kCannotOpen,  // the file did not open: the run cannot lock it at all
+    kTimedOut,    // another run held the lock for the whole wait
+    kRefused,     // the file system refused the lock
+  };
+  // Why the last Acquire failed, and the platform's reason for it (empty after a wait ran out).
+  Failure failure() const { return failure_; }
+  const std::string& reason() const { return reason_; }
 
  private:
   intptr_t handle_ = -1;
+  Failure failure_ = Failure::kNone;
+  std::string reason_;
 };
 
 }  // namespace tovak::platform

@@ -65,10 +65,39 @@ TEST(RunLockTest, ARefusedFileLockIsLeftOutButARefusedRangeLockFails) {
   EXPECT_FALSE(lock.Acquire(path, 1000));
 }
 
-TEST(RunLockTest, AMissingFileCannotBeLocked) {
+// Why a lock was not taken: a file that cannot be opened fails at once with the platform's
+// reason; a wait for another holder is said once after a second, and runs out without a reason.
+TEST(RunLockTest, EachFailureSaysWhy) {
   ScopedTempDir dir;
-  RunLock lock;
-  EXPECT_FALSE(lock.Acquire(dir.File("MISSING.DAT"), 0));
+  const std::string path = dir.File("USERFILE.DAT");
+  WriteFileBytes(path, "0123456789");
+
+  RunLock missing;
+  int said = 0;
+  EXPECT_FALSE(missing.Acquire(dir.File("MISSING.DAT"), 5000, [&] { ++said; }));
+  EXPECT_EQ(missing.failure(), RunLock::Failure::kCannotOpen);
+  EXPECT_NE(missing.reason(), "");
+  {
+    const ScopedFaultHook no_open(
+        [](FileOp op, const std::string&) { return op == FileOp::kOpen; });
+    RunLock unopenable;
+    EXPECT_FALSE(unopenable.Acquire(path, 5000, [&] { ++said; }));
+    EXPECT_EQ(unopenable.failure(), RunLock::Failure::kCannotOpen);
+    EXPECT_NE(unopenable.reason(), "");
+  }
+  EXPECT_EQ(said, 0);
+
+  RunLock first;
+  ASSERT_TRUE(first.Acquire(path, 0));
+  RunLock second;
+  EXPECT_FALSE(second.Acquire(path, 1500, [&] { ++said; }));
+  EXPECT_EQ(second.failure(), RunLock::Failure::kTimedOut);
+  EXPECT_EQ(second.reason(), "");
+  EXPECT_EQ(said, 1);
+
+  // A short wait says nothing.
+  EXPECT_FALSE(second.Acquire(path, 50, [&] { ++said; }));
+  EXPECT_EQ(said, 1);
 }
 
 }  // namespace

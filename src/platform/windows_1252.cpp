@@ -104,6 +104,21 @@ void AppendWindows1252AsUtf8(std::string_view bytes, std::string* out) {
   out->resize(static_cast<size_t>(p - out->data()));
 }
 
+bool IsUtf8BeyondAscii(std::string_view text) {
+  std::vector<char32_t> code_points;
+  // A cut may leave up to three bytes of the last character.
+  for (size_t cut = 0; cut <= 3 && cut <= text.size(); ++cut) {
+    const std::string_view kept = text.substr(0, text.size() - cut);
+    if (cut > 0 && !IsContinuation(static_cast<uint8_t>(text[text.size() - cut])) &&
+        static_cast<uint8_t>(text[text.size() - cut]) < 0xC2) {
+      return false;
+    }
+    if (DecodeUtf8(kept, &code_points)) return code_points.size() != kept.size();
+    code_points.clear();
+  }
+  return false;
+}
+
 std::string Windows1252FromUtf8(std::string_view text) {
   std::vector<char32_t> code_points;
   // As many characters as bytes: plain ASCII, nothing to turn.

@@ -26,6 +26,10 @@ inline std::string Windows1252ToUtf8(std::string_view bytes) {
 // UTF-8, such as text already in the code page) is returned byte for byte.
 std::string Windows1252FromUtf8(std::string_view text);
 
+// Whether `text` is UTF-8 holding a byte over 127: valid UTF-8 throughout, where the last
+// character may be cut short (a text cut at a length limit).
+bool IsUtf8BeyondAscii(std::string_view text);
+
 // `text` in Windows-1252 when it is valid UTF-8 whose every character the code page has (plain
 // ASCII included); false for any other text, which then names no text of the board's exactly.
 bool Windows1252FromUtf8Exactly(std::string_view text, std::string* out);

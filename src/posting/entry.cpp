@@ -12,16 +12,22 @@
 #include "platform/run_lock.h"
 #include "posting/get_param.h"
 #include "posting/help_text.h"
+#include "posting/outcome.h"
+#include "posting/posting_failure.h"
 #include "posting/posting_run.h"
 
 namespace tovak {
 namespace {
 
-// The end path shared by every outcome.
-[[noreturn]] void EndRun(const std::string& closing_line) {
-  ConsoleWrite(closing_line);
+// The end path shared by every outcome: the closing line where its kind goes, then the status.
+[[noreturn]] void EndRun(const Outcome& outcome) {
+  if (IsRefusalOrFailure(outcome.kind)) {
+    ConsoleWriteError(outcome.line, outcome.reason);
+  } else {
+    ConsoleWrite(outcome.line);
+  }
   FlushConsoleInput();
-  ConsoleTerminate();
+  ConsoleTerminate(NativeExitStatus(outcome.kind));
 }
 
 }  // namespace
@@ -34,7 +40,7 @@ std::string BannerText() {
 }
 
 void Main() {
-  std::string closing_line;
+  Outcome outcome;
   // Declared outside the error path: a failure line is written while the run still holds the lock,
   // so it can never land between another run's lines.
   platform::RunLock lock;
@@ -43,19 +49,22 @@ void Main() {
     ConsoleWrite("");
     ConsoleWrite(BannerText());
     const std::string arguments = platform::ArgumentText();
-    if (!GetParam(arguments, "/?").empty()) EndRun(HelpText());
+    if (!GetParam(arguments, "/?").empty()) EndRun({OutcomeKind::kAnswered, HelpText(), ""});
     // Both lookups are always made.
     const bool ver = !GetParam(arguments, "/VER").empty();
     const bool version = !GetParam(arguments, "/VERSION").empty();
-    if (ver || version) EndRun(kProgramVersion);
-    closing_line = PostingRun(arguments, &lock);
-  } catch (const std::exception& failure) {
+    if (ver || version) EndRun({OutcomeKind::kAnswered, kProgramVersion, ""});
+    outcome = PostingRun(arguments, &lock);
+  } catch (const PostingFailure& failure) {
     // Whatever file the failing step held was closed as the failure left it.
     LogError("Main", kProgramVersion, "modStartup", failure.what(), kErrorLogFile);
-    closing_line = "An error has occurred.";
+    outcome = {failure.kind(), kErrorLine, failure.what()};
+  } catch (const std::exception& failure) {
+    LogError("Main", kProgramVersion, "modStartup", failure.what(), kErrorLogFile);
+    outcome = {OutcomeKind::kFailed, kErrorLine, failure.what()};
   } catch (...) {
     LogError("Main", kProgramVersion, "modStartup", "Unexpected failure", kErrorLogFile);
-    closing_line = "An error has occurred.";
+    outcome = {OutcomeKind::kFailed, kErrorLine, "Unexpected failure"};
   }
   // What the file layer noticed on the way (two files on the disk for one board name) is told
   // once, whatever the outcome.
@@ -63,7 +72,7 @@ void Main() {
     LogError("PostingRun", kProgramVersion, "modStartup", note, kErrorLogFile);
   }
   lock.Release();
-  EndRun(closing_line);
+  EndRun(outcome);
 }
 
 }  // namespace tovak

@@ -124,4 +124,29 @@ std::string GetBoardNameParam(std::string_view argument_text, std::string_view n
   return value;
 }
 
+std::vector<OptionPiece> OptionPieces(std::string_view argument_text) {
+  // The pieces as GetParam finds them.
+  std::vector<OptionPiece> pieces;
+  const std::string_view all = TrimSpaces(argument_text);
+  bool quoted = StartsQuotedOption(all);
+  for (size_t start = quoted ? 2 : all.starts_with('/') ? 1 : 0; start != std::string_view::npos;) {
+    bool next_quoted = false;
+    const size_t end = PieceEnd(all, start, &next_quoted);
+    const std::string_view piece = TrimSpaces(all.substr(start, end - start));
+    const bool piece_quoted = std::exchange(quoted, next_quoted);
+    start = end == std::string_view::npos ? end : end + (next_quoted ? 3 : 2);
+    if (piece.empty()) continue;
+    const size_t equals = piece.find('=');
+    const size_t space = piece.find(' ');
+    if (equals != std::string_view::npos && (space == std::string_view::npos || equals < space)) {
+      std::string_view value = piece.substr(equals + 1);
+      if (piece_quoted && value.ends_with('"')) value.remove_suffix(1);
+      pieces.push_back({std::string(piece.substr(0, equals)), std::string(value)});
+    } else {
+      pieces.push_back({std::string(piece.substr(0, space)), ""});
+    }
+  }
+  return pieces;
+}
+
 }  // namespace tovak

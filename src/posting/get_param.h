@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tovak {
 
@@ -19,6 +20,17 @@ std::string GetParam(std::string_view argument_text, std::string_view name);
 // UTF-8, a value that is valid UTF-8 with a byte over 127 is turned into the board's code page
 // ("?" for a character it lacks); any other value is kept byte for byte.
 std::string GetBoardTextParam(std::string_view argument_text, std::string_view name);
+
+// One option of the command line as GetParam splits it: the name as typed (without its slash) and
+// the value as typed (empty when none was given).
+struct OptionPiece {
+  std::string name;
+  std::string value;
+};
+
+// Every option of `argument_text`, in order, split as GetParam splits them; the warnings about
+// unknown and repeated options read it.
+std::vector<OptionPiece> OptionPieces(std::string_view argument_text);
 
 // GetParam's value as a board name of a file (/FILE): turned into the board's code page as
 // GetBoardTextParam does, but only when the code page has every character of it; otherwise kept

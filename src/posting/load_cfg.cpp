@@ -13,10 +13,22 @@ namespace {
 
 constexpr char kModuleDryx[] = "modDRYX";
 
+// What stands where a configuration file should be, given that it measured as empty.
+std::string WhatIsThere(const std::string& path) {
+  const std::optional<uint32_t> attributes = platform::FileAttributes(path);
+  if (!attributes) return "there is no " + path;
+  if ((*attributes & platform::kAttrDirectory) != 0) return path + " is a directory";
+  return path + " is empty";
+}
+
 }  // namespace
 
-std::optional<std::string> LoadCfg(SysPathsRecord* paths, MainConfigRecord* main_config) {
+std::optional<std::string> LoadCfg(SysPathsRecord* paths, MainConfigRecord* main_config,
+                                   std::string* reason) {
+  std::string unused;
+  if (reason == nullptr) reason = &unused;
   if (FileLength(kSysPathsFile) == 0) {
+    *reason = WhatIsThere(kSysPathsFile);
     return std::string("Cannot find ") + kSysPathsFile +
            "! Make sure Tovak is in your NELB main directory.";
   }
@@ -27,11 +39,16 @@ std::optional<std::string> LoadCfg(SysPathsRecord* paths, MainConfigRecord* main
   const std::string main_dir = Trim(paths->Text(sys_paths::kMainDir));
   if (!DirExists(main_dir)) {
     // The closing line is the board's own; where the file layer maps drive letters itself, the
-    // log says what it lacked (the wine prefix, its owner, the drive entry).
+    // log says what it lacked (the wine prefix, its owner, the drive entry), and so does the
+    // reason. The directory itself is named by the line.
     const std::string why = platform::WhyPathUnreachable(main_dir);
     if (!why.empty()) {
       LogError("LoadCfg", kProgramVersion, kModuleDryx, main_dir + ": " + why, kErrorLogFile);
     }
+    *reason = !why.empty()                         ? why
+              : main_dir.empty()                   ? "SYSPATHS.CFG names no main directory"
+              : platform::FileAttributes(main_dir) ? "not a directory"
+                                                   : "no such directory";
     return main_dir + " is an invalid directory! Check your path settings in Setwise.";
   }
   // The drive is selected first, by the directory's first character; where there are no drive
@@ -46,6 +63,7 @@ std::optional<std::string> LoadCfg(SysPathsRecord* paths, MainConfigRecord* main
   }
   const std::string main_cfg = MainConfigFile(*paths);
   if (FileLength(main_cfg) == 0) {
+    *reason = WhatIsThere(main_cfg);
     return "Cannot find " + main_cfg + "! Check your path settings in Setwise.";
   }
   // A configuration that cannot be read is used zeroed (a post value of 0); GetMainCfg logged why.

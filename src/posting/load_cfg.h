@@ -16,8 +16,10 @@ namespace tovak {
 // the configuration cannot be found (no SYSPATHS.CFG, an invalid main directory, no MAIN.CFG);
 // the caller prints it and ends the run. Otherwise nullopt, also after a failure of its own (for
 // example when the directory cannot be changed), which is logged and leaves the remaining steps
-// undone and `*main_config` as it was.
-std::optional<std::string> LoadCfg(SysPathsRecord* paths, MainConfigRecord* main_config);
+// undone and `*main_config` as it was. With a closing message, `*reason` (when given) says what
+// was found in the configuration's place.
+std::optional<std::string> LoadCfg(SysPathsRecord* paths, MainConfigRecord* main_config,
+                                   std::string* reason = nullptr);
 
 }  // namespace tovak
 

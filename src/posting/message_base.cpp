@@ -316,7 +316,8 @@ void AppendMessage(const MessagePaths& files, const TextPlacement& placement,
   } catch (const PostingFailure& failure) {
     // A header that could not be taken back may point at the text: the text stays with it.
     if (dat.stuck()) {
-      throw PostingFailure(std::string(failure.what()) + "; the message stays in " + files.dat);
+      throw PostingFailure(std::string(failure.what()) + "; the message stays in " + files.dat,
+                           OutcomeKind::kPostedWithError);
     }
     TakeBackText(&text, files.bin);
     throw;
@@ -341,13 +342,16 @@ void AppendMessage(const MessagePaths& files, const TextPlacement& placement,
     // Header before text: a header never points at text that is gone. A spool entry that stays
     // keeps its header too, so the network never carries a message the base lacks.
     if (queue.stuck()) {
-      throw PostingFailure(std::string(failure.what()) + "; the message stays in " + files.dat);
+      throw PostingFailure(std::string(failure.what()) + "; the message stays in " + files.dat,
+                           OutcomeKind::kPostedWithError);
     }
     if (!dat.TakeBack()) {
       const std::string& why = dat.take_back_failure();
-      throw PostingFailure(std::string(failure.what()) +
-                           (why.empty() ? "" : "; " + files.dat + " cannot be taken back: " + why) +
-                           "; the message stays in " + files.dat);
+      throw PostingFailure(
+          std::string(failure.what()) +
+              (why.empty() ? "" : "; " + files.dat + " cannot be taken back: " + why) +
+              "; the message stays in " + files.dat,
+          OutcomeKind::kPostedWithError);
     }
     TakeBackText(&text, files.bin);
     throw;

@@ -7,11 +7,19 @@
 #include <stdexcept>
 #include <string>
 
+#include "posting/outcome.h"
+
 namespace tovak {
 
 class PostingFailure : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  // `kind` tells the end path what the failure left: by default nothing posted.
+  explicit PostingFailure(const std::string& what, OutcomeKind kind = OutcomeKind::kFailed)
+      : std::runtime_error(what), kind_(kind) {}
+  OutcomeKind kind() const { return kind_; }
+
+ private:
+  OutcomeKind kind_;
 };
 
 // a + b, or a PostingFailure when the sum leaves the signed 32-bit range.

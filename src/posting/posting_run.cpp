@@ -3,6 +3,9 @@
 
 #include <limits>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "bbsdata/databases.h"
 #include "bbsdata/main_config.h"
@@ -21,14 +24,17 @@
 #include "common/strings.h"
 #include "common/text_file.h"
 #include "common/time_stamps.h"
+#include "console/console.h"
 #include "platform/clock.h"
 #include "platform/run_lock.h"
+#include "platform/stream_file.h"
 #include "posting/get_param.h"
 #include "posting/help_text.h"
 #include "posting/load_cfg.h"
 #include "posting/message_base.h"
 #include "posting/post_header.h"
 #include "posting/posting_failure.h"
+#include "posting/run_warnings.h"
 
 namespace tovak {
 namespace {
@@ -48,8 +54,16 @@ struct RunOptions {
   std::string alt_handle;
 };
 
-// A closing line that ends the run before anything is written, or none to go on.
-using Refusal = std::optional<std::string>;
+// A refusal that ends the run before anything is written, or none to go on.
+using Refusal = std::optional<Outcome>;
+
+Outcome CommandRefused(std::string line, std::string reason) {
+  return {OutcomeKind::kCommandRefused, std::move(line), std::move(reason)};
+}
+
+void Warn(const std::vector<std::string>& warnings) {
+  for (const std::string& warning : warnings) ConsoleWarn(warning);
+}
 
 RunOptions ReadOptions(const std::string& argument_text) {
   RunOptions options;
@@ -62,10 +76,41 @@ RunOptions ReadOptions(const std::string& argument_text) {
 }
 
 Refusal CheckOptions(const RunOptions& options) {
-  if (options.db.empty() || options.file.empty()) return HelpText();
+  if (options.db.empty() || options.file.empty()) {
+    return CommandRefused(HelpText(), options.file.empty() && options.db.empty()
+                                          ? "/FILE and /DB are missing"
+                                      : options.file.empty() ? "/FILE is missing"
+                                                             : "/DB is missing");
+  }
   // Existence first: a wildcard name that matches nothing is reported as not found.
-  if (!FileExists(options.file)) return "File was not found.";
-  if (HasWildcards(options.file)) return "Wildcards are not permitted.";
+  if (!FileExists(options.file)) {
+    const bool folder = DirExists(options.file);
+    return CommandRefused("File was not found.",
+                          options.file + (folder ? " is a directory" : ": no such file"));
+  }
+  if (HasWildcards(options.file))
+    return CommandRefused("Wildcards are not permitted.", options.file);
+  return std::nullopt;
+}
+
+// A /FILE without a length (/dev/stdin, a pipe, a FIFO) is read here, whole, before the run takes
+// its lock: a slow writer holds up no other run. Empty when /FILE is a file read later.
+Refusal ReadStreamText(const std::string& file, std::optional<std::string>* text) {
+  switch (platform::StreamKindOf(file)) {
+    case platform::StreamKind::kNone:
+      return std::nullopt;
+    case platform::StreamKind::kTerminal:
+      return CommandRefused("The file to post is a terminal.",
+                            "pipe the text in, as in: fortune | tovak /FILE=/dev/stdin ...");
+    case platform::StreamKind::kStream:
+      break;
+  }
+  std::string read;
+  std::string reason;
+  if (!ReadStrippedStream(file, kMaxTextLength, &read, &reason)) {
+    throw PostingFailure("Cannot read " + Trim(file) + ": " + reason);
+  }
+  *text = std::move(read);
   return std::nullopt;
 }
 
@@ -76,15 +121,20 @@ std::string SubjectFor(const std::string& given) {
   return ReplaceText(subject, "$time", SubjectTimeText(platform::LocalClock()));
 }
 
-std::string ComposeBody(const std::string& file, const SysPathsRecord& paths,
-                        const DatabaseRecord& database) {
+std::string ComposeBody(const std::string& file, std::optional<std::string> stream_text,
+                        const SysPathsRecord& paths, const DatabaseRecord& database) {
   // Nothing past the longest body is read: what lies there could never be stored.
   std::string body;
-  platform::Status status;
-  if (!ReadStrippedText(file, kMaxTextLength, &body, &status)) {
-    throw PostingFailure("Cannot read " + Trim(file) +
-                         (status.ok() ? "" : ": " + status.ToString()));
+  if (stream_text) {
+    body = std::move(*stream_text);
+  } else {
+    platform::Status status;
+    if (!ReadStrippedText(file, kMaxTextLength, &body, &status)) {
+      throw PostingFailure("Cannot read " + Trim(file) +
+                           (status.ok() ? "" : ": " + status.ToString()));
+    }
   }
+  Warn(TextWarnings(Trim(file), body));
   body += kCrLf;
   body += kCrLf;
   body += kCrLf;
@@ -103,6 +153,7 @@ std::string ComposeBody(const std::string& file, const SysPathsRecord& paths,
       body += kCrLf;
     }
   }
+  Warn(MessageWarnings(body.size(), kMaxTextLength, "", 0));
   if (body.size() > kMaxTextLength) body.resize(kMaxTextLength);
   return body;
 }
@@ -116,17 +167,26 @@ Refusal ResolvePoster(const SysPathsRecord& paths, const RunOptions& options,
       const double rounded = RoundHalfEven(*number);
       if (!(rounded >= std::numeric_limits<int32_t>::min() &&
             rounded <= std::numeric_limits<int32_t>::max())) {
-        throw PostingFailure("Overflow in the /FROM user number");
+        throw PostingFailure("Overflow in the /FROM user number", OutcomeKind::kCommandRefused);
       }
       *user_number = static_cast<int32_t>(rounded);
     } else {
       ErrorFlag flag = 0;
       // An index that cannot be read finds no one, as on the board; FindHandle logged why.
       *user_number = FindHandle(paths, options.from, &flag);
-      if (*user_number == 0) return "User was not found.";
+      if (*user_number == 0) {
+        return CommandRefused("User was not found.",
+                              "no handle \"" + options.from + "\" in " + HandleIndexFile(paths));
+      }
     }
   }
-  if (*user_number > GetUserCount(paths) || *user_number < 1) return "User number is not valid.";
+  const int32_t count = GetUserCount(paths);
+  if (*user_number > count || *user_number < 1) {
+    return CommandRefused("User number is not valid.", "user " + std::to_string(*user_number) +
+                                                           "; " + UserFile(paths) + " holds " +
+                                                           std::to_string(count) +
+                                                           (count == 1 ? " user" : " users"));
+  }
   return std::nullopt;
 }
 
@@ -144,7 +204,10 @@ Refusal FindTargetDatabase(const SysPathsRecord& paths, const std::string& db,
   ErrorFlag flag = 0;
   // A table that cannot be read finds no database; FindDatabaseNo logged why. The record found is
   // the one GetDatabaseCfg would read: the table is opened once for both.
-  if (FindDatabaseNo(paths, db, &flag, database) == 0) return "Database was not found.";
+  if (FindDatabaseNo(paths, db, &flag, database) == 0) {
+    return CommandRefused("Database was not found.",
+                          "no database \"" + db + "\" in " + DatabaseFile(paths));
+  }
   return std::nullopt;
 }
 
@@ -192,18 +255,45 @@ void CountPost(const SysPathsRecord& paths, const MainConfigRecord& main_config,
   PutUser(paths, user_number, *poster);
 }
 
+// The wait for another run, said once to a person watching.
+void SayWaiting(const std::string& lock_path) {
+  ConsoleNotice("waiting for another run to finish: it holds the run lock on " + lock_path +
+                " (up to " + std::to_string(kLockWaitMs / 1000) + " seconds)");
+}
+
+[[noreturn]] void LockFailed(const platform::RunLock& lock, const std::string& lock_path) {
+  switch (lock.failure()) {
+    case platform::RunLock::Failure::kTimedOut:
+      throw PostingFailure("Another run held the run lock on " + lock_path + " for " +
+                               std::to_string(kLockWaitMs / 1000) + " seconds",
+                           OutcomeKind::kBusy);
+    case platform::RunLock::Failure::kCannotOpen:
+      throw PostingFailure("Cannot open " + lock_path + " for the run lock: " + lock.reason(),
+                           OutcomeKind::kSetupRefused);
+    default:
+      throw PostingFailure("Cannot take the run lock on " + lock_path + ": " + lock.reason());
+  }
+}
+
 }  // namespace
 
-std::string PostingRun(const std::string& argument_text, platform::RunLock* held_lock) {
+Outcome PostingRun(const std::string& argument_text, platform::RunLock* held_lock) {
   SysPathsRecord paths;
   MainConfigRecord main_config;
-  if (auto fatal = LoadCfg(&paths, &main_config)) return *fatal;
+  std::string setup_reason;
+  if (auto fatal = LoadCfg(&paths, &main_config, &setup_reason)) {
+    return {OutcomeKind::kSetupRefused, *fatal, setup_reason};
+  }
   UpdateKQZDat(paths);  // a version slot that cannot be written is only logged
 
+  Warn(OptionWarnings(argument_text));
   const RunOptions options = ReadOptions(argument_text);
   if (auto refusal = CheckOptions(options)) return *refusal;
+  std::optional<std::string> stream_text;
+  if (auto refusal = ReadStreamText(options.file, &stream_text)) return *refusal;
   HeaderValues values;
   values.subject = SubjectFor(options.subject);
+  Warn(MessageWarnings(0, 0, values.subject, message_header::kSubject.width));
   values.alt_handle = options.alt_handle;
   if (auto refusal = ResolvePoster(paths, options, &values.user_number)) return *refusal;
 
@@ -212,13 +302,14 @@ std::string PostingRun(const std::string& argument_text, platform::RunLock* held
   const std::string lock_path = UserFile(paths);
   platform::RunLock own_lock;
   platform::RunLock& lock = held_lock != nullptr ? *held_lock : own_lock;
-  if (!lock.Acquire(lock_path, kLockWaitMs)) {
-    throw PostingFailure("Cannot take the run lock on " + lock_path);
+  if (!lock.Acquire(lock_path, kLockWaitMs, [&] { SayWaiting(lock_path); })) {
+    LockFailed(lock, lock_path);
   }
   values.poster = ReadPoster(paths, values.user_number);
   if (auto refusal = FindTargetDatabase(paths, options.db, &values.database)) return *refusal;
 
-  const std::string body = ComposeBody(options.file, paths, values.database);
+  const std::string body =
+      ComposeBody(options.file, std::move(stream_text), paths, values.database);
   values.text_length = static_cast<int32_t>(body.size());
   const MessagePaths files =
       MessageBasePaths(paths, options.db, values.database.Int16(databases::kValidateFlag));
@@ -231,8 +322,13 @@ std::string PostingRun(const std::string& argument_text, platform::RunLock* held
   StampTime(&values);
   values.sequence_number = DrawSequenceNumber(paths);
   AppendMessage(files, placement, spool_plan, BuildHeader(values), body);
-  CountPost(paths, main_config, values.user_number, &values.poster);
-  return "Message successfully posted.";
+  try {
+    CountPost(paths, main_config, values.user_number, &values.poster);
+  } catch (const PostingFailure& failure) {
+    // The message is stored: the failure must not read as if nothing was posted.
+    throw PostingFailure(failure.what(), OutcomeKind::kPostedWithError);
+  }
+  return {OutcomeKind::kPosted, kPostedLine, ""};
 }
 
 }  // namespace tovak

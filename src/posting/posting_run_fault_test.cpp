@@ -84,7 +84,7 @@ struct Outcome {
 Outcome Post(platform::FaultHook hook = nullptr) {
   const platform::ScopedFaultHook faults(std::move(hook));
   try {
-    return {PostingRun(kArguments), ""};
+    return {PostingRun(kArguments).line, ""};
   } catch (const PostingFailure& failure) {
     return {"error", failure.what()};
   }
@@ -352,6 +352,26 @@ TEST(PostingRunFaultTest, APostGoesOnWhenTheFileLockIsRefused) {
   ScopedCurrentDir in(fixture.path());
   EXPECT_EQ(Post([](FileOp op, const std::string&) { return op == FileOp::kLockFile; }).line,
             kPosted);
+}
+
+// A user file the run may not open at all fails at once, as the board's setup, with the reason;
+// a wait for another run is another outcome (OutcomeKind::kBusy).
+TEST(PostingRunFaultTest, AUserFileTheLockCannotOpenFailsAtOnceWithItsReason) {
+  FaultBoard fixture;
+  ScopedCurrentDir in(fixture.path());
+  const platform::ScopedFaultHook faults([](FileOp op, const std::string& path) {
+    return op == FileOp::kOpen && path.ends_with("USERFILE.DAT");
+  });
+  try {
+    PostingRun(kArguments);
+    ADD_FAILURE() << "posted";
+  } catch (const PostingFailure& failure) {
+    EXPECT_EQ(failure.kind(), OutcomeKind::kSetupRefused);
+    EXPECT_TRUE(std::string(failure.what()).starts_with("Cannot open ")) << failure.what();
+    EXPECT_TRUE(
+        std::string(failure.what()).ends_with("USERFILE.DAT for the run lock: Permission denied"))
+        << failure.what();
+  }
 }
 
 }  // namespace

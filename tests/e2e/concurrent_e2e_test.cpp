@@ -52,7 +52,8 @@ void PostTogether(bool read_only_users) {
     results = runner.RunTogether(board.main_dir, lines);
   }
   for (const RunResult& r : results) {
-    EXPECT_EQ(r.exit_code, 0);
+    std::string why;
+    EXPECT_TRUE(runner.EndFits(r, &why)) << why;
     EXPECT_NE(r.output.find("Message successfully posted.\r\n"), std::string::npos) << r.output;
   }
 
@@ -146,7 +147,8 @@ TEST(ConcurrentRunsTest, LogLinesWrittenAtOnceBothLandWhole) {
   std::filesystem::remove(gate);
   first_run.join();
   for (const RunResult* r : {static_cast<const RunResult*>(&first), second}) {
-    EXPECT_EQ(r->exit_code, 0);
+    std::string why;
+    EXPECT_TRUE(runner.EndFits(*r, &why)) << why;
     EXPECT_NE(r->output.find("An error has occurred.\r\n"), std::string::npos) << r->output;
   }
   const std::vector<std::string> log = ErrorLogEntries(board.MainFile("KQZERROR.LOG"));

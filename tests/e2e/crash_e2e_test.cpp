@@ -147,7 +147,8 @@ class CrashTest : public ::testing::Test {
       const RunResult run = Post(*crash, board, killed);
       if (run.exit_code != kKilled) {
         // Every change was passed: the run went through to its closing line.
-        EXPECT_EQ(run.exit_code, 0);
+        std::string why;
+        EXPECT_TRUE(crash->EndFits(run, &why)) << why;
         EXPECT_EQ(run.output, kBanner + unkilled_line + "\r\n");
         return k - 1;
       }

@@ -206,6 +206,8 @@ TEST_F(DumpTest, CheckAndJsonNameEachDamageAndExitOne) {
 }
 
 TEST_F(DumpTest, WhatCannotBeReadGetsOneLineOnStandardErrorAndExitTwo) {
+  // Bytes that cannot start a header: a text position of -1.
+  ASSERT_TRUE(WriteFileBytes(board_.main_dir + "/JUNK.DAT", std::string(1164, '\xFF')));
   const struct {
     std::vector<std::string> arguments;
     std::string error;
@@ -230,6 +232,19 @@ TEST_F(DumpTest, WhatCannotBeReadGetsOneLineOnStandardErrorAndExitTwo) {
       {{"--json", "X.BIN"},
        "tovak-dump: X.BIN holds a base's texts: give the base's .DAT (tovak-dump --help tells "
        "how to use it)"},
+      // The board's other files, and a file whose first record is no header, are no message base.
+      {{"--check", dump_.Seen("DATA/USERFILE.DAT")},
+       "tovak-dump: " + dump_.Seen("DATA/USERFILE.DAT") +
+           ": is the board's user file, not a message base or spool file"},
+      {{"--check", "DATABASE.CFG"},
+       "tovak-dump: DATABASE.CFG: is the board's database table, not a message base or spool "
+       "file"},
+      {{"--json", dump_.Seen("DATA/NET.1")},
+       "tovak-dump: " + dump_.Seen("DATA/NET.1") +
+           ": is a network definition file, not a message base or spool file"},
+      {{"JUNK.DAT"},
+       "tovak-dump: JUNK.DAT: its first record is no message header (text offset -1, text length "
+       "-1): not a message base or spool file"},
       {{"A.DAT", "B.Bin"},
        "tovak-dump: B.Bin holds a base's texts: give the base's .DAT (tovak-dump --help tells "
        "how to use it)"},

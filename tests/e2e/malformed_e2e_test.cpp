@@ -219,7 +219,8 @@ TEST_F(MalformedTest, EveryDamagedFileEndsInOneKnownLineAndTouchesOnlyWritableFi
       const RunResult result = runner_.Run(root, file.arguments);
       const Snapshot after = TakeSnapshot(root);
 
-      EXPECT_EQ(result.exit_code, 0);
+      std::string why;
+      EXPECT_TRUE(runner_.EndFits(result, &why)) << why;
       ASSERT_TRUE(result.output.starts_with(kBanner)) << result.output;
       ASSERT_TRUE(result.output.ends_with("\r\n")) << result.output;
       const std::string closing =
@@ -228,7 +229,17 @@ TEST_F(MalformedTest, EveryDamagedFileEndsInOneKnownLineAndTouchesOnlyWritableFi
       const std::optional<std::string> expected =
           ExpectedClosing(file.path, damage, runner_.PathAsSeen(board.main_dir));
       if (expected) {
-        EXPECT_EQ(closing, *expected);
+        // A line end inside a damaged directory text: the native program ends its console lines
+        // in LF, so it cannot tell CR LF from LF there.
+        const auto lf = [&](std::string text) {
+          if (runner_.under_wine()) return text;
+          std::string out;
+          for (char ch : text) {
+            if (ch != '\r') out += ch;
+          }
+          return out;
+        };
+        EXPECT_EQ(lf(closing), lf(*expected));
       }
       // One line: only a directory text taken from a damaged table may hold line ends of its own.
       if (!closing.ends_with(kInvalidDirTail) && closing != kHelp) {

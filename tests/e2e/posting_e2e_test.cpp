@@ -91,7 +91,8 @@ class PostingTest : public ::testing::Test {
 
   RunResult Run(const BuiltBoard& board, const std::string& arguments) {
     RunResult result = runner_.Run(board.main_dir, arguments);
-    EXPECT_EQ(result.exit_code, 0) << arguments;
+    std::string why;
+    EXPECT_TRUE(runner_.EndFits(result, &why)) << arguments << ": " << why;
     return result;
   }
 
@@ -163,7 +164,8 @@ TEST_F(PostingTest, HelpAndVersionAnswerAnywhereWithoutTouchingFiles) {
   fs::create_directories(empty);
   for (const auto& c : cases) {
     const RunResult result = runner_.Run(empty, c.arguments);
-    EXPECT_EQ(result.exit_code, 0);
+    std::string why;
+    EXPECT_TRUE(runner_.EndFits(result, &why)) << c.arguments << ": " << why;
     EXPECT_EQ(result.output, kBanner + c.closing + "\r\n") << c.arguments;
     EXPECT_TRUE(fs::is_empty(empty)) << c.arguments;
   }

@@ -16,8 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr size_t kAllUpTo = 64;   // every combination up to this many
-constexpr size_t kSample = 40;    // otherwise this many, drawn with a fixed seed
+constexpr size_t kAllUpTo = 64;  // every combination up to this many
+constexpr size_t kSample = 40;   // otherwise this many, drawn with a fixed seed
 constexpr size_t kSector = 512;
 
 std::string Upper(std::string s) {
@@ -109,8 +109,8 @@ PowerCutStates BuildPowerCutStates(const Tree& before, const Tree& at_stop,
     if (durable == kept) continue;
     const bool created = !old.has_value();
     changed.push_back(path);
-    choices.push_back(Choices(durable, kept,
-                              created && flushes_folders && !journal.folder_flushed.count(name)));
+    choices.push_back(
+        Choices(durable, kept, created && flushes_folders && !journal.folder_flushed.count(name)));
   }
   PowerCutStates result;
   result.combinations = 1;

@@ -5,10 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
 
+#include "posting/outcome.h"
 #include "tests/e2e/e2e_support.h"
 #include "tests/e2e/wine_launch.h"
 
@@ -56,7 +59,33 @@ Child StartProcess(const std::string& folder, const std::vector<std::string>& ar
   close(pipe_fds[1]);
   child.pid = pid;
   child.output_fd = pipe_fds[0];
+  child.errors_path = errors_path;
   return child;
+}
+
+std::string BoardConsole(const std::string& standard_output, const std::string& errors) {
+  std::string console = standard_output;
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < errors.size()) {
+    size_t end = errors.find('\n', start);
+    if (end == std::string::npos) end = errors.size();
+    std::string line = errors.substr(start, end - start);
+    start = end + 1;
+    if (!line.starts_with("tovak: ")) lines.push_back(line);
+  }
+  // The reason stands after the closing line's last line.
+  if (!lines.empty() && lines.back().ends_with(")")) {
+    const size_t reason = lines.back().find(" (");
+    if (reason != std::string::npos) lines.back().resize(reason);
+  }
+  for (const std::string& line : lines) console += line + "\n";
+  std::string crlf;
+  for (size_t i = 0; i < console.size(); ++i) {
+    if (console[i] == '\n' && (i == 0 || console[i - 1] != '\r')) crlf += '\r';
+    crlf += console[i];
+  }
+  return crlf;
 }
 
 RunResult FinishProcess(const Child& child) {
@@ -65,12 +94,20 @@ RunResult FinishProcess(const Child& child) {
   char buffer[4096];
   ssize_t n;
   while ((n = read(child.output_fd, buffer, sizeof buffer)) > 0) {
-    result.output.append(buffer, static_cast<size_t>(n));
+    result.standard_output.append(buffer, static_cast<size_t>(n));
   }
   close(child.output_fd);
   int status = 0;
   waitpid(child.pid, &status, 0);
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (!child.errors_path.empty()) {
+    result.errors = ReadFileBytes(child.errors_path);
+    if (child.remove_errors) std::filesystem::remove(child.errors_path);
+  }
+  // Where the caller keeps standard error for a purpose of its own, only standard output counts.
+  result.output = child.native_console ? BoardConsole(result.standard_output,
+                                                      child.remove_errors ? result.errors : "")
+                                       : result.standard_output;
   return result;
 }
 
@@ -151,6 +188,45 @@ std::string ProgramRunner::PathAsSeen(const std::string& path) const {
   return seen;
 }
 
+bool ProgramRunner::EndFits(const RunResult& result, std::string* why) const {
+  if (!result.output.starts_with(kBanner) || !result.output.ends_with("\r\n")) {
+    *why = "no banner and closing line: " + result.output;
+    return false;
+  }
+  const std::string closing =
+      result.output.substr(kBanner.size(), result.output.size() - kBanner.size() - 2);
+  if (under_wine()) {
+    *why = "exit code " + std::to_string(result.exit_code) + " after " + closing;
+    return result.exit_code == 0;
+  }
+  const std::string lf_banner = "\nTovak v" + std::string(kProgramVersion) +
+                                "\nCommand-line message posting utility for NELB\n" +
+                                std::string(45, '=') + "\n\n";
+  std::vector<int> statuses;  // the kinds a closing line may stand for
+  bool on_output = false;
+  if (closing == kPosted || closing == kProgramVersion ||
+      (closing == kHelp && result.standard_output != lf_banner)) {
+    statuses = {exit_status::kSuccess};
+    on_output = true;
+  } else if (closing == "An error has occurred.") {
+    statuses = {exit_status::kPostedWithError, exit_status::kUsage, exit_status::kIoError,
+                exit_status::kTryAgain, exit_status::kBoardSetup};
+  } else if (closing.starts_with("Cannot find ") || closing.ends_with(" is an invalid directory! "
+                                                                      "Check your path settings "
+                                                                      "in Setwise.")) {
+    statuses = {exit_status::kBoardSetup};
+  } else {
+    statuses = {exit_status::kUsage};
+  }
+  *why = "exit status " + std::to_string(result.exit_code) + ", standard output \"" +
+         result.standard_output + "\", standard error \"" + result.errors + "\" after " + closing;
+  const bool status_fits =
+      std::find(statuses.begin(), statuses.end(), result.exit_code) != statuses.end();
+  const bool streams_fit = on_output ? result.standard_output.size() > lf_banner.size()
+                                     : result.standard_output == lf_banner;
+  return status_fits && streams_fit;
+}
+
 RunResult ProgramRunner::Run(const std::string& folder, const std::string& arguments) const {
   return RunTogether(folder, {arguments}).front();
 }
@@ -173,7 +249,17 @@ RunResult ProgramRunner::RunFromShell(const std::string& folder,
   } else if (clock_frozen_) {
     environment.push_back("NO_FAKE_STAT=1");
   }
-  const auto start = [&] { return FinishProcess(StartProcess(folder, argv, environment, "")); };
+  const auto start = [&] {
+    if (under_wine()) return FinishProcess(StartProcess(folder, argv, environment, ""));
+    // Standard error kept, as for Run: the native program writes its refusals there.
+    static std::atomic<int> shell_runs = 0;
+    Child child = StartProcess(
+        folder, argv, environment,
+        folder + ".sherr" + std::to_string(getpid()) + "-" + std::to_string(++shell_runs));
+    child.remove_errors = true;
+    child.native_console = true;
+    return FinishProcess(child);
+  };
   RunResult result = start();
   if (under_wine()) {
     result = StartAgainWhileNeverStarted(
@@ -237,7 +323,16 @@ Child ProgramRunner::StartNative(const std::string& folder, const std::string& a
   // faketime would show every file's modification time as the frozen moment, so a post could
   // never see a spool stand unchanged; the files keep their real times.
   if (clock_frozen_) environment.push_back("NO_FAKE_STAT=1");
-  return StartProcess(folder, argv, environment, errors_path);
+  // Standard error is always kept: the native program writes its refusals there. In a file
+  // beside the folder, so neither stream can block the other.
+  static std::atomic<int> errors_count = 0;
+  const std::string errors_file = errors_path.empty() ? folder + ".err" + std::to_string(getpid()) +
+                                                            "-" + std::to_string(++errors_count)
+                                                      : errors_path;
+  Child child = StartProcess(folder, argv, environment, errors_file);
+  child.remove_errors = errors_path.empty();
+  child.native_console = true;
+  return child;
 }
 
 Child ProgramRunner::StartWine(const std::string& folder, const std::string& arguments, size_t n,

@@ -17,7 +17,15 @@ inline constexpr char kFrozenClock[] = "2013-06-28 14:05:09";
 inline constexpr char kFrozenZone[] = "EST5EDT,M3.2.0,M11.1.0";
 
 struct RunResult {
-  std::string output;  // every byte written to standard output
+  // The console as the board's program shows it: every byte the Windows program writes to
+  // standard output. For the native program, its standard output and then the closing line it
+  // writes to standard error, without the reason in parentheses after it and without the lines
+  // "tovak: ..." (warnings, notices, the reason before the help), with LF turned into CR LF: the
+  // same bytes, where the outcome is the same (a line end inside a board text aside). A run started
+  // with an errors file of the caller's gets its standard output alone here.
+  std::string output;
+  std::string standard_output;  // every byte written to standard output
+  std::string errors;           // every byte written to standard error, when it was collected
   int exit_code = -1;
 };
 
@@ -25,7 +33,13 @@ struct RunResult {
 struct Child {
   int pid = -1;
   int output_fd = -1;
+  std::string errors_path;      // standard error's file, read when the process ends
+  bool remove_errors = false;   // whether that file is the runner's own, removed once read
+  bool native_console = false;  // output is to be read as the native program writes it
 };
+
+// RunResult::output from the native program's two streams.
+std::string BoardConsole(const std::string& standard_output, const std::string& errors);
 
 // Starts argv (argv[0] looked up on PATH) in `folder`, with `env_overrides` (NAME=VALUE) added,
 // standard input from /dev/null, standard output a pipe, and standard error into the file
@@ -51,6 +65,8 @@ class ProgramRunner {
   static std::optional<ProgramRunner> PeerFromEnvironment();
 
   bool under_wine() const { return !wine_.empty(); }
+  // The program's absolute path.
+  const std::string& program() const { return program_; }
   // The wine loader that starts the program; empty for a native one.
   const std::string& wine_loader() const { return wine_; }
   // The same runner for the program `name` (without extension) beside the one under test, with
@@ -69,6 +85,12 @@ class ProgramRunner {
   std::string program_name() const;
   // How the program sees the folder `path`: itself natively, Z:\... under wine.
   std::string PathAsSeen(const std::string& path) const;
+
+  // Whether the run ended as its closing line says: the Windows program always with exit code 0;
+  // the native program with its outcome's status (posting/outcome.h), the banner alone on
+  // standard output when the closing line is a refusal or failure, and the closing line there
+  // otherwise. Says what differs in `*why`.
+  bool EndFits(const RunResult& result, std::string* why) const;
 
   // Runs the program in `folder` with `arguments` as typed after its name.
   RunResult Run(const std::string& folder, const std::string& arguments) const;

@@ -210,7 +210,8 @@ TEST_F(WineDriveTest, DrivesSharesAndPrefixesAsWineTakesThem) {
     const RunResult result =
         runner_.WithEnvironment(c.environment)
             .Run(board.main_dir, "/FILE=" + c.root_text + "\\news.txt /DB=GENERAL");
-    EXPECT_EQ(result.exit_code, 0);
+    std::string why;
+    EXPECT_TRUE(runner_.EndFits(result, &why)) << why;
     if (c.found) {
       EXPECT_EQ(result.output, kPostedLine) << c.root_text;
       EXPECT_EQ(ReadFileBytes(board.MessageBaseFile("GENERAL.DAT")).size(), offsets::kHeaderSize)

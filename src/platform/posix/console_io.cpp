@@ -46,16 +46,30 @@ void ConsoleOpen() {
   }
 }
 
-int32_t ConsoleWriteBytes(const char* bytes, size_t n) {
+namespace {
+
+int32_t WriteAll(int fd, const char* bytes, size_t n) {
   size_t done = 0;
   while (done < n) {
-    const ssize_t w = write(STDOUT_FILENO, bytes + done, n - done);
+    const ssize_t w = write(fd, bytes + done, n - done);
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) break;
     done += static_cast<size_t>(w);
   }
   return done > INT32_MAX ? INT32_MAX : static_cast<int32_t>(done);
 }
+
+}  // namespace
+
+int32_t ConsoleWriteBytes(const char* bytes, size_t n) { return WriteAll(STDOUT_FILENO, bytes, n); }
+
+int32_t ConsoleWriteErrorBytes(const char* bytes, size_t n) {
+  return WriteAll(STDERR_FILENO, bytes, n);
+}
+
+bool ErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+
+bool KeepsBoardConsole() { return false; }
 
 bool ConsoleFlushInput() { return tcflush(STDIN_FILENO, TCIFLUSH) == 0; }
 

@@ -80,7 +80,7 @@ TEST(PosixConsoleTest, WritesEveryByteAndEndsWithExitCodeZero) {
     ConsoleWriteBytes(ConsoleFlushInput() ? "T" : "F", 1);
     ConsoleWriteBytes("\r\n", 2);
     ConsoleRestore();
-    ExitProcessZero();
+    ExitProcessWith(0);
   });
   EXPECT_TRUE(ExitedWithZero(r.status)) << r.status;
   EXPECT_EQ(r.output.size(), big.size() + 3);
@@ -97,7 +97,7 @@ TEST(PosixConsoleTest, InterruptsHangUpsAndLostReadersDoNotEndARun) {
         // Nobody reads the pipe: the write fails instead of killing the process.
         if (ConsoleWriteBytes("lost\r\n", 6) != 0) _exit(1);
         ConsoleRestore();
-        ExitProcessZero();
+        ExitProcessWith(0);
       },
       /*close_reader=*/true);
   EXPECT_TRUE(ExitedWithZero(r.status)) << r.status;
@@ -136,7 +136,7 @@ TEST(PosixConsoleTest, TerminalSettingsComeBackAndTypedAheadInputIsDropped) {
     ConsoleWriteBytes(line_mode ? "L" : "-", 1);
     ConsoleWriteBytes(ConsoleFlushInput() ? "T" : "F", 1);
     ConsoleRestore();
-    ExitProcessZero();
+    ExitProcessWith(0);
   });
   EXPECT_TRUE(ExitedWithZero(r.status)) << r.status;
   EXPECT_EQ(r.output, "LT");

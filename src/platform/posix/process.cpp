@@ -53,6 +53,6 @@ std::string ProgramName() {
   return BareFileName(path);
 }
 
-void ExitProcessZero() { _exit(0); }
+void ExitProcessWith(int status) { _exit(status); }
 
 }  // namespace tovak::platform

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/fault_injection.h"
 #include "platform/posix/native_path.h"
@@ -32,16 +33,30 @@ int64_t NowMs() {
 // Retries `try_lock` until it succeeds, fails for another reason than a lock held elsewhere, or
 // `deadline` passes; errno then tells why. Polled rather than blocking, so the wait is bounded
 // without signals.
+constexpr int kPollMs = 2;
+
+// `waiting` is told once when a second has passed since `start`, by the clock or by the pauses
+// between tries (a clock frozen for a test stands still).
 template <typename TryLock>
-bool WaitFor(TryLock try_lock, int64_t deadline) {
+bool WaitFor(TryLock try_lock, int64_t start, int64_t deadline, int64_t* paused_ms, bool* told,
+             const std::function<void()>& waiting) {
   while (!try_lock()) {
     if ((errno != EAGAIN && errno != EWOULDBLOCK && errno != EACCES && errno != EINTR) ||
         NowMs() >= deadline) {
       return false;
     }
-    usleep(2000);
+    if (!*told && waiting && (NowMs() - start >= 1000 || *paused_ms >= 1000)) {
+      *told = true;
+      waiting();
+    }
+    usleep(kPollMs * 1000);
+    *paused_ms += kPollMs;
   }
   return true;
+}
+
+bool HeldElsewhere(int error) {
+  return error == EAGAIN || error == EWOULDBLOCK || error == EACCES || error == EINTR;
 }
 
 // Whether the file system has no flock for this descriptor: NFS emulates it with a whole-file
@@ -76,22 +91,45 @@ bool TryRangeLock(int fd, bool writable, const std::string& path) {
 
 RunLock::~RunLock() { Release(); }
 
-bool RunLock::Acquire(const std::string& path, int timeout_ms) {
+bool RunLock::Acquire(const std::string& path, int timeout_ms,
+                      const std::function<void()>& waiting) {
   Release();
-  const int64_t deadline = NowMs() + timeout_ms;
+  failure_ = Failure::kNone;
+  reason_.clear();
+  const int64_t start = NowMs();
+  const int64_t deadline = start + timeout_ms;
   bool writable = true;
-  int fd = OpenPath(path, O_RDWR | O_CLOEXEC);
+  // An injected open failure stands for a file the run may not open at all (mode 000).
+  const bool refused = FaultInjected(FileOp::kOpen, path);
+  int fd = refused ? -1 : OpenPath(path, O_RDWR | O_CLOEXEC);
   if (fd < 0) {
     writable = false;
-    fd = OpenPath(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    fd = refused ? -1 : OpenPath(path, O_RDONLY | O_CLOEXEC);
+    if (refused) errno = EACCES;
+    if (fd < 0) {
+      failure_ = Failure::kCannotOpen;
+      reason_ = std::strerror(errno);
+      return false;
+    }
   }
   handle_ = fd;
+  bool told = false;
+  int64_t paused_ms = 0;
   // A flock the file system refuses is left out: the range lock alone keeps the runs apart then.
   const bool locked =
-      (WaitFor([&] { return TryFlock(fd, path); }, deadline) || FlockRefused(errno)) &&
-      WaitFor([&] { return TryRangeLock(fd, writable, path); }, deadline);
-  if (!locked) Release();
+      (WaitFor([&] { return TryFlock(fd, path); }, start, deadline, &paused_ms, &told, waiting) ||
+       FlockRefused(errno)) &&
+      WaitFor([&] { return TryRangeLock(fd, writable, path); }, start, deadline, &paused_ms, &told,
+              waiting);
+  if (!locked) {
+    if (HeldElsewhere(errno)) {
+      failure_ = Failure::kTimedOut;
+    } else {
+      failure_ = Failure::kRefused;
+      reason_ = std::strerror(errno);
+    }
+    Release();
+  }
   return locked;
 }
 

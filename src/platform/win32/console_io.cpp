@@ -53,6 +53,20 @@ int32_t ConsoleWriteBytes(const char* bytes, size_t n) {
   return static_cast<int32_t>(written);
 }
 
+int32_t ConsoleWriteErrorBytes(const char* bytes, size_t n) {
+  DWORD written = 0;
+  WriteFile(Console().error, bytes, static_cast<DWORD>(n), &written, nullptr);
+  return static_cast<int32_t>(written);
+}
+
+bool ErrorIsTerminal() {
+  DWORD mode = 0;
+  return GetConsoleMode(Console().error, &mode) != 0;
+}
+
+// The board's events read the console line and expect exit code 0.
+bool KeepsBoardConsole() { return true; }
+
 bool ConsoleFlushInput() { return FlushConsoleInputBuffer(Console().input) != 0; }
 
 void ConsoleRestore() {

@@ -96,7 +96,7 @@ const bool kChildRun = [] {
   ConsoleWriteBytes("\r\nbanner\r\n", 10);
   ConsoleWriteBytes(ConsoleFlushInput() ? "T\r\n" : "F\r\n", 3);
   ConsoleRestore();
-  ExitProcessZero();
+  ExitProcessWith(0);
 }();
 
 TEST(Win32ConsoleTest, RedirectedOutputGetsTheBytesAndTheExitCodeIsZero) {

@@ -35,6 +35,6 @@ std::string ProgramName() {
   return BareFileName(std::string(buffer, n > MAX_PATH ? MAX_PATH : n));
 }
 
-void ExitProcessZero() { ExitProcess(0); }
+void ExitProcessWith(int status) { ExitProcess(static_cast<UINT>(status)); }
 
 }  // namespace tovak::platform

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "platform/fault_injection.h"
 
 namespace tovak::platform {
@@ -44,20 +46,52 @@ bool TryRangeLock(HANDLE file, const std::string& path) {
   return LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) != 0;
 }
 
+// The system's short text for `error`, without its line end.
+std::string ErrorText(DWORD error) {
+  char buffer[256] = {};
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                           error, 0, buffer, sizeof buffer, nullptr);
+  while (n > 0 && (buffer[n - 1] == '\r' || buffer[n - 1] == '\n' || buffer[n - 1] == '.')) --n;
+  if (n == 0) return "error " + std::to_string(error);
+  return std::string(buffer, n);
+}
+
 }  // namespace
 
 RunLock::~RunLock() { Release(); }
 
-bool RunLock::Acquire(const std::string& path, int timeout_ms) {
+bool RunLock::Acquire(const std::string& path, int timeout_ms,
+                      const std::function<void()>& waiting) {
   Release();
-  const HANDLE file = OpenForLock(path);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  failure_ = Failure::kNone;
+  reason_.clear();
+  // An injected open failure stands for a file the run may not open at all.
+  const bool refused = FaultInjected(FileOp::kOpen, path);
+  const HANDLE file = refused ? INVALID_HANDLE_VALUE : OpenForLock(path);
+  if (refused) SetLastError(ERROR_ACCESS_DENIED);
+  if (file == INVALID_HANDLE_VALUE) {
+    failure_ = Failure::kCannotOpen;
+    reason_ = ErrorText(GetLastError());
+    return false;
+  }
   const DWORD start = GetTickCount();
+  bool told = false;
   while (!TryRangeLock(file, path)) {
-    if (GetLastError() != ERROR_LOCK_VIOLATION ||
-        GetTickCount() - start >= static_cast<DWORD>(timeout_ms)) {
+    const DWORD error = GetLastError();
+    if (error != ERROR_LOCK_VIOLATION) {
+      failure_ = Failure::kRefused;
+      reason_ = ErrorText(error);
       CloseHandle(file);
       return false;
+    }
+    if (GetTickCount() - start >= static_cast<DWORD>(timeout_ms)) {
+      failure_ = Failure::kTimedOut;
+      CloseHandle(file);
+      return false;
+    }
+    if (!told && waiting && GetTickCount() - start >= 1000) {
+      told = true;
+      waiting();
     }
     Sleep(2);
   }

@@ -1,0 +1,81 @@
+// The board's own files by name, and the first record's two fields that every header sets.
+#include "dump/file_identity.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <string_view>
+
+#include "bbsdata/message_header.h"
+#include "platform/file_system.h"
+
+namespace tovak::dump {
+namespace {
+
+namespace mh = message_header;
+
+struct BoardFile {
+  std::string_view name;
+  std::string_view what;
+};
+
+constexpr std::array<BoardFile, 10> kBoardFiles = {{
+    {"USERFILE.DAT", "the board's user file"},
+    {"USERFILE.IDX", "the board's handle index"},
+    {"DATABASE.CFG", "the board's database table"},
+    {"MAIN.CFG", "the board's main configuration"},
+    {"SYSPATHS.CFG", "the board's directory table"},
+    {"SYSPATHS.BAK", "the backup of the board's directory table"},
+    {"KQZDATA.DAT", "the board's version table"},
+    {"DBSEQ.DAT", "the board's message sequence counter"},
+    {"STATKORB.DAT", "the board's statistics"},
+    {"KQZERROR.LOG", "the board's error log"},
+}};
+
+std::string UpperName(const std::string& path) {
+  const size_t slash = path.find_last_of("\\/");
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name;
+}
+
+// NET.<n> and TAGLINE.<n>: a name and a number.
+bool NumberedFile(const std::string& name, std::string_view stem) {
+  if (!name.starts_with(stem) || name.size() == stem.size()) return false;
+  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(stem.size()), name.end(),
+                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
+}
+
+}  // namespace
+
+std::string NotMessagesWhy(const std::string& path) {
+  const std::string name = UpperName(path);
+  for (const BoardFile& f : kBoardFiles) {
+    if (name == f.name) {
+      return path + ": is " + std::string(f.what) + ", not a message base or spool file";
+    }
+  }
+  if (NumberedFile(name, "NET.")) {
+    return path + ": is a network definition file, not a message base or spool file";
+  }
+  if (NumberedFile(name, "TAGLINE.")) {
+    return path + ": is a tagline file, not a message base or spool file";
+  }
+
+  platform::File file;
+  MessageHeaderRecord first;
+  size_t got = 0;
+  if (!file.Open(path, platform::OpenMode::kRead) ||
+      !file.ReadAt(0, first.bytes.data(), first.bytes.size(), &got) || got != first.bytes.size()) {
+    return "";
+  }
+  const bool all_nul =
+      std::all_of(first.bytes.begin(), first.bytes.end(), [](auto b) { return b == 0; });
+  const int32_t offset = first.Int32(mh::kTextOffset);
+  const int32_t length = first.Int32(mh::kTextLength);
+  if (all_nul || (offset >= 1 && length >= 0)) return "";
+  return path + ": its first record is no message header (text offset " + std::to_string(offset) +
+         ", text length " + std::to_string(length) + "): not a message base or spool file";
+}
+
+}  // namespace tovak::dump

@@ -1,0 +1,54 @@
+// Streams on POSIX: anything that is neither a regular file nor a directory.
+#include "platform/stream_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/posix/native_path.h"
+
+namespace tovak::platform {
+
+StreamKind StreamKindOf(const std::string& path) {
+  struct stat st;
+  const bool found = OnPath(path, [&](const char* p) { return stat(p, &st) == 0; });
+  if (!found || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return StreamKind::kNone;
+  // A pipe or FIFO is never opened here: a writer waiting for its reader would write into this
+  // open, and what it wrote would be gone when it closes.
+  if (!S_ISCHR(st.st_mode)) return StreamKind::kStream;
+  // A terminal is told by opening it: isatty needs a descriptor.
+  const int fd = OpenPath(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return StreamKind::kStream;  // the read will say why
+  const bool terminal = isatty(fd) == 1;
+  close(fd);
+  return terminal ? StreamKind::kTerminal : StreamKind::kStream;
+}
+
+bool ReadStream(const std::string& path, const std::function<void(std::string_view)>& piece,
+                std::string* reason) {
+  // Blocking: a FIFO is read once its writer has opened it, and to the writer's end.
+  const int fd = OpenPath(path, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    *reason = std::strerror(errno);
+    return false;
+  }
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *reason = std::strerror(errno);
+      close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    piece(std::string_view(buffer, static_cast<size_t>(n)));
+  }
+  close(fd);
+  return true;
+}
+
+}  // namespace tovak::platform

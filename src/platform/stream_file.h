@@ -1,0 +1,29 @@
+// Files without a length: a pipe, a FIFO, a terminal, standard input named as /dev/stdin. They
+// cannot be measured and read at positions as the board's files are, so they are read once, to
+// their end.
+#ifndef TOVAK_PLATFORM_STREAM_FILE_H_
+#define TOVAK_PLATFORM_STREAM_FILE_H_
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace tovak::platform {
+
+enum class StreamKind {
+  kNone,      // a file with a length, a directory, or nothing at all
+  kStream,    // a pipe, a FIFO or another device read to its end
+  kTerminal,  // a terminal: someone would have to type the text
+};
+
+// What `path` names. Always kNone on Windows, where the board's program measures every file.
+StreamKind StreamKindOf(const std::string& path);
+
+// Reads the stream `path` to its end, handing each piece read to `piece`. False on a failure,
+// with the platform's reason in `*reason`.
+bool ReadStream(const std::string& path, const std::function<void(std::string_view)>& piece,
+                std::string* reason);
+
+}  // namespace tovak::platform
+
+#endif  // TOVAK_PLATFORM_STREAM_FILE_H_

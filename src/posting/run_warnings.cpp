@@ -1,0 +1,122 @@
+// Warnings: each a sentence that says what will happen and what to do about it.
+#include "posting/run_warnings.h"
+
+#include <array>
+#include <cctype>
+#include <map>
+
+#include "platform/windows_1252.h"
+#include "posting/get_param.h"
+
+namespace tovak {
+namespace {
+
+constexpr std::array<std::string_view, 8> kOptionNames = {"?",  "VER",     "VERSION", "FILE",
+                                                          "DB", "SUBJECT", "FROM",    "ALTHANDLE"};
+
+std::string Upper(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper;
+}
+
+bool Known(const std::string& upper_name) {
+  for (std::string_view name : kOptionNames) {
+    if (upper_name == name) return true;
+  }
+  return false;
+}
+
+std::string AsTyped(const OptionPiece& piece) {
+  return "/" + piece.name + (piece.value.empty() ? "" : "=" + piece.value);
+}
+
+// " --name=" or " -x=" inside a value: an option written as Linux tools write them, which the
+// value before it took in. Its name, or empty for none.
+std::string SwallowedOption(std::string_view value, std::string* as_typed) {
+  for (size_t at = value.find(" -"); at != std::string_view::npos; at = value.find(" -", at + 1)) {
+    size_t i = at + 2;
+    if (i < value.size() && value[i] == '-') ++i;
+    const size_t name_start = i;
+    while (i < value.size() && std::isalpha(static_cast<unsigned char>(value[i]))) ++i;
+    if (i > name_start && i < value.size() && value[i] == '=') {
+      *as_typed = std::string(value.substr(at + 1, i - at));
+      return Upper(value.substr(name_start, i - name_start));
+    }
+  }
+  return "";
+}
+
+}  // namespace
+
+std::vector<std::string> OptionWarnings(std::string_view argument_text) {
+  std::vector<std::string> warnings;
+  std::map<std::string, std::string> first_given;  // by upper-case name
+  for (const OptionPiece& piece : OptionPieces(argument_text)) {
+    const std::string name = Upper(piece.name);
+    if (!Known(name)) {
+      warnings.push_back("unknown option " + AsTyped(piece) +
+                         " is ignored; the options are /FILE, /DB, /SUBJECT, /FROM, /ALTHANDLE, "
+                         "/VER and /?");
+      continue;
+    }
+    const auto [first, is_first] = first_given.emplace(name, AsTyped(piece));
+    if (!is_first) {
+      warnings.push_back("/" + name + " is given more than once: the first, " + first->second +
+                         ", counts, and " + AsTyped(piece) + " is ignored");
+      continue;
+    }
+    std::string as_typed;
+    const std::string swallowed = SwallowedOption(piece.value, &as_typed);
+    if (!swallowed.empty()) {
+      warnings.push_back("the value of /" + name + " is \"" + piece.value + "\", with \"" +
+                         as_typed + "\" in it: options begin with a slash, as in /" + swallowed +
+                         "=");
+    }
+  }
+  return warnings;
+}
+
+std::vector<std::string> TextWarnings(std::string_view file, std::string_view text) {
+  const std::string name(file);
+  std::vector<std::string> warnings;
+  if (text.empty()) {
+    warnings.push_back(name + " is empty: the message holds only the signature");
+    return warnings;
+  }
+  for (size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1)) {
+    if (at == 0 || text[at - 1] != '\r') {
+      warnings.push_back(name +
+                         " has LF-only line ends, which the board shows run together; convert it "
+                         "first: unix2dos " +
+                         name);
+      break;
+    }
+  }
+  if (platform::IsUtf8BeyondAscii(text)) {
+    warnings.push_back(name +
+                       " is in UTF-8, which the board shows in its own code page (\"\xC3\xA9\" "
+                       "as \"\xC3\x83\xC2\xA9\"); convert it first: iconv -f UTF-8 -t "
+                       "CP1252//TRANSLIT " +
+                       name + " > " + name + ".1252, and post that");
+  }
+  return warnings;
+}
+
+std::vector<std::string> MessageWarnings(size_t body_length, size_t limit, std::string_view subject,
+                                         size_t subject_width) {
+  std::vector<std::string> warnings;
+  if (body_length > limit) {
+    warnings.push_back("the message is longer than " + std::to_string(limit) +
+                       " characters and is cut there: the end of the text, the signature and the "
+                       "tagline are lost");
+  }
+  if (subject.size() > subject_width) {
+    warnings.push_back("the subject has " + std::to_string(subject.size()) +
+                       " characters; only its first " + std::to_string(subject_width) +
+                       " are stored");
+  }
+  return warnings;
+}
+
+}  // namespace tovak

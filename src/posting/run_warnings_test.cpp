@@ -1,0 +1,69 @@
+#include "posting/run_warnings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tovak {
+namespace {
+
+TEST(RunWarningsTest, OptionWarnings) {
+  const struct {
+    const char* arguments;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {"/FILE=NEWS.TXT /DB=GENERAL /FROM=2 /SUBJECT=a - b /ALTHANDLE=x", {}},
+      {"/file=NEWS.TXT /db=GENERAL", {}},
+      {"/FILE=NEWS.TXT /DB=GENERAL /FORM=2",
+       {"unknown option /FORM=2 is ignored; the options are /FILE, /DB, /SUBJECT, /FROM, "
+        "/ALTHANDLE, /VER and /?"}},
+      {"NEWS.TXT /DB=GENERAL",
+       {"unknown option /NEWS.TXT is ignored; the options are /FILE, /DB, /SUBJECT, /FROM, "
+        "/ALTHANDLE, /VER and /?"}},
+      {"/FILE=NEWS.TXT /DB=GENERAL /FROM=2 /from=3",
+       {"/FROM is given more than once: the first, /FROM=2, counts, and /from=3 is ignored"}},
+      {"/FILE=NEWS.TXT /DB=GENERAL --from=2",
+       {"the value of /DB is \"GENERAL --from=2\", with \"--from=\" in it: options begin with a "
+        "slash, as in /FROM="}},
+      {"/FILE=NEWS.TXT /SUBJECT=Up -x=1 /DB=G",
+       {"the value of /SUBJECT is \"Up -x=1\", with \"-x=\" in it: options begin with a slash, as "
+        "in /X="}},
+      // Dashes that are text, not options.
+      {"/FILE=NEWS.TXT /DB=G /SUBJECT=News -- all of it /ALTHANDLE=Mr -Fox", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(OptionWarnings(c.arguments), c.warnings) << c.arguments;
+}
+
+TEST(RunWarningsTest, TextAndMessageWarnings) {
+  const struct {
+    std::string text;
+    std::vector<std::string> starts;  // how each warning begins
+  } cases[] = {
+      {"Plain\r\ntext", {}},
+      {"", {"N.TXT is empty"}},
+      {"One\nTwo", {"N.TXT has LF-only line ends"}},
+      {"One\r\nTwo\n", {"N.TXT has LF-only line ends"}},
+      {"Caf\xC3\xA9 \xE2\x82\xAC", {"N.TXT is in UTF-8"}},
+      {"Caf\xC3\xA9 \xC3", {"N.TXT is in UTF-8"}},  // its last character cut at the limit
+      {"Caf\xC3", {}},
+      {"Caf\xE9 in the board's code page", {}},
+      {"Caf\xC3\xA9\n", {"N.TXT has LF-only line ends", "N.TXT is in UTF-8"}},
+  };
+  for (const auto& c : cases) {
+    const std::vector<std::string> warnings = TextWarnings("N.TXT", c.text);
+    ASSERT_EQ(warnings.size(), c.starts.size()) << c.text;
+    for (size_t i = 0; i < warnings.size(); ++i) {
+      EXPECT_TRUE(warnings[i].starts_with(c.starts[i])) << warnings[i];
+    }
+  }
+  EXPECT_EQ(MessageWarnings(30000, 30000, std::string(64, 's'), 64).size(), 0u);
+  EXPECT_EQ(MessageWarnings(30001, 30000, std::string(65, 's'), 64),
+            (std::vector<std::string>{
+                "the message is longer than 30000 characters and is cut there: the end of the "
+                "text, the signature and the tagline are lost",
+                "the subject has 65 characters; only its first 64 are stored"}));
+}
+
+}  // namespace
+}  // namespace tovak
