@@ -32,7 +32,9 @@ std::string Joined(const std::vector<std::string>& words) {
 
 // Every argument and environment string is made before the fork: the child only calls what is
 // safe after one.
-Child StartNative(const std::string& program, const BoardCase& c, const std::string& errors) {
+// Standard error goes into a pipe whose read end is `*errors_fd`: a file would fall under the
+// case's file size limit.
+Child StartNative(const std::string& program, const BoardCase& c, int* errors_fd) {
   Child child;
   std::vector<std::string> env_strings;
   for (char** e = environ; *e != nullptr; ++e) env_strings.emplace_back(*e);
@@ -49,14 +51,17 @@ Child StartNative(const std::string& program, const BoardCase& c, const std::str
   const std::string folder = c.root + "/" + c.start_dir;
 
   int out[2];
+  int err[2];
   if (pipe(out) != 0) return child;
+  if (pipe(err) != 0) return child;
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(out[1], 1);
     close(out[0]);
     close(out[1]);
-    const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(err, 2);
+    dup2(err[1], 2);
+    close(err[0]);
+    close(err[1]);
     const int null_in = open("/dev/null", O_RDONLY);
     dup2(null_in, 0);
     if (c.other_user &&
@@ -75,6 +80,8 @@ Child StartNative(const std::string& program, const BoardCase& c, const std::str
     _exit(127);
   }
   close(out[1]);
+  close(err[1]);
+  *errors_fd = err[0];
   child.pid = pid;
   child.output_fd = out[0];
   return child;
@@ -112,13 +119,14 @@ CaseReport RunCase(const Program& program, uint64_t seed, const std::string& roo
   report.writer = WriterText(c.writer);
   const std::string folder = c.root + "/" + c.start_dir;
   Child child;
+  int errors_fd = -1;
   if (program.windows()) {
     setenv("TOVAK_BIN", program.path.c_str(), 1);
     setenv("TOVAK_WINE", program.wine.c_str(), 1);
     const ProgramRunner runner = ProgramRunner::FromEnvironment().WithEnvironment(c.environment);
     child = runner.Start(folder, report.command_line, 0, errors);
   } else {
-    child = StartNative(program.path, c, errors);
+    child = StartNative(program.path, c, &errors_fd);
   }
   // The board writes once the program is running; it is done before the state is taken.
   BoardWriter writer(c);
@@ -129,7 +137,17 @@ CaseReport RunCase(const Program& program, uint64_t seed, const std::string& roo
   outcome.exit_code = result.exit_code;
   outcome.windows = program.windows();
   if (program.windows()) fs::remove(folder + ".run0.bat", ec);
-  outcome.errors = ReadFileBytes(errors);
+  if (errors_fd >= 0) {
+    // What the program wrote there is small; it was all written before its output closed.
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(errors_fd, buffer, sizeof buffer)) > 0) {
+      outcome.errors.append(buffer, static_cast<size_t>(n));
+    }
+    close(errors_fd);
+  } else {
+    outcome.errors = ReadFileBytes(errors);
+  }
   const RunState after = TakeState(c);
   report.broken = CheckRun(c, before, after, outcome, written);
   // A post that wrote at the root of the file system broke a rule above; its files go, so that the
@@ -147,8 +165,17 @@ CaseReport RunCase(const Program& program, uint64_t seed, const std::string& roo
       }
     }
   }
-  report.closing =
-      outcome.output.starts_with(kBanner) ? outcome.output.substr(kBanner.size()) : outcome.output;
+  // What follows the banner (with CR LF, or with LF on the native program), and standard error.
+  std::string lf_banner = kBanner;
+  std::erase(lf_banner, '\r');
+  if (outcome.output.starts_with(kBanner)) {
+    report.closing = outcome.output.substr(kBanner.size());
+  } else if (outcome.output.starts_with(lf_banner)) {
+    report.closing = outcome.output.substr(lf_banner.size());
+  } else {
+    report.closing = outcome.output;
+  }
+  report.closing += outcome.errors;
   if (!keep) RemoveCase(c);
   return report;
 }

@@ -57,6 +57,8 @@ constexpr OutcomeRow kOutcomes[] = {
     {"Cannot find ", "! Check your path settings in Setwise.", Kind::kRefused, kSetup, 0, 0},
     {"The file to post is a terminal.", "", Kind::kRefused, kUsage, 0, 0},
     {"An error has occurred.", "", Kind::kFailed, kIoError, 0, 0},
+    // A /FROM number past 32 bits: the command, before anything.
+    {"An error has occurred.", "", Kind::kRefused, kUsage, 0, 0},
     // The user file cannot be opened for the run lock: the board's setup, before anything.
     {"An error has occurred.", "", Kind::kRefused, kSetup, 0, 0},
     {"An error has occurred.", "", Kind::kFailed, kPostedWithError, 1, 1},
@@ -539,7 +541,8 @@ class Checker {
     }
     if (row->kind == Kind::kRefused) {
       for (const std::string& file : changed_bases_) {
-        if (!(writer_.done && (file == writer_.file || file == writer_.bin))) {
+        // The board's own writes, whole or not, are the board's.
+        if (file != case_.writer.file && file != case_.writer.bin) {
           Broken("a refusal adds no message", file + " changed");
         }
       }
