@@ -207,7 +207,7 @@ class Generator {
     // the machine's.
     fs::create_directories(Abs("p"));
     if (!case_.under_wine) case_.environment.push_back("WINEPREFIX=" + Abs("p"));
-    BoardSpec plan = Spec();
+    BoardSpec plan = PlanOfBoard();
     if (!case_.under_wine && draw_.Chance(0.35)) {
       drive_ = true;
       fs::create_directories(Abs("p/dosdevices"));
@@ -237,7 +237,7 @@ class Generator {
     databases_ = plan.databases;
   }
 
-  BoardSpec Spec() {
+  BoardSpec PlanOfBoard() {
     BoardSpec plan;
     plan.seed = static_cast<uint32_t>(draw_.Between(0, INT_MAX));
     plan.post_value = static_cast<int16_t>(
