@@ -32,7 +32,13 @@ inline constexpr char kCopyOnFullDisk[] =
     "a full disk cuts the copy between SYSPATHS.CFG and SYSPATHS.BAK short: the file copied to is "
     "left torn (nothing good lost in these seeds); open";
 
+inline constexpr char kTailInsideLastEntry[] =
+    "an old tear makes the walk step into the last whole entry; its last bytes look like a header "
+    "cut short and are cut, though a whole entry starting just before them ends at the end of the "
+    "file: open (the spool rules test only entries that start inside the tail)";
+
 inline constexpr Regression kRegressions[] = {
+    {1000052, Build::kNative, true, kTailInsideLastEntry},
     {1003659, Build::kNative, true, kCopyOnFullDisk},
     {1004129, Build::kNative, true, kCopyOnFullDisk},
     {24, Build::kNative, false, kNamesMended},
