@@ -37,7 +37,23 @@ inline constexpr char kTailInsideLastEntry[] =
     "cut short and are cut, though a whole entry starting just before them ends at the end of the "
     "file: open (the spool rules test only entries that start inside the tail)";
 
+inline constexpr char kTakeBackOnFullDisk[] =
+    "a full disk stops the take-back of a header written over a torn NUL tail half-way: the header "
+    "is gone (NUL bytes where it was), yet the run says the message stays and ends 'posted with an "
+    "error': open";
+inline constexpr char kSpoolUnanalysed[] =
+    "a whole spool entry changed after a run (found by the long run, not analysed yet): open";
+
 inline constexpr Regression kRegressions[] = {
+    {2000505, Build::kNative, true, kCopyOnFullDisk},
+    {2001159, Build::kNative, true, kSpoolUnanalysed},
+    {2004464, Build::kNative, true, kTakeBackOnFullDisk},
+    {2006077, Build::kNative, true, kCopyOnFullDisk},
+    {2009837, Build::kNative, true, kSpoolUnanalysed},
+    {2013070, Build::kNative, true, kCopyOnFullDisk},
+    {2014914, Build::kNative, true, kCopyOnFullDisk},
+    {2018552, Build::kNative, true, kTakeBackOnFullDisk},
+    {2020915, Build::kNative, true, kTakeBackOnFullDisk},
     {1000052, Build::kNative, true, kTailInsideLastEntry},
     {1003659, Build::kNative, true, kCopyOnFullDisk},
     {1004129, Build::kNative, true, kCopyOnFullDisk},
