@@ -712,8 +712,8 @@ class Generator {
     // The spool the largest of the files the post appends to, so that a full disk stops the post
     // at its spool entry, after its header is in the base.
     std::string bytes = ReadFileBytes(Abs(spool));
-    const size_t largest =
-        std::max(fs::file_size(Abs(base + ".BIN"), ec), fs::file_size(Abs(base + ".DAT"), ec));
+    const size_t largest = static_cast<size_t>(
+        std::max(fs::file_size(Abs(base + ".BIN"), ec), fs::file_size(Abs(base + ".DAT"), ec)));
     while (bytes.size() < largest + 3000) {
       const std::string text = Text(&draw_, 1500);
       const std::string entry =
