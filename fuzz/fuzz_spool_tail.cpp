@@ -5,9 +5,10 @@
 //
 // Input: a list of entries, each a control byte and its text. Control bits 0-5: the text length
 // (times 7); bit 6: the damage instead (its bytes taken as they come, up to 64 times the length);
-// bit 7: a NUL run of that length comes first, as damage. An entry cut short by the input's end
-// is a torn append: damage too. The first damage is the only one: after it every entry is whole,
-// and later damage bits and NUL runs are ignored.
+// bit 7: a NUL run of that length comes first, as damage. The first damage is the only one inside
+// the file: after it every entry is whole, and later damage bits and NUL runs are ignored. An
+// entry cut short by the input's end is a torn tail, after damage too (a spool torn twice): NUL
+// bytes with bit 7, otherwise the first bytes of its entry, a header cut short or not.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -63,7 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       file += piece;
       damaged = true;
     } else if (n < want) {
-      if (!damaged) file += EntryOf(piece, sequence).substr(0, 582 + n / 2);  // a torn append
+      const std::string entry = EntryOf(piece, sequence);
+      file += (control & 0x80) != 0 ? std::string(n + 1, '\0')
+                                    : entry.substr(0, (n * 97 + 1) % entry.size());
     } else {
       known.push_back({EntryOf(piece, sequence), static_cast<int64_t>(file.size())});
       file += known.back().bytes;
@@ -101,7 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A cut keeps every known whole entry.
   const int64_t window_at = spool::TailWindowStart(walk.whole_end);
   const std::string_view window = std::string_view(file).substr(static_cast<size_t>(window_at));
-  if (spool::JudgeStructure(walk, window, window_at, false).torn_append) {
+  const auto names_database = [](std::string_view name) { return name == "GENERAL "; };
+  if (spool::JudgeStructure(walk, window, window_at, false, names_database).torn_append) {
     FUZZ_CHECK(walk.tail == spool::Tail::kTorn);
     for (const Known& k : known) {
       FUZZ_CHECK(k.at + std::ssize(k.bytes) <= walk.whole_end);

@@ -137,6 +137,19 @@ bool StandsUnchanged(const std::string& path, const platform::FileStamp& stamp, 
   }
 }
 
+// Whether another process holds the spool open for writing; when one does, waits `ms` at most on
+// the run's own clock for it to close the file.
+bool WaitForWriterToClose(const std::string& path, int ms) {
+  const int64_t start = platform::MonotonicMs();
+  for (bool seen = false;; seen = true) {
+    platform::File probe;
+    if (probe.OpenDenyingWriters(path) != platform::WriterState::kWriting) return seen;
+    const int64_t left = ms - (platform::MonotonicMs() - start);
+    if (left <= 0) return true;
+    platform::SleepMs(static_cast<int>(std::min<int64_t>(left, kPollMs)));
+  }
+}
+
 bool SameTail(const Walk& a, const Walk& b) {
   return a.size == b.size && a.whole_end == b.whole_end && a.tail == b.tail;
 }
@@ -238,7 +251,7 @@ std::optional<OldTear> FindOldTear(const platform::File& file, int64_t window) {
 }
 
 Structure JudgeStructure(const Walk& walk, std::string_view window, int64_t window_at,
-                         bool header_stored) {
+                         bool header_stored, const NamesDatabase& names_database) {
   switch (walk.tail) {
     case Tail::kNone:
       return {false, "it ends with a whole entry"};
@@ -266,6 +279,7 @@ Structure JudgeStructure(const Walk& walk, std::string_view window, int64_t wind
   reaches[static_cast<size_t>(n)] = true;
   int64_t first = -1;   // the earliest start of a chain that reaches the end
   int64_t inside = -1;  // the earliest whole entry inside the tail
+  int64_t across = -1;  // the earliest board entry that starts before the tail and ends in it
   for (int64_t i = n - kHeaderSize; i >= 0; --i) {
     const int64_t at = i + window_at;
     if (at >= w && at < skip_to) continue;
@@ -273,6 +287,10 @@ Structure JudgeStructure(const Walk& walk, std::string_view window, int64_t wind
     if (end < 0 || end > n) continue;
     if (at > w && at < named_to && !NameIsText(window, static_cast<size_t>(i))) continue;
     if (at > w) inside = at;
+    if (at < w && end + window_at > w && NameIsText(window, static_cast<size_t>(i)) &&
+        names_database(window.substr(static_cast<size_t>(i) + 470, 8))) {
+      across = at;
+    }
     if (reaches[static_cast<size_t>(end)]) {
       reaches[static_cast<size_t>(i)] = true;
       first = at;
@@ -282,9 +300,16 @@ Structure JudgeStructure(const Walk& walk, std::string_view window, int64_t wind
     return {false, "a whole entry lies inside it from byte " + std::to_string(inside + 1) +
                        " (an old tear with entries after it)"};
   }
-  if (first < 0) return {true, ""};
-  return {false, "whole entries from byte " + std::to_string(first + 1) +
-                     " reach the end of the file across it (the walk may have lost step)"};
+  if (first >= 0) {
+    return {false, "whole entries from byte " + std::to_string(first + 1) +
+                       " reach the end of the file across it (the walk may have lost step)"};
+  }
+  if (across >= 0) {
+    // Bytes after it (a stray NUL byte, another tear) keep its chain from the end.
+    return {false, "a whole entry from byte " + std::to_string(across + 1) +
+                       " runs into it (the walk may have lost step)"};
+  }
+  return {true, ""};
 }
 
 std::string NameMessage(const MessageHeaderRecord& header) {
@@ -358,7 +383,13 @@ BaseCopy EntryFromBase(const SysPathsRecord& paths, const MessageHeaderRecord& h
   return copy;
 }
 
-Plan JudgeSpool(const std::string& path, const SysPathsRecord& paths, const Timing& timing) {
+namespace {
+
+// Judges the spool once. Without `may_wait` the one wait has been spent: a cut or restore is
+// proposed only while the system keeps writers out. `*waited` tells whether this judgement waited.
+Plan JudgeOnce(const std::string& path, const SysPathsRecord& paths, const Timing& timing,
+               bool may_wait, bool* waited) {
+  *waited = false;
   Plan plan;
   plan.path = path;
   platform::File file;
@@ -388,7 +419,12 @@ Plan JudgeSpool(const std::string& path, const SysPathsRecord& paths, const Timi
     plan.finding = NothingCut(tail, "it cannot be read");
     return plan;
   }
-  if (const Structure structure = JudgeStructure(walk, *window, window_at, copy.header_stored);
+  const auto names_database = [&paths](std::string_view name) {
+    ErrorFlag flag = 0;
+    return FindDatabaseNo(paths, name, &flag) != 0;
+  };
+  if (const Structure structure =
+          JudgeStructure(walk, *window, window_at, copy.header_stored, names_database);
       copy.entry.empty() && !structure.torn_append) {
     plan.finding = NothingCut(tail, structure.why_not);
     return plan;
@@ -401,8 +437,15 @@ Plan JudgeSpool(const std::string& path, const SysPathsRecord& paths, const Timi
       timing.ask_system ? guard.OpenDenyingWriters(path) : platform::WriterState::kUnknown;
   if (writers == platform::WriterState::kWriting) {
     // Give it the one wait to finish its entry, so the new one does not go in the middle of it.
-    WaitForWholeEnd(file, walk.whole_end, timing.settle_ms);
+    if (may_wait) {
+      WaitForWholeEnd(file, walk.whole_end, timing.settle_ms);
+      *waited = true;
+    }
     plan.finding = NothingCut(tail, "another program holds the spool open for writing");
+    return plan;
+  }
+  if (writers == platform::WriterState::kUnknown && !may_wait) {
+    plan.finding = NothingCut(tail, "a program was writing to the spool and none can be ruled out now");
     return plan;
   }
   Walk again;
@@ -412,8 +455,11 @@ Plan JudgeSpool(const std::string& path, const SysPathsRecord& paths, const Timi
       again = WalkSpool(stamp->size, ReaderOf(guard));
     }
     if (!guard.WritersKeptOut()) again = {};
-  } else if (StandsUnchanged(path, *plan.stamp, timing.settle_ms)) {
-    if (const auto size = file.Size()) again = WalkSpool(*size, ReaderOf(file));
+  } else if (may_wait) {
+    *waited = true;
+    if (StandsUnchanged(path, *plan.stamp, timing.settle_ms)) {
+      if (const auto size = file.Size()) again = WalkSpool(*size, ReaderOf(file));
+    }
   }
   if (!SameTail(again, walk)) {
     plan.finding = NothingCut(tail, "the spool changed while the post looked at it");
@@ -432,6 +478,22 @@ Plan JudgeSpool(const std::string& path, const SysPathsRecord& paths, const Timi
       plan.finding +=
           ": the message is not whole in its base (" + copy.why_not + "): post that message again";
     }
+  }
+  return plan;
+}
+
+}  // namespace
+
+Plan JudgeSpool(const std::string& path, const SysPathsRecord& paths, const Timing& timing) {
+  bool waited = false;
+  Plan plan = JudgeOnce(path, paths, timing, true, &waited);
+  // A spool that ends torn where nothing is cut may still have a writer in the middle of an entry
+  // (the board writes a header and its text in two writes, and its earlier tear keeps the post
+  // from cutting): the new entry must not go between them. Such a writer is given the one wait,
+  // and the spool is judged again as it stands after it.
+  if (!waited && plan.action == Action::kAppend && plan.walk.tail != Tail::kNone &&
+      timing.ask_system && WaitForWriterToClose(path, timing.settle_ms)) {
+    plan = JudgeOnce(path, paths, timing, false, &waited);
   }
   return plan;
 }

@@ -19,10 +19,12 @@
 //      whole header followed by fewer text bytes than it claims; and it is no longer than one
 //      entry can be (582 + kMaxEntryText bytes);
 //    - no whole entry lies inside it (an old tear with entries appended after it, even when the
-//      file ends torn again), and no chain of whole entries that starts before it ends exactly at
-//      the end of the file (a walk that lost step inside an entry and took its last bytes for a
-//      tail). Every such entry starts within the 582 + kMaxEntryText bytes before the tail or
-//      inside it, so one backward pass over them tests every start. Where the torn header is
+//      file ends torn again), no chain of whole entries that starts before it ends exactly at
+//      the end of the file, and no whole entry whose DatabaseName names a database of the board
+//      starts before it and ends inside it (a walk that lost step inside an entry and took its
+//      last bytes for a tail, whatever follows that entry). The name tells a board entry from the
+//      "entry" that the last bytes of any text make with the torn header's first bytes. Every such entry starts within the 582 + kMaxEntryText bytes
+//      before the tail or inside it, so one backward pass over them tests every start. Where the torn header is
 //      byte for byte one stored in its base, it is surely a header, and no entry starts inside
 //      its 582 bytes; inside any other whole torn header only an entry whose DatabaseName
 //      is text counts: its own text position and length, read a few bytes on, make the header
@@ -32,8 +34,10 @@
 //      file stays the same file with the same length and write time across one wait of 5 seconds
 //      on the run's own clock, and a second walk to its length then finds the same tail. No file
 //      time is compared with the local clock.
-// 2. The wait comes only when a cut or a restore is proposed, never on a whole spool, at most once,
-//    and before the post writes anything, so no header of the post waits in <db>.DAT.
+// 2. The wait comes only when a cut or a restore is proposed, or when the spool ends torn and the
+//    system says another process holds it open for writing (a writer in the middle of an entry
+//    where nothing is cut; the spool is judged again after it). Never on a whole spool, at most
+//    once, and before the post writes anything, so no header of the post waits in <db>.DAT.
 // 3. A torn entry whose message is whole in its base is restored, not cut: written whole from the
 //    base in place of its torn bytes, before the new entry. Whole in its base means: DatabaseName
 //    names a database of DATABASE.CFG, its <db>.DAT holds a header equal to the torn entry's in
@@ -133,12 +137,14 @@ std::optional<OldTear> FindOldTear(const platform::File& file, int64_t window);
 // `window_at`, which TailWindowStart gives): whether its tail is surely one torn append. With
 // `header_stored`, the torn header was found byte for byte in its base. When it is not one torn
 // append, `why_not` says why, for the log.
+// `names_database` tells whether a DatabaseName (8 bytes as stored) names a database of the board.
 struct Structure {
   bool torn_append = false;
   std::string why_not;
 };
+using NamesDatabase = std::function<bool(std::string_view name)>;
 Structure JudgeStructure(const Walk& walk, std::string_view window, int64_t window_at,
-                         bool header_stored);
+                         bool header_stored, const NamesDatabase& names_database);
 
 // "message 12 of GENERAL, subject "News"": a header named for an operator.
 std::string NameMessage(const MessageHeaderRecord& header);

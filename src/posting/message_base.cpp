@@ -178,12 +178,24 @@ class PendingAppend {
     if (size < written_at_) return true;
     // Cut to the record boundary first, so a run stopped in between leaves whole records.
     platform::Status s = file_.Truncate(written_at_);
-    if (s.ok() && !overwritten_.empty()) {
-      s = file_.WriteAt(written_at_, overwritten_.data(), overwritten_.size());
+    if (!s.ok()) return Refused(s);
+    if (!overwritten_.empty()) {
+      // Once cut, the post's bytes are gone whatever happens to the torn bytes they covered: a
+      // full disk may keep those out, and the file then ends at the record boundary.
+      if (const platform::Status put = file_.WriteAt(written_at_, overwritten_.data(),
+                                                     overwritten_.size());
+          !put.ok()) {
+        not_put_back_ = "the " + std::to_string(overwritten_.size()) + " torn bytes the post " +
+                        "wrote over cannot be written back to " + path_ + ": " + put.ToString();
+      }
     }
-    if (s.ok()) s = file_.Flush();
+    s = file_.Flush();
     return s.ok() || Refused(s);
   }
+
+  // After a take-back that removed the post's bytes: "; " and why the torn bytes they had covered
+  // are not back, or empty when they are (or there were none).
+  std::string NotPutBack() const { return not_put_back_.empty() ? "" : "; " + not_put_back_; }
 
   // The cause the system gave for the last take-back's failing step; empty when it gave none.
   const std::string& take_back_failure() const { return take_back_failure_; }
@@ -216,7 +228,7 @@ class PendingAppend {
     if (stuck_ && !take_back_failure_.empty()) {
       throw PostingFailure(what + "; it cannot be taken back: " + take_back_failure_);
     }
-    throw PostingFailure(what);
+    throw PostingFailure(what + NotPutBack());
   }
 
   std::string path_;
@@ -229,6 +241,7 @@ class PendingAppend {
   std::string written_;  // what was written into a file this post created
   bool stuck_ = false;
   std::string take_back_failure_;
+  std::string not_put_back_;
 };
 
 void Note(const std::string& line) {
@@ -354,6 +367,9 @@ void AppendMessage(const MessagePaths& files, const TextPlacement& placement,
           OutcomeKind::kPostedWithError);
     }
     TakeBackText(&text, files.bin);
+    if (const std::string more = dat.NotPutBack(); !more.empty()) {
+      throw PostingFailure(failure.what() + more, failure.kind());
+    }
     throw;
   }
 }

@@ -219,5 +219,47 @@ TEST_F(MessageBaseTest, ATextIsNeverCutWhileAHeaderMayClaimIt) {
   }
 }
 
+// The spool's write fails, and the take-back of a header written over a torn record cuts the
+// header away but cannot put the torn bytes back (the disk is full): the message is gone, so its
+// text goes too, and the failure says what was not put back rather than that the message stays.
+TEST_F(MessageBaseTest, AHeaderCutAwayIsNotSaidToStayWhenTheTornBytesCannotBePutBack) {
+  ScopedCurrentDir in(dir_.path());
+  using platform::FileOp;
+  const std::string stored_dat = HeaderClaiming(1, 10);
+  const std::string stored_bin(10, 'a');
+  WriteFileBytes(files_.dat, stored_dat + std::string(100, '\0'));
+  WriteFileBytes(files_.bin, stored_bin);
+  const TextPlacement placement = PlaceText(files_, 3);
+  MessageHeaderRecord header;
+  header.SetInt32(message_header::kTextOffset, placement.position);
+  header.SetInt32(message_header::kTextLength, 3);
+  std::string failure;
+  {
+    int dat_writes = 0;
+    const platform::ScopedFaultHook hook([&](FileOp op, const std::string& path) {
+      if (op != FileOp::kWrite) return false;
+      return path == files_.spool || (path == files_.dat && ++dat_writes == 2);
+    });
+    try {
+      Append(files_, placement, header, "new");
+      ADD_FAILURE() << "appended";
+    } catch (const PostingFailure& f) {
+      failure = f.what();
+      EXPECT_EQ(f.kind(), OutcomeKind::kFailed);
+    }
+  }
+  EXPECT_EQ(failure.find("stays"), std::string::npos) << failure;
+  EXPECT_NE(failure.find("the 100 torn bytes the post wrote over cannot be written back to " +
+                         files_.dat),
+            std::string::npos)
+      << failure;
+  // What the full disk let back in is a start of the torn bytes, no byte of the header.
+  const std::string dat = ReadFileBytes(files_.dat);
+  EXPECT_EQ(dat.substr(0, stored_dat.size()), stored_dat);
+  EXPECT_LT(dat.size(), stored_dat.size() + 100);
+  EXPECT_EQ(dat.find_first_not_of('\0', stored_dat.size()), std::string::npos);
+  EXPECT_EQ(ReadFileBytes(files_.bin), stored_bin);
+}
+
 }  // namespace
 }  // namespace tovak

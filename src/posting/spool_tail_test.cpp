@@ -182,6 +182,12 @@ TEST_F(SpoolTailTest, EveryWholeEntryStaysWhateverTheTail) {
        kKept,
        0,
        "reach the end of the file across it (the walk may have lost step)"},
+      {"a damaged entry that leads the walk into the last entry, NUL bytes after it",
+       {Base(0), MessageHeaderBytes(1, 6, 150, "Damaged"), after_short_text, std::string(3, '\0')},
+       {0, 2},
+       kKept,
+       0,
+       "a whole entry from byte 1177 runs into it (the walk may have lost step)"},
       {"a board entry longer than a post, torn",
        {Base(0), long_board_entry.substr(0, 20000)},
        {0},
@@ -237,21 +243,27 @@ TEST_F(SpoolTailTest, EveryWholeEntryStaysWhateverTheTail) {
 
 // The board has written a header and 40 of 100 text bytes when the post looks, and finishes a
 // moment later. Its entry is never cut, whether the system tells that it is writing or the post
-// finds out by waiting, and whatever the file's time says (a clock running ahead).
+// finds out by waiting, and whatever the file's time says (a clock running ahead). Where an old
+// tear keeps the post from cutting, the system's word still makes it wait: the new entry never
+// goes between the board's two writes.
 TEST_F(SpoolTailTest, AWriterThatFinishesDuringTheWaitKeepsItsEntry) {
   const std::string board_entry = Foreign(120, std::string(100, 'w'));
+  const std::string old_tear = TornForeign(121, 5000, 30) + Foreign(122, "after the tear\r\n");
   const struct {
     const char* name;
     bool ask_system;
     bool stamped_ahead;
+    bool after_old_tear;
   } cases[] = {
-      {"the system says a writer is at work", true, false},
-      {"the post waits and sees the file change", false, false},
-      {"the file's time runs ahead of the clock", false, true},
+      {"the system says a writer is at work", true, false, false},
+      {"the post waits and sees the file change", false, false, false},
+      {"the file's time runs ahead of the clock", false, true, false},
+      {"an old tear before it, the system says a writer is at work", true, false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Lay(Base(0) + board_entry.substr(0, offsets::kHeaderSize + 40));
+    const std::string before = Base(0) + (c.after_old_tear ? old_tear : "");
+    Lay(before + board_entry.substr(0, offsets::kHeaderSize + 40));
     if (c.stamped_ahead) {
       fs::last_write_time(SpoolPath(), fs::file_time_type::clock::now() + std::chrono::seconds(10));
     }
@@ -264,7 +276,7 @@ TEST_F(SpoolTailTest, AWriterThatFinishesDuringTheWaitKeepsItsEntry) {
     });
     const std::string mine = Post({5000, c.ask_system});
     finish.join();
-    EXPECT_EQ(ReadFileBytes(SpoolPath()), Base(0) + board_entry + mine);
+    EXPECT_EQ(ReadFileBytes(SpoolPath()), before + board_entry + mine);
   }
 }
 

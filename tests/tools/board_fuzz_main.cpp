@@ -5,7 +5,7 @@
 //   tovak-board-fuzz --program build/release/tovak [--seeds FIRST:COUNT] [--seconds N] [--jobs N]
 //   tovak-board-fuzz --program build/windows64/Tovak.exe --wine /usr/lib/wine/wine64 ...
 //   tovak-board-fuzz --program build/release/tovak --seed N      (replays one seed, keeps its
-//   board)
+//   board; with --lay-only, lays it and keeps it as it was before the run)
 //
 // The rows of the regression table run first. Exits 1 when a run broke a rule, unless the seed is
 // an open row of the table.
@@ -154,9 +154,14 @@ int main(int argc, char** argv) {
   if (options.lay_only) {
     for (uint64_t i = 0; i < options.count; ++i) {
       Say(Describe(tovak::board_fuzz::LayCase(options.first + i, options.dir + "/c",
-                                              options.program.windows())));
+                                              options.program.windows(), options.one_seed)));
     }
-    fs::remove_all(options.dir);
+    // One seed's board is kept, to be looked at as it was before its run.
+    if (options.one_seed) {
+      Say("  the board is in " + options.dir + "/c\n");
+    } else {
+      fs::remove_all(options.dir);
+    }
     return 0;
   }
   if (options.one_seed) {

@@ -180,7 +180,7 @@ CaseReport RunCase(const Program& program, uint64_t seed, const std::string& roo
   return report;
 }
 
-CaseReport LayCase(uint64_t seed, const std::string& root, bool windows) {
+CaseReport LayCase(uint64_t seed, const std::string& root, bool windows, bool keep) {
   CaseReport report;
   report.seed = seed;
   std::error_code ec;
@@ -190,7 +190,7 @@ CaseReport LayCase(uint64_t seed, const std::string& root, bool windows) {
   report.damage = c.damage;
   report.command_line = Joined(c.arguments);
   report.writer = WriterText(c.writer);
-  RemoveCase(c);
+  if (!keep) RemoveCase(c);
   return report;
 }
 

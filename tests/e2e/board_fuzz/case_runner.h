@@ -29,9 +29,9 @@ struct Program {
 // Runs the case of `seed` in the folder `root` (made, and removed after the run unless `keep`).
 CaseReport RunCase(const Program& program, uint64_t seed, const std::string& root, bool keep);
 
-// Lays the case of `seed` in `root` and removes it again without running anything: the report
-// names its damage, command line and writer.
-CaseReport LayCase(uint64_t seed, const std::string& root, bool windows);
+// Lays the case of `seed` in `root` without running anything, and removes it again unless `keep`:
+// the report names its damage, command line and writer.
+CaseReport LayCase(uint64_t seed, const std::string& root, bool windows, bool keep = false);
 
 // The report as lines for a person: seed, damage, command line, writer, broken rules.
 std::string Describe(const CaseReport& report);
