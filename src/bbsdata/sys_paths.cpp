@@ -8,6 +8,7 @@
 #include "common/path_checks.h"
 #include "common/program_version.h"
 #include "common/strings.h"
+#include "platform/file_system.h"
 
 namespace tovak {
 namespace {
@@ -82,7 +83,12 @@ SysPathsRecord GetSysPathsCfg(ErrorFlag* flag) {
   // replaces it, and an unchanged one is not written again: every write of the only good copy is
   // a chance for a power cut to tear it.
   if (MainDirExists(record) && WholeBackup() != record) {
-    WriteRecordOrFail(kSysPathsBackupFile, 1, record, "GetSysPathsCfg", kModuleNelb, flag);
+    // A backup this run makes anew and cannot write whole (a full disk) is not left torn.
+    const bool made = !FileExists(kSysPathsBackupFile);
+    if (!WriteRecordOrFail(kSysPathsBackupFile, 1, record, "GetSysPathsCfg", kModuleNelb, flag) &&
+        made) {
+      platform::RemoveFile(kSysPathsBackupFile);
+    }
   }
   return record;
 }

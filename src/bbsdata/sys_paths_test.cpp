@@ -125,6 +125,22 @@ TEST_F(SysPathsTest, BackupThatCannotBeWrittenFailsButReturnsTheTableRead) {
   EXPECT_EQ(log[0].rfind("modNELB GetSysPathsCfg - ", 0), 0u) << log[0];
 }
 
+// A backup made anew that the disk cannot take whole is removed, not left torn.
+TEST_F(SysPathsTest, ANewBackupTheDiskCannotTakeIsNotLeftTorn) {
+  ASSERT_NO_FATAL_FAILURE(Build({.omit = {"SYSPATHS.BAK"}}));
+  ErrorFlag flag = 0;
+  SysPathsRecord read;
+  {
+    const platform::ScopedFaultHook full([](platform::FileOp op, const std::string& path) {
+      return op == platform::FileOp::kWrite && path.ends_with("SYSPATHS.BAK");
+    });
+    read = GetSysPathsCfg(&flag);
+  }
+  EXPECT_EQ(read, board_.sys_paths);
+  EXPECT_EQ(flag, -1);
+  EXPECT_FALSE(fs::exists(dir_.File("SYSPATHS.BAK")));
+}
+
 // The machine refuses to replace SYSPATHS.CFG (a read-only or locked file): the backup's table is
 // still used, and the damaged file stays as it was.
 TEST_F(SysPathsTest, BackupIsUsedEvenWhenItCannotBeCopiedBack) {

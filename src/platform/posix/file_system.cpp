@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string_view>
 #include <utility>
@@ -145,7 +146,8 @@ Status RemoveFile(const std::string& path) {
 }
 
 // Replaces the destination's content in place, as the board's platform copy does. Copying a file
-// onto itself fails instead of truncating it; a missing source leaves the destination untouched.
+// onto itself fails instead of truncating it; a missing source leaves the destination untouched,
+// and so does a copy the disk cannot take: the destination's bytes are put back.
 Status CopyFileReplacing(const std::string& source, const std::string& destination) {
   if (FaultInjected(FileOp::kCopy, destination)) return InjectedFailure(FileOp::kCopy);
   File in;
@@ -164,16 +166,32 @@ Status CopyFileReplacing(const std::string& source, const std::string& destinati
   if (in_st.st_dev == out_st.st_dev && in_st.st_ino == out_st.st_ino) {
     return Status(Cause::kLocked, EBUSY);
   }
-  if (Status s = out.Truncate(0); !s.ok()) return s;
+  // The files copied are a record or two long: the destination's bytes are kept in memory (up to
+  // 1 MiB; a larger one is no record, and is not put back).
+  constexpr int64_t kKeptBytes = 1 << 20;
+  std::string before(static_cast<size_t>(std::min<int64_t>(out_st.st_size, kKeptBytes)), '\0');
+  size_t kept = 0;
+  if (Status s = out.ReadAt(0, before.data(), before.size(), &kept); !s.ok()) return s;
+  before.resize(kept);
+  const bool keeps = out_st.st_size <= kKeptBytes;
+  const auto put_back = [&out, &before, keeps](const Status& failure) {
+    if (keeps && out.WriteAt(0, before.data(), before.size()).ok()) {
+      out.Truncate(static_cast<int64_t>(before.size()));
+    }
+    return failure;
+  };
+  // Written over the old bytes, then cut to length: a destination as long as the source needs no
+  // new room on the disk, so the repair of a damaged table of full length cannot be cut short.
   char buffer[65536];
   int64_t offset = 0;
   for (;;) {
     size_t got = 0;
-    if (Status s = in.ReadAt(offset, buffer, sizeof buffer, &got); !s.ok()) return s;
+    if (Status s = in.ReadAt(offset, buffer, sizeof buffer, &got); !s.ok()) return put_back(s);
     if (got == 0) break;
-    if (Status s = out.WriteAt(offset, buffer, got); !s.ok()) return s;
+    if (Status s = out.WriteAt(offset, buffer, got); !s.ok()) return put_back(s);
     offset += static_cast<int64_t>(got);
   }
+  if (Status s = out.Truncate(offset); !s.ok()) return put_back(s);
   return out.Close();
 }
 

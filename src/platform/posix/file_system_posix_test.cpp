@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/fault_injection.h"
 #include "platform/file_system.h"
 #include "tests/fixture_board.h"
 #include "tests/scoped_temp_dir.h"
@@ -164,6 +165,27 @@ TEST(PosixFileSystemTest, CopyFromADirectoryFails) {
   ASSERT_TRUE(WriteFileBytes(dir.File("dst"), "kept"));
   EXPECT_FALSE(CopyFileReplacing(dir.File("sub"), dir.File("dst")));
   EXPECT_EQ(ReadFileBytes(dir.File("dst")), "kept");
+}
+
+// A write that fails part way (a full disk) puts the destination's bytes back, whether it was
+// longer or shorter than the source.
+TEST(PosixFileSystemTest, ACopyTheDiskCannotTakeLeavesTheDestinationAsItWas) {
+  for (const std::string kept : {"an older and longer table", "short"}) {
+    SCOPED_TRACE(kept);
+    ScopedTempDir dir;
+    ASSERT_TRUE(WriteFileBytes(dir.File("src"), "the source table"));
+    ASSERT_TRUE(WriteFileBytes(dir.File("dst"), kept));
+    const std::string dst = dir.File("dst");
+    {
+      // The first write fails half done; the put-back goes through.
+      bool failed = false;
+      const ScopedFaultHook full([&](FileOp op, const std::string& path) {
+        return op == FileOp::kWrite && path == dst && !failed && (failed = true);
+      });
+      EXPECT_FALSE(CopyFileReplacing(dir.File("src"), dst));
+    }
+    EXPECT_EQ(ReadFileBytes(dst), kept);
+  }
 }
 
 TEST(PosixFileSystemTest, DrivesAreIgnored) {

@@ -22,41 +22,49 @@ inline constexpr char kSpoolMended[] =
     "post's cut or take-back; mended by the spool rules (nothing whole is ever cut)";
 inline constexpr char kWriterMidEntry[] =
     "the board holds the spool open in the middle of an entry after an old tear: nothing is cut, "
-    "but the post's entry goes in between the board's two writes and splits its entry; open";
+    "and the post's entry went in between the board's two writes; mended: where the system says "
+    "a writer holds a torn spool open, the post waits for it and judges the spool again";
 inline constexpr char kNamesMended[] =
     "a second base beside the board's (UTF-8 or Windows-1252 /DB), a base at the root of the file "
     "system, or a good SYSPATHS.BAK overwritten by a damaged table; mended by names as the board "
     "makes them";
 
 inline constexpr char kCopyOnFullDisk[] =
-    "a full disk cuts the copy between SYSPATHS.CFG and SYSPATHS.BAK short: the file copied to is "
-    "left torn (nothing good lost in these seeds); open";
+    "a full disk cut the copy between SYSPATHS.CFG and SYSPATHS.BAK short and left the file "
+    "copied to torn; mended: the copy writes over the old bytes and puts them back when it fails, "
+    "and a backup made anew that cannot be written whole is removed";
 
 inline constexpr char kTailInsideLastEntry[] =
-    "an old tear makes the walk step into the last whole entry; its last bytes look like a header "
-    "cut short and are cut, though a whole entry starting just before them ends at the end of the "
-    "file: open (the spool rules test only entries that start inside the tail)";
+    "an old tear made the walk step into the last whole entry, and its last bytes (with a stray "
+    "NUL byte after them) looked like a header cut short and were cut; mended: an entry of a board "
+    "database that starts before the tail and ends inside it forbids the cut";
 
 inline constexpr char kTakeBackOnFullDisk[] =
-    "a full disk stops the take-back of a header written over a torn NUL tail half-way: the header "
-    "is gone (NUL bytes where it was), yet the run says the message stays and ends 'posted with an "
-    "error': open";
-inline constexpr char kSpoolUnanalysed[] =
-    "a whole spool entry changed after a run (found by the long run, not analysed yet): open";
+    "a full disk stopped the take-back of a header written over a torn NUL tail half-way: the "
+    "header was gone, yet the run said the message stays and ended 'posted with an error'; "
+    "mended: the header cut away, the text is taken back too and the failure says which torn bytes "
+    "could not be put back";
+inline constexpr char kSpoolLongRun[] =
+    "a whole spool entry cut after a run (found by the long run: after an old tear or a torn tail "
+    "the walk stepped into a whole entry, whose last bytes were then cut); mended with the rows "
+    "above";
 
 inline constexpr Regression kRegressions[] = {
-    {2000505, Build::kNative, true, kCopyOnFullDisk},
-    {2001159, Build::kNative, true, kSpoolUnanalysed},
-    {2004464, Build::kNative, true, kTakeBackOnFullDisk},
-    {2006077, Build::kNative, true, kCopyOnFullDisk},
-    {2009837, Build::kNative, true, kSpoolUnanalysed},
-    {2013070, Build::kNative, true, kCopyOnFullDisk},
-    {2014914, Build::kNative, true, kCopyOnFullDisk},
-    {2018552, Build::kNative, true, kTakeBackOnFullDisk},
-    {2020915, Build::kNative, true, kTakeBackOnFullDisk},
-    {1000052, Build::kNative, true, kTailInsideLastEntry},
-    {1003659, Build::kNative, true, kCopyOnFullDisk},
-    {1004129, Build::kNative, true, kCopyOnFullDisk},
+    {2000505, Build::kNative, false, kCopyOnFullDisk},
+    {2001159, Build::kNative, false, kSpoolLongRun},
+    {2004464, Build::kNative, false, kTakeBackOnFullDisk},
+    {2006077, Build::kNative, false, kCopyOnFullDisk},
+    {2009837, Build::kNative, false, kSpoolLongRun},
+    {2013070, Build::kNative, false, kCopyOnFullDisk},
+    {2014914, Build::kNative, false, kCopyOnFullDisk},
+    {2018552, Build::kNative, false, kTakeBackOnFullDisk},
+    {2020915, Build::kNative, false, kTakeBackOnFullDisk},
+    {1000052, Build::kNative, false, kTailInsideLastEntry},
+    {1003659, Build::kNative, false, kCopyOnFullDisk},
+    {2030489, Build::kNative, false, kCopyOnFullDisk},
+    {2033485, Build::kNative, false, kCopyOnFullDisk},
+    {2039511, Build::kNative, false, kSpoolLongRun},
+    {1004129, Build::kNative, false, kCopyOnFullDisk},
     {24, Build::kNative, false, kNamesMended},
     {28, Build::kNative, false, kNamesMended},
     {52, Build::kWindows, false, kSpoolMended},
@@ -195,7 +203,7 @@ inline constexpr Regression kRegressions[] = {
     {1717, Build::kNative, false, kNamesMended},
     {1728, Build::kNative, false, kNamesMended},
     {1751, Build::kNative, false, kNamesMended},
-    {1761, Build::kNative, true, kWriterMidEntry},
+    {1761, Build::kNative, false, kWriterMidEntry},
     {1769, Build::kNative, false, kSpoolMended},
     {1770, Build::kNative, false, kSpoolMended},
     {1846, Build::kNative, false, kSpoolMended},
@@ -224,7 +232,8 @@ inline constexpr OpenRule kOpenRules[] = {
      "they measured, with no lock in common, and one message can land over the other: open"},
     {"nothing whole is lost: the board's entry appended to",
      "a spool entry the board writes in two pieces, the file held open, split by the post's entry "
-     "when no cut is proposed (a torn spool with whole entries after the tear): open"},
+     "when no cut is proposed and the board's first piece comes after the post has looked (where "
+     "it comes before, the post waits for it): open"},
 };
 
 // Whether every broken rule of a run is an open rule.
