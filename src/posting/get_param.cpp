@@ -57,17 +57,13 @@ size_t PieceEnd(std::string_view all, size_t from, bool* quoted) {
   return std::string_view::npos;
 }
 
-}  // namespace
-
-std::string GetParam(std::string_view argument_text, std::string_view name) {
-  // Options are the pieces between occurrences of " /" (or of a space and a quoted option). The
-  // text counts as if a space stood before it, so an option at its very start is a piece too.
+// Hands each option piece to `visit(name, value, quoted)` in order, until it answers true. Options
+// are the pieces between occurrences of " /" (or of a space and a quoted option); the text counts
+// as if a space stood before it, so an option at its very start is a piece too. Without "=" before
+// the first space only the first word is the name and the value is empty.
+template <typename Visit>
+void ForEachPiece(std::string_view argument_text, Visit visit) {
   const std::string_view all = TrimSpaces(argument_text);
-  std::string_view wanted_view = TrimSpaces(name);
-  if (!wanted_view.empty() && wanted_view[0] == '/') wanted_view.remove_prefix(1);
-  const std::string wanted = platform::UpperCase(std::string(wanted_view));
-
-  std::string result;
   bool quoted = StartsQuotedOption(all);  // whether the piece began with a quote
   for (size_t start = quoted ? 2 : all.starts_with('/') ? 1 : 0; start != std::string_view::npos;) {
     bool next_quoted = false;
@@ -76,28 +72,37 @@ std::string GetParam(std::string_view argument_text, std::string_view name) {
     const bool piece_quoted = std::exchange(quoted, next_quoted);
     start = end == std::string_view::npos ? end : end + (next_quoted ? 3 : 2);
     if (piece.empty()) continue;
-
     const size_t equals = piece.find('=');
     const size_t space = piece.find(' ');
-    std::string_view piece_name;
-    std::string_view value;
-    if (equals != std::string_view::npos && (space == std::string_view::npos || equals < space)) {
-      piece_name = piece.substr(0, equals);
-      value = piece.substr(equals + 1);
-    } else {
-      // Without "=" before the first space only the first word counts; the rest is ignored.
-      piece_name = piece.substr(0, space);
+    const bool has_value =
+        equals != std::string_view::npos && (space == std::string_view::npos || equals < space);
+    if (has_value ? visit(piece.substr(0, equals), piece.substr(equals + 1), piece_quoted)
+                  : visit(piece.substr(0, space), std::string_view(), piece_quoted)) {
+      return;
     }
+  }
+}
+
+}  // namespace
+
+std::string GetParam(std::string_view argument_text, std::string_view name) {
+  std::string_view wanted_view = TrimSpaces(name);
+  if (!wanted_view.empty() && wanted_view[0] == '/') wanted_view.remove_prefix(1);
+  const std::string wanted = platform::UpperCase(std::string(wanted_view));
+
+  std::string result;
+  ForEachPiece(argument_text, [&](std::string_view piece_name, std::string_view value,
+                                  bool piece_quoted) {
     if (piece_name.size() != wanted.size() ||
         platform::UpperCase(std::string(piece_name)) != wanted) {
-      continue;
+      return false;
     }
     value = TrimSpaces(value);
     // The quote that closes a quoted option is no part of its value.
     if (piece_quoted && value.ends_with('"')) value = TrimSpaces(value.substr(0, value.size() - 1));
     result = value.empty() ? "1" : std::string(value);
-    break;
-  }
+    return true;
+  });
 
   // Quotes let a value hold leading spaces, not " /": only an opening quote and what follows the
   // next quote are dropped.
@@ -125,27 +130,12 @@ std::string GetBoardNameParam(std::string_view argument_text, std::string_view n
 }
 
 std::vector<OptionPiece> OptionPieces(std::string_view argument_text) {
-  // The pieces as GetParam finds them.
   std::vector<OptionPiece> pieces;
-  const std::string_view all = TrimSpaces(argument_text);
-  bool quoted = StartsQuotedOption(all);
-  for (size_t start = quoted ? 2 : all.starts_with('/') ? 1 : 0; start != std::string_view::npos;) {
-    bool next_quoted = false;
-    const size_t end = PieceEnd(all, start, &next_quoted);
-    const std::string_view piece = TrimSpaces(all.substr(start, end - start));
-    const bool piece_quoted = std::exchange(quoted, next_quoted);
-    start = end == std::string_view::npos ? end : end + (next_quoted ? 3 : 2);
-    if (piece.empty()) continue;
-    const size_t equals = piece.find('=');
-    const size_t space = piece.find(' ');
-    if (equals != std::string_view::npos && (space == std::string_view::npos || equals < space)) {
-      std::string_view value = piece.substr(equals + 1);
-      if (piece_quoted && value.ends_with('"')) value.remove_suffix(1);
-      pieces.push_back({std::string(piece.substr(0, equals)), std::string(value)});
-    } else {
-      pieces.push_back({std::string(piece.substr(0, space)), ""});
-    }
-  }
+  ForEachPiece(argument_text, [&](std::string_view name, std::string_view value, bool quoted) {
+    if (quoted && value.ends_with('"')) value.remove_suffix(1);
+    pieces.push_back({std::string(name), std::string(value)});
+    return false;
+  });
   return pieces;
 }
 
