@@ -368,11 +368,9 @@ TEST(PostingRunFaultTest, AUserFileTheLockCannotOpenFailsAtOnceWithItsReason) {
   } catch (const PostingFailure& failure) {
     EXPECT_EQ(failure.kind(), OutcomeKind::kSetupRefused);
     EXPECT_TRUE(std::string(failure.what()).starts_with("Cannot open ")) << failure.what();
-    // The platform's own words for it: "Permission denied", "Access is denied".
-    const std::string what = failure.what();
-    const std::string tail = "USERFILE.DAT for the run lock: ";
-    EXPECT_NE(what.find(tail), std::string::npos) << what;
-    EXPECT_GT(what.size(), what.find(tail) + tail.size()) << what;
+    EXPECT_TRUE(
+        std::string(failure.what()).ends_with("USERFILE.DAT for the run lock: Permission denied"))
+        << failure.what();
   }
 }
 

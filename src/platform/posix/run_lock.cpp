@@ -16,10 +16,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "platform/fault_injection.h"
 #include "platform/posix/native_path.h"
+#include "platform/posix/os_error.h"
 
 namespace tovak::platform {
 namespace {
@@ -108,7 +108,7 @@ bool RunLock::Acquire(const std::string& path, int timeout_ms,
     if (refused) errno = EACCES;
     if (fd < 0) {
       failure_ = Failure::kCannotOpen;
-      reason_ = std::strerror(errno);
+      reason_ = ErrnoStatus(errno).ToString();
       return false;
     }
   }
@@ -126,7 +126,7 @@ bool RunLock::Acquire(const std::string& path, int timeout_ms,
       failure_ = Failure::kTimedOut;
     } else {
       failure_ = Failure::kRefused;
-      reason_ = std::strerror(errno);
+      reason_ = ErrnoStatus(errno).ToString();
     }
     Release();
   }

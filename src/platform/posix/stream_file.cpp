@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "platform/posix/native_path.h"
+#include "platform/posix/os_error.h"
 
 namespace tovak::platform {
 
@@ -32,7 +32,7 @@ bool ReadStream(const std::string& path, const std::function<void(std::string_vi
   // Blocking: a FIFO is read once its writer has opened it, and to the writer's end.
   const int fd = OpenPath(path, O_RDONLY | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
-    *reason = std::strerror(errno);
+    *reason = ErrnoStatus(errno).ToString();
     return false;
   }
   char buffer[65536];
@@ -40,7 +40,7 @@ bool ReadStream(const std::string& path, const std::function<void(std::string_vi
     const ssize_t n = read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      *reason = std::strerror(errno);
+      *reason = ErrnoStatus(errno).ToString();
       close(fd);
       return false;
     }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/fault_injection.h"
+#include "platform/win32/os_error.h"
 
 namespace tovak::platform {
 namespace {
@@ -46,15 +47,6 @@ bool TryRangeLock(HANDLE file, const std::string& path) {
   return LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) != 0;
 }
 
-// The system's short text for `error`, without its line end.
-std::string ErrorText(DWORD error) {
-  char buffer[256] = {};
-  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                           error, 0, buffer, sizeof buffer, nullptr);
-  while (n > 0 && (buffer[n - 1] == '\r' || buffer[n - 1] == '\n' || buffer[n - 1] == '.')) --n;
-  if (n == 0) return "error " + std::to_string(error);
-  return std::string(buffer, n);
-}
 
 }  // namespace
 
@@ -71,7 +63,7 @@ bool RunLock::Acquire(const std::string& path, int timeout_ms,
   if (refused) SetLastError(ERROR_ACCESS_DENIED);
   if (file == INVALID_HANDLE_VALUE) {
     failure_ = Failure::kCannotOpen;
-    reason_ = ErrorText(GetLastError());
+    reason_ = LastErrorStatus().ToString();
     return false;
   }
   const DWORD start = GetTickCount();
@@ -80,7 +72,7 @@ bool RunLock::Acquire(const std::string& path, int timeout_ms,
     const DWORD error = GetLastError();
     if (error != ERROR_LOCK_VIOLATION) {
       failure_ = Failure::kRefused;
-      reason_ = ErrorText(error);
+      reason_ = SystemErrorStatus(error).ToString();
       CloseHandle(file);
       return false;
     }
