@@ -149,7 +149,10 @@ class CrashTest : public ::testing::Test {
         // Every change was passed: the run went through to its closing line.
         std::string why;
         EXPECT_TRUE(crash->EndFits(run, &why)) << why;
-        EXPECT_EQ(run.output, kBanner + unkilled_line + "\r\n");
+        // Standard error and the status too: a run that ends before its banner says why only there.
+        EXPECT_EQ(run.output, kBanner + unkilled_line + "\r\n")
+            << "exit status " << run.exit_code << ", standard error:\n"
+            << run.errors;
         return k - 1;
       }
       const std::string after = "After " + std::to_string(k);
