@@ -89,6 +89,7 @@ int32_t Int32In(std::string_view bytes, size_t at) {
   return static_cast<int32_t>(v);
 }
 
+constexpr size_t kNameAt = 470;    // DatabaseName, 8 bytes
 constexpr size_t kOffsetAt = 478;  // TextOffset
 constexpr size_t kLengthAt = 482;  // TextLength
 
@@ -103,7 +104,7 @@ int64_t EntryEnd(std::string_view bytes, size_t at) {
 
 // Whether the DatabaseName of the header at `at` in `bytes` is text: no byte below a space.
 bool NameIsText(std::string_view bytes, size_t at) {
-  const std::string_view name = bytes.substr(at + 470, 8);
+  const std::string_view name = bytes.substr(at + kNameAt, 8);
   return std::all_of(name.begin(), name.end(),
                      [](char c) { return static_cast<uint8_t>(c) >= 0x20; });
 }
@@ -288,7 +289,7 @@ Structure JudgeStructure(const Walk& walk, std::string_view window, int64_t wind
     if (at > w && at < named_to && !NameIsText(window, static_cast<size_t>(i))) continue;
     if (at > w) inside = at;
     if (at < w && end + window_at > w && NameIsText(window, static_cast<size_t>(i)) &&
-        names_database(window.substr(static_cast<size_t>(i) + 470, 8))) {
+        names_database(window.substr(static_cast<size_t>(i) + kNameAt, 8))) {
       across = at;
     }
     if (reaches[static_cast<size_t>(end)]) {
@@ -445,7 +446,8 @@ Plan JudgeOnce(const std::string& path, const SysPathsRecord& paths, const Timin
     return plan;
   }
   if (writers == platform::WriterState::kUnknown && !may_wait) {
-    plan.finding = NothingCut(tail, "a program was writing to the spool and none can be ruled out now");
+    plan.finding =
+        NothingCut(tail, "a program was writing to the spool and none can be ruled out now");
     return plan;
   }
   Walk again;

@@ -23,12 +23,13 @@
 //      the end of the file, and no whole entry whose DatabaseName names a database of the board
 //      starts before it and ends inside it (a walk that lost step inside an entry and took its
 //      last bytes for a tail, whatever follows that entry). The name tells a board entry from the
-//      "entry" that the last bytes of any text make with the torn header's first bytes. Every such entry starts within the 582 + kMaxEntryText bytes
-//      before the tail or inside it, so one backward pass over them tests every start. Where the torn header is
-//      byte for byte one stored in its base, it is surely a header, and no entry starts inside
-//      its 582 bytes; inside any other whole torn header only an entry whose DatabaseName
-//      is text counts: its own text position and length, read a few bytes on, make the header
-//      of a short text with binary bytes in that name;
+//      "entry" that the last bytes of any text make with the torn header's first bytes. Every
+//      such entry starts within the 582 + kMaxEntryText bytes before the tail or inside it, so
+//      one backward pass over them tests every start. Where the torn header is byte for byte one
+//      stored in its base, it is surely a header, and no entry starts inside its 582 bytes;
+//      inside any other whole torn header only an entry whose DatabaseName is text counts: its
+//      own text position and length, read a few bytes on, make the header of a short text with
+//      binary bytes in that name;
 //    - no writer is at work: the system says that no other process holds the file open for
 //      writing (and keeps new writers out while the post looks), or, where it cannot tell, the
 //      file stays the same file with the same length and write time across one wait of 5 seconds

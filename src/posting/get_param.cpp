@@ -91,18 +91,18 @@ std::string GetParam(std::string_view argument_text, std::string_view name) {
   const std::string wanted = platform::UpperCase(std::string(wanted_view));
 
   std::string result;
-  ForEachPiece(argument_text, [&](std::string_view piece_name, std::string_view value,
-                                  bool piece_quoted) {
+  const auto take = [&](std::string_view piece_name, std::string_view value, bool quoted) {
     if (piece_name.size() != wanted.size() ||
         platform::UpperCase(std::string(piece_name)) != wanted) {
       return false;
     }
     value = TrimSpaces(value);
     // The quote that closes a quoted option is no part of its value.
-    if (piece_quoted && value.ends_with('"')) value = TrimSpaces(value.substr(0, value.size() - 1));
+    if (quoted && value.ends_with('"')) value = TrimSpaces(value.substr(0, value.size() - 1));
     result = value.empty() ? "1" : std::string(value);
     return true;
-  });
+  };
+  ForEachPiece(argument_text, take);
 
   // Quotes let a value hold leading spaces, not " /": only an opening quote and what follows the
   // next quote are dropped.

@@ -182,8 +182,8 @@ class PendingAppend {
     if (!overwritten_.empty()) {
       // Once cut, the post's bytes are gone whatever happens to the torn bytes they covered: a
       // full disk may keep those out, and the file then ends at the record boundary.
-      if (const platform::Status put = file_.WriteAt(written_at_, overwritten_.data(),
-                                                     overwritten_.size());
+      if (const platform::Status put =
+              file_.WriteAt(written_at_, overwritten_.data(), overwritten_.size());
           !put.ok()) {
         not_put_back_ = "the " + std::to_string(overwritten_.size()) + " torn bytes the post " +
                         "wrote over cannot be written back to " + path_ + ": " + put.ToString();

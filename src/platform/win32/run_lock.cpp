@@ -47,7 +47,6 @@ bool TryRangeLock(HANDLE file, const std::string& path) {
   return LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) != 0;
 }
 
-
 }  // namespace
 
 RunLock::~RunLock() { Release(); }
