@@ -111,44 +111,51 @@ bool NameIsText(std::string_view bytes, size_t at) {
 
 const char kCheck[] = ": check the spool with tovak-dump --check";
 
-// Polls until the spool, walked on from `from`, ends with a whole entry, for `ms` at most on the
-// run's own clock. The file's length at the end.
-int64_t WaitForWholeEnd(const platform::File& file, int64_t from, int ms) {
+// Asks `done` every kPollMs until it answers true or `ms` have passed on the run's own clock
+// (never on the local clock); whether it answered true. It is asked at least once.
+template <typename Done>
+bool PollUntil(int ms, Done done) {
   const int64_t start = platform::MonotonicMs();
   for (;;) {
-    const auto size = file.Size();
-    if (!size) return -1;
-    if (WalkSpool(*size, ReaderOf(file), from).tail == Tail::kNone) return *size;
+    if (done()) return true;
     const int64_t left = ms - (platform::MonotonicMs() - start);
-    if (left <= 0) return *size;
+    if (left <= 0) return false;
     platform::SleepMs(static_cast<int>(std::min<int64_t>(left, kPollMs)));
   }
+}
+
+// Polls until the spool, walked on from `from`, ends with a whole entry, for `ms` at most. The
+// file's length at the end, or -1 when it cannot be measured.
+int64_t WaitForWholeEnd(const platform::File& file, int64_t from, int ms) {
+  int64_t size = -1;
+  PollUntil(ms, [&] {
+    const auto now = file.Size();
+    size = now ? *now : -1;
+    return !now || WalkSpool(*now, ReaderOf(file), from).tail == Tail::kNone;
+  });
+  return size;
 }
 
 // Whether the spool stays the same file, with the same length and write time, across one wait of
-// `ms` on the run's own clock (looked at by its path, so a file put in its place shows).
+// `ms` (looked at by its path, so a file put in its place shows).
 bool StandsUnchanged(const std::string& path, const platform::FileStamp& stamp, int ms) {
-  const int64_t start = platform::MonotonicMs();
-  for (;;) {
+  return !PollUntil(ms, [&] {
     const auto now = platform::StampOf(path);
-    if (!now || !(*now == stamp)) return false;
-    const int64_t left = ms - (platform::MonotonicMs() - start);
-    if (left <= 0) return true;
-    platform::SleepMs(static_cast<int>(std::min<int64_t>(left, kPollMs)));
-  }
+    return !now || !(*now == stamp);
+  });
 }
 
-// Whether another process holds the spool open for writing; when one does, waits `ms` at most on
-// the run's own clock for it to close the file.
+// Whether another process holds the spool open for writing; when one does, waits `ms` at most
+// for it to close the file.
 bool WaitForWriterToClose(const std::string& path, int ms) {
-  const int64_t start = platform::MonotonicMs();
-  for (bool seen = false;; seen = true) {
+  bool seen = false;
+  PollUntil(ms, [&] {
     platform::File probe;
-    if (probe.OpenDenyingWriters(path) != platform::WriterState::kWriting) return seen;
-    const int64_t left = ms - (platform::MonotonicMs() - start);
-    if (left <= 0) return true;
-    platform::SleepMs(static_cast<int>(std::min<int64_t>(left, kPollMs)));
-  }
+    if (probe.OpenDenyingWriters(path) != platform::WriterState::kWriting) return true;
+    seen = true;
+    return false;
+  });
+  return seen;
 }
 
 bool SameTail(const Walk& a, const Walk& b) {

@@ -71,8 +71,15 @@ inline bool FaultInjected(FileOp op, const std::string& path) {
   return hook && hook(op, path);
 }
 
-// The status an injected failure of `op` reports, with the system's own code for its cause.
-// Defined by each platform.
+// The cause an injected failure of `op` reports: the hook's, or the operation's usual one.
+inline Cause InjectedCause(FileOp op) {
+  const Cause cause = CurrentFaultSeam().cause;
+  if (cause != Cause::kNone) return cause;
+  return op == FileOp::kWrite ? Cause::kDiskFull : Cause::kOther;
+}
+
+// The status an injected failure of `op` reports, with the system's own code for its cause
+// (InjectedCause). Defined by each platform.
 Status InjectedFailure(FileOp op);
 
 }  // namespace tovak::platform

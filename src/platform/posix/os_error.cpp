@@ -54,8 +54,7 @@ Status PathErrnoStatus(int error, const std::string& path) {
 }
 
 Status InjectedFailure(FileOp op) {
-  Cause cause = CurrentFaultSeam().cause;
-  if (cause == Cause::kNone) cause = op == FileOp::kWrite ? Cause::kDiskFull : Cause::kOther;
+  const Cause cause = InjectedCause(op);
   switch (cause) {
     case Cause::kNone:
     case Cause::kOther:

@@ -37,8 +37,7 @@ Status SystemErrorStatus(uint32_t error) {
 Status LastErrorStatus() { return SystemErrorStatus(GetLastError()); }
 
 Status InjectedFailure(FileOp op) {
-  Cause cause = CurrentFaultSeam().cause;
-  if (cause == Cause::kNone) cause = op == FileOp::kWrite ? Cause::kDiskFull : Cause::kOther;
+  const Cause cause = InjectedCause(op);
   switch (cause) {
     case Cause::kNone:
     case Cause::kOther:
