@@ -1,7 +1,8 @@
 // A seam for failures the machine cannot be made to produce on demand (the tests run as root, so
 // a permission never stops a write): every file operation of the platform layer asks the hook
 // first and fails when it answers true, with the cause the hook was installed with. Without a hook
-// nothing is asked.
+// nothing is asked: each operation tests one plain flag, and the shipped programs, which never
+// install a hook, pay only for that test.
 #ifndef TOVAK_PLATFORM_FAULT_INJECTION_H_
 #define TOVAK_PLATFORM_FAULT_INJECTION_H_
 
@@ -42,14 +43,20 @@ struct FaultSeam {
   Cause cause = Cause::kNone;
 };
 
-inline FaultSeam& CurrentFaultSeam() {
-  static FaultSeam seam;
-  return seam;
+// The installed seam, and whether it holds a hook: a plain flag kept beside it so that a file
+// operation without a hook tests one byte and constructs nothing.
+inline FaultSeam g_fault_seam;
+inline bool g_fault_hook_installed = false;
+
+// Puts `seam` in place and returns the one it replaces.
+inline FaultSeam ExchangeFaultSeam(FaultSeam seam) {
+  g_fault_hook_installed = static_cast<bool>(seam.hook);
+  return std::exchange(g_fault_seam, std::move(seam));
 }
 
 // Installs `hook` for every later file operation; an empty hook removes it.
 inline void SetFaultHook(FaultHook hook, Cause cause = Cause::kNone) {
-  CurrentFaultSeam() = FaultSeam{std::move(hook), cause};
+  ExchangeFaultSeam(FaultSeam{std::move(hook), cause});
 }
 
 // Installs `hook` for the scope, and puts back the hook it found when the scope ends: a test that
@@ -57,8 +64,8 @@ inline void SetFaultHook(FaultHook hook, Cause cause = Cause::kNone) {
 class ScopedFaultHook {
  public:
   explicit ScopedFaultHook(FaultHook hook, Cause cause = Cause::kNone)
-      : previous_(std::exchange(CurrentFaultSeam(), FaultSeam{std::move(hook), cause})) {}
-  ~ScopedFaultHook() { CurrentFaultSeam() = std::move(previous_); }
+      : previous_(ExchangeFaultSeam(FaultSeam{std::move(hook), cause})) {}
+  ~ScopedFaultHook() { ExchangeFaultSeam(std::move(previous_)); }
   ScopedFaultHook(const ScopedFaultHook&) = delete;
   ScopedFaultHook& operator=(const ScopedFaultHook&) = delete;
 
@@ -67,13 +74,12 @@ class ScopedFaultHook {
 };
 
 inline bool FaultInjected(FileOp op, const std::string& path) {
-  const FaultHook& hook = CurrentFaultSeam().hook;
-  return hook && hook(op, path);
+  return g_fault_hook_installed && g_fault_seam.hook(op, path);
 }
 
 // The cause an injected failure of `op` reports: the hook's, or the operation's usual one.
 inline Cause InjectedCause(FileOp op) {
-  const Cause cause = CurrentFaultSeam().cause;
+  const Cause cause = g_fault_seam.cause;
   if (cause != Cause::kNone) return cause;
   return op == FileOp::kWrite ? Cause::kDiskFull : Cause::kOther;
 }
