@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "bbsdata/board_files.h"
 #include "bbsdata/field_match.h"
 #include "common/strings.h"
 #include "platform/text_case.h"
@@ -10,7 +11,7 @@
 namespace tovak {
 
 std::string DatabaseFile(const SysPathsRecord& paths) {
-  return DirPath(paths, sys_paths::kMainDir, "DATABASE.CFG");
+  return DirPath(paths, sys_paths::kMainDir, board_files::kDatabaseTable);
 }
 
 int32_t FindDatabaseNo(const SysPathsRecord& paths, std::string_view name, ErrorFlag* flag,

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "bbsdata/board_files.h"
 #include "common/numbers.h"
 #include "common/strings.h"
 
@@ -22,14 +23,14 @@ bool NormalizeTimePart(std::string* part, double max) {
 }  // namespace
 
 std::string MainConfigFile(const SysPathsRecord& paths) {
-  return DirPath(paths, sys_paths::kMainDir, "MAIN.CFG");
+  return DirPath(paths, sys_paths::kMainDir, board_files::kMainConfig);
 }
 
 MainConfigRecord GetMainCfg(const SysPathsRecord& paths, ErrorFlag* flag) {
   if (flag != nullptr) *flag = 0;
   MainConfigRecord record;
-  if (!ReadRecordOrFail(DirPath(paths, sys_paths::kMainDir, "MAIN.CFG"), 1, &record, "GetMainCfg",
-                        kModuleNelb, flag)) {
+  if (!ReadRecordOrFail(DirPath(paths, sys_paths::kMainDir, board_files::kMainConfig), 1, &record,
+                        "GetMainCfg", kModuleNelb, flag)) {
     return record;
   }
   // A time that cannot be normalised is stored as 5 spaces: assigning "" pads the field.

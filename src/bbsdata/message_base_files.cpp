@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "bbsdata/board_files.h"
+
 namespace tovak {
 namespace {
 
@@ -30,7 +32,8 @@ MessagePaths MessageBasePaths(const SysPathsRecord& paths, const std::string& db
   return MessagePaths{
       DirPath(paths, sys_paths::kMessageBaseDir, db + kBaseHeaderExtension),
       DirPath(paths, sys_paths::kMessageBaseDir, db + kBaseTextExtension),
-      DirPath(paths, sys_paths::kDataDir, validate_flag == 1 ? "VALIDATE.0" : "SPOOL.NET"),
+      DirPath(paths, sys_paths::kDataDir,
+              validate_flag == 1 ? board_files::kValidateSpool : board_files::kSpool),
   };
 }
 

@@ -1,12 +1,13 @@
 // Looking a key up in a network definition file.
 #include "bbsdata/net_config.h"
 
+#include "bbsdata/board_files.h"
 #include "common/text_file.h"
 
 namespace tovak {
 
 std::string NetFile(const SysPathsRecord& paths, int32_t network) {
-  return DirPath(paths, sys_paths::kDataDir, "NET." + std::to_string(network));
+  return DirPath(paths, sys_paths::kDataDir, board_files::kNetworkStem + std::to_string(network));
 }
 
 std::string GetNetEntry(const SysPathsRecord& paths, int32_t network, std::string_view key) {

@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "bbsdata/board_files.h"
 #include "bbsdata/record_file.h"
 
 namespace tovak {
@@ -39,7 +40,7 @@ bool StepSequence(RecordFile* file, int32_t* value, std::string* error) {
 }  // namespace
 
 std::string SequenceFile(const SysPathsRecord& paths) {
-  return DirPath(paths, sys_paths::kDataDir, "DBSEQ.DAT");
+  return DirPath(paths, sys_paths::kDataDir, board_files::kSequence);
 }
 
 int32_t GetSeqNum(const SysPathsRecord& paths, ErrorFlag* flag) {

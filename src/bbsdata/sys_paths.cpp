@@ -30,7 +30,7 @@ std::optional<SysPathsRecord> WholeBackup() {
   RecordFile file(SysPathsRecord::kSize);
   SysPathsRecord record;
   int64_t length = 0;
-  const bool read = file.OpenForReading(kSysPathsBackupFile) && file.Length(&length) &&
+  const bool read = file.OpenForReading(board_files::kSysPathsBackup) && file.Length(&length) &&
                     length >= static_cast<int64_t>(SysPathsRecord::kSize) &&
                     file.Read(1, record.bytes.data());
   file.Close();
@@ -53,16 +53,19 @@ SysPathsRecord GetSysPathsCfg(ErrorFlag* flag) {
   SysPathsRecord record;
   // The file is measured as it is opened for the read: one open answers both.
   int64_t length = 0;
-  if (!ReadRecordOrFail(kSysPathsFile, 1, &record, "GetSysPathsCfg", kModuleNelb, flag, &length)) {
+  if (!ReadRecordOrFail(board_files::kSysPaths, 1, &record, "GetSysPathsCfg", kModuleNelb, flag,
+                        &length)) {
     return record;
   }
   if (length < static_cast<int64_t>(SysPathsRecord::kSize)) {
     // A directory table shorter than one record is damaged. The repair is reported in the log but
     // is not a failure of this call.
-    if (FileExists(kSysPathsBackupFile)) {
-      if (!CopyFileOver(kSysPathsBackupFile, kSysPathsFile)) LogRepair(kNotRestored);
+    if (FileExists(board_files::kSysPathsBackup)) {
+      if (!CopyFileOver(board_files::kSysPathsBackup, board_files::kSysPaths))
+        LogRepair(kNotRestored);
       // The run uses the backup's table even when the configuration file could not be repaired.
-      if (!ReadRecordOrFail(kSysPathsBackupFile, 1, &record, "GetSysPathsCfg", kModuleNelb, flag)) {
+      if (!ReadRecordOrFail(board_files::kSysPathsBackup, 1, &record, "GetSysPathsCfg", kModuleNelb,
+                            flag)) {
         return record;
       }
     } else {
@@ -73,7 +76,7 @@ SysPathsRecord GetSysPathsCfg(ErrorFlag* flag) {
     // there is repaired from a backup whose main directory is, as a short table is.
     const std::optional<SysPathsRecord> backup = WholeBackup();
     if (backup && MainDirExists(*backup)) {
-      LogRepair(CopyFileOver(kSysPathsBackupFile, kSysPathsFile)
+      LogRepair(CopyFileOver(board_files::kSysPathsBackup, board_files::kSysPaths)
                     ? "SYSPATHS.CFG Error; Main directory not found, backup restored."
                     : kNotRestored);
       record = *backup;
@@ -84,10 +87,11 @@ SysPathsRecord GetSysPathsCfg(ErrorFlag* flag) {
   // a chance for a power cut to tear it.
   if (MainDirExists(record) && WholeBackup() != record) {
     // A backup this run makes anew and cannot write whole (a full disk) is not left torn.
-    const bool made = !FileExists(kSysPathsBackupFile);
-    if (!WriteRecordOrFail(kSysPathsBackupFile, 1, record, "GetSysPathsCfg", kModuleNelb, flag) &&
+    const bool made = !FileExists(board_files::kSysPathsBackup);
+    if (!WriteRecordOrFail(board_files::kSysPathsBackup, 1, record, "GetSysPathsCfg", kModuleNelb,
+                           flag) &&
         made) {
-      platform::RemoveFile(kSysPathsBackupFile);
+      platform::RemoveFile(board_files::kSysPathsBackup);
     }
   }
   return record;

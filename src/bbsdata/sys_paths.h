@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "bbsdata/accessor.h"
+#include "bbsdata/board_files.h"
 #include "bbsdata/record.h"
 
 namespace tovak {
@@ -42,10 +43,6 @@ inline constexpr TextField<SysPathsRecord> kMessageBaseDir =
     FieldNamed(kSysPathsLayout, "MessageBaseDir");
 
 }  // namespace sys_paths
-
-// The directory table in the current directory, and its backup beside it.
-inline constexpr char kSysPathsFile[] = "SYSPATHS.CFG";
-inline constexpr char kSysPathsBackupFile[] = "SYSPATHS.BAK";
 
 // The directory field trimmed of spaces, "\" and the file name.
 std::string DirPath(const SysPathsRecord& paths, const TextField<SysPathsRecord>& dir_field,

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "bbsdata/board_files.h"
 #include "bbsdata/field_match.h"
 #include "common/strings.h"
 #include "platform/text_case.h"
@@ -10,7 +11,7 @@
 namespace tovak {
 
 std::string HandleIndexFile(const SysPathsRecord& paths) {
-  return DirPath(paths, sys_paths::kDataDir, "USERFILE.IDX");
+  return DirPath(paths, sys_paths::kDataDir, board_files::kUserIndex);
 }
 
 int32_t FindHandle(const SysPathsRecord& paths, std::string_view handle, ErrorFlag* flag) {

@@ -3,12 +3,13 @@
 
 #include <string>
 
+#include "bbsdata/board_files.h"
 #include "common/path_checks.h"
 
 namespace tovak {
 
 std::string UserFile(const SysPathsRecord& paths) {
-  return DirPath(paths, sys_paths::kDataDir, "USERFILE.DAT");
+  return DirPath(paths, sys_paths::kDataDir, board_files::kUsers);
 }
 
 int32_t GetUserCount(const SysPathsRecord& paths) {

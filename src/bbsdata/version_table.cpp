@@ -4,6 +4,7 @@
 #include <string>
 
 #include "bbsdata/accessor.h"
+#include "bbsdata/board_files.h"
 #include "bbsdata/record_file.h"
 #include "common/program_version.h"
 
@@ -15,13 +16,13 @@ constexpr char kModuleMottlek[] = "modMottlek";
 }  // namespace
 
 std::string VersionTableFile(const SysPathsRecord& paths) {
-  return DirPath(paths, sys_paths::kMainDir, "KQZDATA.DAT");
+  return DirPath(paths, sys_paths::kMainDir, board_files::kVersionTable);
 }
 
 void UpdateKQZDat(const SysPathsRecord& paths) {
   RecordFile file(VersionTableRecord::kSize);
   VersionTableRecord record;
-  if (file.OpenForWriting(DirPath(paths, sys_paths::kMainDir, "KQZDATA.DAT")) &&
+  if (file.OpenForWriting(DirPath(paths, sys_paths::kMainDir, board_files::kVersionTable)) &&
       file.Read(1, record.bytes.data())) {
     record.SetText(version_table::kTovakVersion, kProgramVersion);
     if (file.Write(1, record.bytes.data()) && file.Close()) return;

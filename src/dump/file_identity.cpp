@@ -2,10 +2,10 @@
 #include "dump/file_identity.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <string_view>
 
+#include "bbsdata/board_files.h"
 #include "bbsdata/message_header.h"
 #include "platform/file_system.h"
 
@@ -13,24 +13,6 @@ namespace tovak::dump {
 namespace {
 
 namespace mh = message_header;
-
-struct BoardFile {
-  std::string_view name;
-  std::string_view what;
-};
-
-constexpr std::array<BoardFile, 10> kBoardFiles = {{
-    {"USERFILE.DAT", "the board's user file"},
-    {"USERFILE.IDX", "the board's handle index"},
-    {"DATABASE.CFG", "the board's database table"},
-    {"MAIN.CFG", "the board's main configuration"},
-    {"SYSPATHS.CFG", "the board's directory table"},
-    {"SYSPATHS.BAK", "the backup of the board's directory table"},
-    {"KQZDATA.DAT", "the board's version table"},
-    {"DBSEQ.DAT", "the board's message sequence counter"},
-    {"STATKORB.DAT", "the board's statistics"},
-    {"KQZERROR.LOG", "the board's error log"},
-}};
 
 std::string UpperName(const std::string& path) {
   const size_t slash = path.find_last_of("\\/");
@@ -46,20 +28,19 @@ bool NumberedFile(const std::string& name, std::string_view stem) {
                      [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
 }
 
+std::string IsNotMessages(const std::string& path, std::string_view what) {
+  return path + ": is " + std::string(what) + ", not a message base or spool file";
+}
+
 }  // namespace
 
 std::string NotMessagesWhy(const std::string& path) {
   const std::string name = UpperName(path);
-  for (const BoardFile& f : kBoardFiles) {
-    if (name == f.name) {
-      return path + ": is " + std::string(f.what) + ", not a message base or spool file";
-    }
+  for (const board_files::Described& f : board_files::kRecordFiles) {
+    if (name == f.name) return IsNotMessages(path, f.what);
   }
-  if (NumberedFile(name, "NET.")) {
-    return path + ": is a network definition file, not a message base or spool file";
-  }
-  if (NumberedFile(name, "TAGLINE.")) {
-    return path + ": is a tagline file, not a message base or spool file";
+  for (const board_files::Described& f : board_files::kNumberedFiles) {
+    if (NumberedFile(name, f.name)) return IsNotMessages(path, f.what);
   }
 
   platform::File file;

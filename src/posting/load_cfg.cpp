@@ -2,6 +2,7 @@
 #include "posting/load_cfg.h"
 
 #include "bbsdata/accessor.h"
+#include "bbsdata/board_files.h"
 #include "common/error_log.h"
 #include "common/path_checks.h"
 #include "common/program_version.h"
@@ -27,9 +28,9 @@ std::optional<std::string> LoadCfg(SysPathsRecord* paths, MainConfigRecord* main
                                    std::string* reason) {
   std::string unused;
   if (reason == nullptr) reason = &unused;
-  if (FileLength(kSysPathsFile) == 0) {
-    *reason = WhatIsThere(kSysPathsFile);
-    return std::string("Cannot find ") + kSysPathsFile +
+  if (FileLength(board_files::kSysPaths) == 0) {
+    *reason = WhatIsThere(board_files::kSysPaths);
+    return std::string("Cannot find ") + board_files::kSysPaths +
            "! Make sure Tovak is in your NELB main directory.";
   }
   ErrorFlag flag = 0;
@@ -45,8 +46,8 @@ std::optional<std::string> LoadCfg(SysPathsRecord* paths, MainConfigRecord* main
     if (!why.empty()) {
       LogError("LoadCfg", kProgramVersion, kModuleDryx, main_dir + ": " + why, kErrorLogFile);
     }
-    *reason = !why.empty()                         ? why
-              : main_dir.empty()                   ? "SYSPATHS.CFG names no main directory"
+    *reason = !why.empty()       ? why
+              : main_dir.empty() ? std::string(board_files::kSysPaths) + " names no main directory"
               : platform::FileAttributes(main_dir) ? "not a directory"
                                                    : "no such directory";
     return main_dir + " is an invalid directory! Check your path settings in Setwise.";
