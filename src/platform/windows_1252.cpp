@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace tovak::platform {
@@ -30,41 +31,77 @@ constexpr std::array<char16_t, 256> kCodePoints = MakeTable();
 
 bool IsContinuation(uint8_t b) { return (b & 0xC0) == 0x80; }
 
-// The code points of `text` when it is well-formed UTF-8: no overlong forms, no surrogates,
-// nothing above U+10FFFF.
+// The length of the well-formed UTF-8 character at the start of `text` (not empty), with its code
+// point in `*u`; 0 for an overlong form, a surrogate, anything above U+10FFFF or a character cut
+// short.
+size_t DecodeOne(std::string_view text, char32_t* u) {
+  const auto lead = static_cast<uint8_t>(text[0]);
+  size_t length = 0;
+  uint8_t low = 0x80;  // the bounds of the second byte, narrower after some leads
+  uint8_t high = 0xBF;
+  if (lead < 0x80) {
+    *u = lead;
+    return 1;
+  } else if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    *u = lead & 0x1Fu;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    *u = lead & 0x0Fu;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    *u = lead & 0x07u;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (text.size() < length) return 0;
+  for (size_t k = 1; k < length; ++k) {
+    const auto b = static_cast<uint8_t>(text[k]);
+    if (!IsContinuation(b) || (k == 1 && (b < low || b > high))) return 0;
+    *u = (*u << 6) | (b & 0x3Fu);
+  }
+  return length;
+}
+
+// The code points of `text` when it is well-formed UTF-8.
 bool DecodeUtf8(std::string_view text, std::vector<char32_t>* code_points) {
   for (size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<uint8_t>(text[i]);
-    size_t length = 0;
     char32_t u = 0;
-    uint8_t low = 0x80;  // the bounds of the second byte, narrower after some leads
-    uint8_t high = 0xBF;
-    if (lead < 0x80) {
-      length = 1;
-      u = lead;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-      u = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      u = lead & 0x0Fu;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      u = lead & 0x07u;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      return false;
-    }
-    if (text.size() - i < length) return false;
-    for (size_t k = 1; k < length; ++k) {
-      const auto b = static_cast<uint8_t>(text[i + k]);
-      if (!IsContinuation(b) || (k == 1 && (b < low || b > high))) return false;
-      u = (u << 6) | (b & 0x3Fu);
-    }
+    const size_t length = DecodeOne(text.substr(i), &u);
+    if (length == 0) return false;
     code_points->push_back(u);
+    i += length;
+  }
+  return true;
+}
+
+// The first byte over 127 at or after `from`, or text.size(): eight bytes at a time, since a text
+// to post is mostly ASCII.
+size_t NextHighByte(std::string_view text, size_t from) {
+  constexpr uint64_t kHighBits = 0x8080808080808080u;
+  size_t i = from;
+  for (; text.size() - i >= sizeof(uint64_t); i += sizeof(uint64_t)) {
+    uint64_t word = 0;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if ((word & kHighBits) != 0) break;
+  }
+  while (i < text.size() && static_cast<uint8_t>(text[i]) < 0x80) ++i;
+  return i;
+}
+
+// Whether `text` is well-formed UTF-8, with `*beyond_ascii` telling whether it holds a byte over
+// 127. Only the characters that begin with such a byte are decoded.
+bool ScanUtf8(std::string_view text, bool* beyond_ascii) {
+  *beyond_ascii = false;
+  for (size_t i = NextHighByte(text, 0); i < text.size(); i = NextHighByte(text, i)) {
+    char32_t u = 0;
+    const size_t length = DecodeOne(text.substr(i), &u);
+    if (length == 0) return false;
+    *beyond_ascii = true;
     i += length;
   }
   return true;
@@ -105,7 +142,6 @@ void AppendWindows1252AsUtf8(std::string_view bytes, std::string* out) {
 }
 
 bool IsUtf8BeyondAscii(std::string_view text) {
-  std::vector<char32_t> code_points;
   // A cut may leave up to three bytes of the last character.
   for (size_t cut = 0; cut <= 3 && cut <= text.size(); ++cut) {
     const std::string_view kept = text.substr(0, text.size() - cut);
@@ -113,8 +149,8 @@ bool IsUtf8BeyondAscii(std::string_view text) {
         static_cast<uint8_t>(text[text.size() - cut]) < 0xC2) {
       return false;
     }
-    if (DecodeUtf8(kept, &code_points)) return code_points.size() != kept.size();
-    code_points.clear();
+    bool beyond_ascii = false;
+    if (ScanUtf8(kept, &beyond_ascii)) return beyond_ascii;
   }
   return false;
 }

@@ -78,4 +78,19 @@ TEST(Windows1252Test, TurnsValidUtf8AndKeepsEverythingElseAsGiven) {
 }
 
 }  // namespace
+TEST(Windows1252Test, FindsUtf8BeyondAsciiWhereverItsFirstHighByteFalls) {
+  // The scan passes over ASCII eight bytes at a time: the high byte lands at every place in a
+  // word and in the bytes after the last whole word.
+  const std::string tail(9, 'b');
+  for (size_t at = 0; at <= 17; ++at) {
+    const std::string ascii(at, 'a');
+    EXPECT_TRUE(IsUtf8BeyondAscii(ascii + "\xC3\xA9" + tail)) << at;
+    EXPECT_TRUE(IsUtf8BeyondAscii(ascii + "\xE2\x82\xAC")) << at;
+    EXPECT_FALSE(IsUtf8BeyondAscii(ascii + tail)) << at;
+    EXPECT_FALSE(IsUtf8BeyondAscii(ascii + "\xE9" + tail)) << at << ": a code page byte";
+    EXPECT_FALSE(IsUtf8BeyondAscii(ascii + "\xC3\xA9" + tail + "\xE9" + tail))
+        << at << ": UTF-8 first, a code page byte later";
+  }
+}
+
 }  // namespace tovak::platform
