@@ -19,6 +19,10 @@ bool RecordFile::OpenForWriting(const std::string& path) {
   return Open(path, platform::OpenMode::kReadWrite);
 }
 
+bool RecordFile::OpenForUpdate(const std::string& path) {
+  return Open(path, platform::OpenMode::kReadWriteExisting);
+}
+
 bool RecordFile::Open(const std::string& path, platform::OpenMode mode) {
   if (file_.IsOpen()) file_.Close();
   path_ = path;

@@ -22,6 +22,9 @@ class RecordFile {
   // For writing, and reading too: a missing file is created empty; an existing one keeps its
   // content (nothing is truncated, and nothing is read until asked).
   bool OpenForWriting(const std::string& path);
+  // For reading and then writing through the same handle a file that must exist: a missing file
+  // is not created.
+  bool OpenForUpdate(const std::string& path);
 
   // Fills `record_length` bytes at `out` from record `number`; what the file does not hold reads
   // as zero. Record numbers below 1 fail. A failed read leaves `out` unchanged.

@@ -1,10 +1,14 @@
 // Reading and writing the system statistics.
 #include "bbsdata/statistics.h"
 
+#include "bbsdata/board_files.h"
+#include "bbsdata/record_file.h"
+#include "common/path_checks.h"
+
 namespace tovak {
 
 std::string StatisticsFile(const SysPathsRecord& paths) {
-  return DirPath(paths, sys_paths::kDataDir, "STATKORB.DAT");
+  return DirPath(paths, sys_paths::kDataDir, board_files::kStatistics);
 }
 
 StatisticsRecord GetStatKorbDat(const SysPathsRecord& paths, ErrorFlag* flag) {
@@ -16,6 +20,30 @@ StatisticsRecord GetStatKorbDat(const SysPathsRecord& paths, ErrorFlag* flag) {
 
 bool PutStatKorbDat(const SysPathsRecord& paths, const StatisticsRecord& stats) {
   return WriteRecordOrFail(StatisticsFile(paths), 1, stats, "PutStatKorbDat", kModuleNelb, nullptr);
+}
+
+void RaiseStatKorbDat(const SysPathsRecord& paths,
+                      const std::function<void(StatisticsRecord*)>& raise) {
+  const std::string path = StatisticsFile(paths);
+  StatisticsRecord stats;
+  RecordFile file(StatisticsRecord::kSize);
+  const bool writable = file.OpenForUpdate(path);
+  const bool opened = writable || file.OpenForReading(path);
+  if (!opened || !file.Read(1, stats.bytes.data())) {
+    AccessorFailed("GetStatKorbDat", kModuleNelb, file.error(), nullptr);
+    // Whether it exists is asked only when it did not open: an open file has answered it.
+    if (opened || FileExists(path)) return;
+  }
+  raise(&stats);
+  if (!writable) {
+    file.Close();
+    PutStatKorbDat(paths, stats);
+    return;
+  }
+  if (file.Write(1, stats.bytes.data()) && file.Close()) return;
+  const std::string error = file.error();
+  file.Close();
+  AccessorFailed("PutStatKorbDat", kModuleNelb, error, nullptr);
 }
 
 }  // namespace tovak

@@ -4,6 +4,7 @@
 #define TOVAK_BBSDATA_STATISTICS_H_
 
 #include <array>
+#include <functional>
 
 #include "bbsdata/accessor.h"
 #include "bbsdata/record.h"
@@ -41,6 +42,14 @@ StatisticsRecord GetStatKorbDat(const SysPathsRecord& paths, ErrorFlag* flag);
 
 // Writes all 88 bytes of `stats` as record 1, creating the file when missing. False on failure.
 bool PutStatKorbDat(const SysPathsRecord& paths, const StatisticsRecord& stats);
+
+// A post's count: record 1 read, handed to `raise`, and written back, all through one open of
+// the file for reading and writing (without creating it). The log lines are GetStatKorbDat's and
+// PutStatKorbDat's. A file that exists but cannot be read is left as it is. A missing one is
+// created by the write from the zeroed record, and a file that opens only for reading is written
+// at its path as PutStatKorbDat writes it, so that the refusal is logged in the same words.
+void RaiseStatKorbDat(const SysPathsRecord& paths,
+                      const std::function<void(StatisticsRecord*)>& raise);
 
 }  // namespace tovak
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fault_injection.h"
 #include "tests/board_offsets.h"
 #include "tests/board_test.h"
 #include "tests/fixture_board.h"
@@ -66,6 +67,72 @@ TEST_F(StatisticsTest, MissingStatisticsFailToReadAndAreCreatedOnWrite) {
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[0].rfind("modNELB GetStatKorbDat - ", 0), 0u) << log[0];
   EXPECT_EQ(log[1].rfind("modNELB PutStatKorbDat - ", 0), 0u) << log[1];
+}
+
+// The post's count through one open: raised where the file reads, created where it is missing,
+// and left alone where it exists but cannot be read.
+TEST_F(StatisticsTest, RaisingReadsAndWritesThroughOneOpen) {
+  const auto raise = [](StatisticsRecord* stats) {
+    stats->SetInt32(statistics::kPostCounterA, stats->Int32(statistics::kPostCounterA) + 1);
+  };
+  const std::string zeroed_raised =
+      std::string(offsets::kStatsPostCounterA, '\0') + Le32(1) + std::string(24, '\0');
+
+  ASSERT_NO_FATAL_FAILURE(Build({.post_counter_a = 41}));
+  const std::string path = board_.DataFile("STATKORB.DAT");
+  const std::string board_path = StatisticsFile(board_.sys_paths);  // as the file layer is given it
+  std::string expected = ReadFileBytes(path);
+  expected.replace(offsets::kStatsPostCounterA, 4, Le32(42));
+  int opens = 0;
+  {
+    platform::ScopedFaultHook count_opens([&](platform::FileOp op, const std::string& p) {
+      opens += op == platform::FileOp::kOpen && p == board_path;
+      return false;
+    });
+    RaiseStatKorbDat(board_.sys_paths, raise);
+  }
+  EXPECT_EQ(ReadFileBytes(path), expected);
+  EXPECT_EQ(opens, 1);
+  EXPECT_TRUE(Log().empty());
+
+  // A file that opens only for reading is read there and written at its path again.
+  opens = 0;
+  {
+    platform::ScopedFaultHook read_only([&](platform::FileOp op, const std::string& p) {
+      return op == platform::FileOp::kOpen && p == board_path && ++opens == 1;
+    });
+    RaiseStatKorbDat(board_.sys_paths, raise);
+  }
+  expected.replace(offsets::kStatsPostCounterA, 4, Le32(43));
+  EXPECT_EQ(ReadFileBytes(path), expected);
+  EXPECT_EQ(opens, 3);
+  EXPECT_TRUE(Log().empty());
+
+  // A read that fails leaves the file as it is.
+  {
+    platform::ScopedFaultHook no_read([&](platform::FileOp op, const std::string& p) {
+      return op == platform::FileOp::kRead && p == board_path;
+    });
+    RaiseStatKorbDat(board_.sys_paths, raise);
+  }
+  EXPECT_EQ(ReadFileBytes(path), expected);
+  std::vector<std::string> log = Log();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].rfind("modNELB GetStatKorbDat - ", 0), 0u) << log[0];
+
+  // A folder in its place exists but never opens: it is left too.
+  ASSERT_TRUE(fs::remove(path));
+  ASSERT_TRUE(fs::create_directory(path));
+  RaiseStatKorbDat(board_.sys_paths, raise);
+  EXPECT_TRUE(fs::is_directory(path));
+
+  // A missing file is created from the zeroed record, with the read's failure logged.
+  ASSERT_TRUE(fs::remove(path));
+  RaiseStatKorbDat(board_.sys_paths, raise);
+  EXPECT_EQ(ReadFileBytes(path), zeroed_raised);
+  log = Log();
+  ASSERT_GE(log.size(), 3u);
+  EXPECT_EQ(log.back().rfind("modNELB GetStatKorbDat - ", 0), 0u) << log.back();
 }
 
 }  // namespace

@@ -81,10 +81,11 @@ struct FileStamp {
 std::optional<FileStamp> StampOf(const std::string& path);
 
 enum class OpenMode {
-  kRead,       // the file must exist
-  kReadWrite,  // a missing file is created empty; an existing one keeps its content
-  kAppend,     // as kReadWrite, but every write lands at the end of the file whatever its offset,
-               // measured and written in one step, so two writers never overwrite each other
+  kRead,               // the file must exist
+  kReadWrite,          // a missing file is created empty; an existing one keeps its content
+  kReadWriteExisting,  // as kReadWrite, but the file must exist: a missing one is not created
+  kAppend,  // as kReadWrite, but every write lands at the end of the file whatever its offset,
+            // measured and written in one step, so two writers never overwrite each other
 };
 
 // What the system says about other processes writing a file.

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "platform/fault_injection.h"
+#include "platform/handle_read.h"
 #include "platform/posix/case_table.h"
 #include "platform/posix/native_path.h"
 #include "platform/posix/os_error.h"
@@ -238,7 +239,9 @@ Status File::Open(const std::string& path, OpenMode mode) {
   append_ = mode == OpenMode::kAppend;
   if (path.empty()) return Status(Cause::kFileNotFound, ENOENT);
   if (FaultInjected(FileOp::kOpen, path)) return InjectedFailure(FileOp::kOpen);
-  int flags = mode == OpenMode::kRead ? O_RDONLY : O_RDWR | O_CREAT;
+  int flags = mode == OpenMode::kRead                ? O_RDONLY
+              : mode == OpenMode::kReadWriteExisting ? O_RDWR
+                                                     : O_RDWR | O_CREAT;
   // With O_APPEND, Linux's pwrite ignores its offset and writes at the end.
   if (append_) flags |= O_APPEND;
   // Non-blocking, so a named pipe in a file's place is refused at once instead of waiting for a
@@ -323,13 +326,18 @@ std::optional<FileStamp> File::Stamp() const {
 }
 
 Status File::ReadAt(int64_t offset, void* buffer, size_t n, size_t* got) const {
+  return ReadAtHandle(handle_, path_, offset, buffer, n, got);
+}
+
+Status ReadAtHandle(intptr_t handle, const std::string& path, int64_t offset, void* buffer,
+                    size_t n, size_t* got) {
   *got = 0;
-  if (!IsOpen()) return Status(Cause::kOther, EBADF);
+  if (handle < 0) return Status(Cause::kOther, EBADF);
   if (offset < 0) return Status(Cause::kOther, EINVAL);
-  if (FaultInjected(FileOp::kRead, path_)) return InjectedFailure(FileOp::kRead);
+  if (FaultInjected(FileOp::kRead, path)) return InjectedFailure(FileOp::kRead);
   char* out = static_cast<char*>(buffer);
   while (*got < n) {
-    const ssize_t r = pread(static_cast<int>(handle_), out + *got, n - *got,
+    const ssize_t r = pread(static_cast<int>(handle), out + *got, n - *got,
                             static_cast<off_t>(offset + static_cast<int64_t>(*got)));
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) return ErrnoStatus(errno);

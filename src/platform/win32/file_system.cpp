@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/fault_injection.h"
+#include "platform/handle_read.h"
 #include "platform/win32/os_error.h"
 
 namespace tovak::platform {
@@ -138,12 +139,13 @@ Status File::Open(const std::string& path, OpenMode mode) {
   const DWORD access = append_ ? GENERIC_READ | FILE_APPEND_DATA
                        : write ? GENERIC_READ | GENERIC_WRITE
                                : GENERIC_READ;
+  const bool create = write && mode != OpenMode::kReadWriteExisting;
   const HANDLE h =
       CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, write ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                  nullptr, create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return LastErrorStatus();
   // OPEN_ALWAYS reports a file that was already there; anything else was made by this call.
-  created_ = write && GetLastError() != ERROR_ALREADY_EXISTS;
+  created_ = create && GetLastError() != ERROR_ALREADY_EXISTS;
   handle_ = reinterpret_cast<intptr_t>(h);
   path_ = path;
   return Status();
@@ -192,16 +194,21 @@ std::optional<FileStamp> File::Stamp() const {
 }
 
 Status File::ReadAt(int64_t offset, void* buffer, size_t n, size_t* got) const {
+  return ReadAtHandle(handle_, path_, offset, buffer, n, got);
+}
+
+Status ReadAtHandle(intptr_t handle, const std::string& path, int64_t offset, void* buffer,
+                    size_t n, size_t* got) {
   *got = 0;
-  if (!IsOpen()) return NotOpen();
+  if (AsHandle(handle) == INVALID_HANDLE_VALUE) return NotOpen();
   if (offset < 0) return SystemErrorStatus(ERROR_NEGATIVE_SEEK);
-  if (FaultInjected(FileOp::kRead, path_)) return InjectedFailure(FileOp::kRead);
+  if (FaultInjected(FileOp::kRead, path)) return InjectedFailure(FileOp::kRead);
   char* out = static_cast<char*>(buffer);
   while (*got < n) {
     const DWORD chunk = static_cast<DWORD>(n - *got < kMaxChunk ? n - *got : kMaxChunk);
     OVERLAPPED position = At(offset + static_cast<int64_t>(*got));
     DWORD read = 0;
-    if (!ReadFile(AsHandle(handle_), out + *got, chunk, &read, &position)) {
+    if (!ReadFile(AsHandle(handle), out + *got, chunk, &read, &position)) {
       // A positioned read that starts at or past the end reports the end as an error.
       const DWORD error = GetLastError();
       return error == ERROR_HANDLE_EOF ? Status() : SystemErrorStatus(error);
