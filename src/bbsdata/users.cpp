@@ -1,6 +1,8 @@
 // The user file: counting, reading and writing users.
 #include "bbsdata/users.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 
 #include "bbsdata/board_files.h"
@@ -26,6 +28,25 @@ UserRecord GetUser(const SysPathsRecord& paths, int32_t user_number, ErrorFlag* 
   if (flag != nullptr) *flag = 0;
   UserRecord user;
   ReadRecordOrFail(UserFile(paths), user_number, &user, "GetUser", kModuleNelb, flag);
+  return user;
+}
+
+UserRecord GetUser(const platform::RunLock& lock, int32_t user_number, ErrorFlag* flag) {
+  if (flag != nullptr) *flag = 0;
+  UserRecord user;
+  if (user_number < 1) {
+    AccessorFailed("GetUser", kModuleNelb, "Bad record number", flag);
+    return user;
+  }
+  const int64_t offset = (int64_t{user_number} - 1) * int64_t{UserRecord::kSize};
+  size_t got = 0;
+  if (const platform::Status s = lock.ReadAt(offset, user.bytes.data(), user.bytes.size(), &got);
+      !s.ok()) {
+    AccessorFailed("GetUser", kModuleNelb, s.ToString(), flag);
+    return UserRecord();
+  }
+  // Bytes past the end of the file read as zero: a short record is not a failure.
+  std::fill(user.bytes.begin() + static_cast<std::ptrdiff_t>(got), user.bytes.end(), uint8_t{0});
   return user;
 }
 

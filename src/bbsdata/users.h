@@ -10,6 +10,7 @@
 #include "bbsdata/accessor.h"
 #include "bbsdata/record.h"
 #include "bbsdata/sys_paths.h"
+#include "platform/run_lock.h"
 
 namespace tovak {
 
@@ -81,6 +82,9 @@ int32_t GetUserCount(const SysPathsRecord& paths);
 // Record `user_number` of USERFILE.DAT; what lies past the end of the file reads as zero bytes.
 // Zeroed on failure (a missing file, a number below 1).
 UserRecord GetUser(const SysPathsRecord& paths, int32_t user_number, ErrorFlag* flag);
+// The same record, read through the run lock held on USERFILE.DAT instead of a new open of it;
+// logged as GetUser logs.
+UserRecord GetUser(const platform::RunLock& lock, int32_t user_number, ErrorFlag* flag);
 
 // Writes `user` whole as record `user_number`, creating the file when missing; no other byte of
 // the file changes. False on failure (a number below 1 included).

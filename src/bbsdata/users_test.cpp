@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/fault_injection.h"
+#include "platform/run_lock.h"
 #include "tests/board_offsets.h"
 #include "tests/board_test.h"
 #include "tests/fixture_board.h"
@@ -94,6 +96,37 @@ TEST_F(UsersTest, UserPastTheEndReadsAsZeroBytesAndWritingThereExtendsTheFile) {
   ASSERT_TRUE(PutUser(board_.sys_paths, 2, user));
   EXPECT_EQ(UserFile(), std::string(offsets::kUserSize, '\0') + Bytes(user));
   EXPECT_TRUE(Log().empty());
+}
+
+// Under the run lock the record is read through the lock's handle: the same bytes as a read at
+// the path, zeros past the end, and a failure logged in the same words.
+TEST_F(UsersTest, UserReadThroughTheRunLockIsTheRecordAtThePath) {
+  ASSERT_NO_FATAL_FAILURE(Build());
+  const std::string path = board_.DataFile("USERFILE.DAT");
+  ASSERT_TRUE(WriteFileBytes(path, UserFile() + std::string(500, 't')));
+  platform::RunLock lock;
+  ASSERT_TRUE(lock.Acquire(path, 1000));
+  for (const int32_t number : {1, 2, 5, 100}) {
+    SCOPED_TRACE(number);
+    ErrorFlag at_path = -1;
+    ErrorFlag through_lock = -1;
+    EXPECT_EQ(GetUser(lock, number, &through_lock), GetUser(board_.sys_paths, number, &at_path));
+    EXPECT_EQ(through_lock, 0);
+  }
+  EXPECT_TRUE(Log().empty());
+
+  for (const int32_t number : {0, 1}) {
+    SCOPED_TRACE(number);
+    fs::remove(dir_.File("KQZERROR.LOG"));
+    platform::ScopedFaultHook no_read(
+        [](platform::FileOp op, const std::string&) { return op == platform::FileOp::kRead; });
+    ErrorFlag flag = 0;
+    EXPECT_EQ(GetUser(lock, number, &flag), UserRecord{});
+    EXPECT_EQ(flag, -1);
+    const std::vector<std::string> log = Log();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].rfind("modNELB GetUser - ", 0), 0u) << log[0];
+  }
 }
 
 TEST_F(UsersTest, UserAccessFailuresAreLoggedAndLeaveTheFileAlone) {

@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/status.h"
+
 namespace tovak::platform {
 
 inline constexpr int64_t kRunLockOffset = int64_t{1} << 31;
@@ -27,6 +29,10 @@ class RunLock {
   bool Acquire(const std::string& path, int timeout_ms,
                const std::function<void()>& waiting = nullptr);
   void Release();
+  // Reads up to `n` bytes at `offset` of the locked file through the lock's own handle, as
+  // File::ReadAt does: the record under the lock is read without opening the file again. On
+  // Windows that handle may be open for reading only; a write opens the file at its path.
+  Status ReadAt(int64_t offset, void* buffer, size_t n, size_t* got) const;
 
   enum class Failure {
     kNone,
@@ -40,6 +46,7 @@ class RunLock {
 
  private:
   intptr_t handle_ = -1;
+  std::string path_;  // of the locked file, for the fault seam
   Failure failure_ = Failure::kNone;
   std::string reason_;
 };

@@ -192,9 +192,10 @@ Refusal ResolvePoster(const SysPathsRecord& paths, const RunOptions& options,
 
 // A record that could not be read would come back zeroed and, written back at the end, wipe the
 // poster's stored record: the run stops before anything is written instead.
-UserRecord ReadPoster(const SysPathsRecord& paths, int32_t user_number) {
+// It is read through the run lock's handle on the user file: the file is not opened again.
+UserRecord ReadPoster(const platform::RunLock& lock, int32_t user_number) {
   ErrorFlag flag = 0;
-  UserRecord poster = GetUser(paths, user_number, &flag);
+  UserRecord poster = GetUser(lock, user_number, &flag);
   if (flag != 0) throw PostingFailure("Cannot read user record " + std::to_string(user_number));
   return poster;
 }
@@ -236,17 +237,13 @@ int32_t DrawSequenceNumber(const SysPathsRecord& paths) {
 void CountPost(const SysPathsRecord& paths, const MainConfigRecord& main_config,
                int32_t user_number, UserRecord* poster) {
   // A statistics file that exists but could not be read is left as it is; a missing one is
-  // created from the zeroed record. Whether it exists is asked only when the read failed: a read
-  // that succeeds has answered it.
-  ErrorFlag flag = 0;
-  StatisticsRecord stats = GetStatKorbDat(paths, &flag);
-  if (flag == 0 || !FileExists(StatisticsFile(paths))) {
-    stats.SetInt32(statistics::kPostCounterA,
-                   CheckedAdd(stats.Int32(statistics::kPostCounterA), 1, "PostCounterA"));
-    stats.SetInt32(statistics::kPostCounterB,
-                   CheckedAdd(stats.Int32(statistics::kPostCounterB), 1, "PostCounterB"));
-    PutStatKorbDat(paths, stats);
-  }
+  // created from the zeroed record.
+  RaiseStatKorbDat(paths, [](StatisticsRecord* stats) {
+    stats->SetInt32(statistics::kPostCounterA,
+                    CheckedAdd(stats->Int32(statistics::kPostCounterA), 1, "PostCounterA"));
+    stats->SetInt32(statistics::kPostCounterB,
+                    CheckedAdd(stats->Int32(statistics::kPostCounterB), 1, "PostCounterB"));
+  });
 
   poster->SetInt32(users::kPostCount, CheckedAdd(poster->Int32(users::kPostCount), 1, "PostCount"));
   poster->SetInt32(users::kPostValueTotal,
@@ -305,7 +302,7 @@ Outcome PostingRun(const std::string& argument_text, platform::RunLock* held_loc
   if (!lock.Acquire(lock_path, kLockWaitMs, [&] { SayWaiting(lock_path); })) {
     LockFailed(lock, lock_path);
   }
-  values.poster = ReadPoster(paths, values.user_number);
+  values.poster = ReadPoster(lock, values.user_number);
   if (auto refusal = FindTargetDatabase(paths, options.db, &values.database)) return *refusal;
 
   const std::string body =

@@ -18,6 +18,7 @@
 #include <cerrno>
 
 #include "platform/fault_injection.h"
+#include "platform/handle_read.h"
 #include "platform/posix/native_path.h"
 #include "platform/posix/os_error.h"
 
@@ -113,6 +114,7 @@ bool RunLock::Acquire(const std::string& path, int timeout_ms,
     }
   }
   handle_ = fd;
+  path_ = path;
   bool told = false;
   int64_t paused_ms = 0;
   // A flock the file system refuses is left out: the range lock alone keeps the runs apart then.
@@ -137,6 +139,10 @@ void RunLock::Release() {
   // Closing the descriptor drops both of its locks.
   if (handle_ >= 0) close(static_cast<int>(handle_));
   handle_ = -1;
+}
+
+Status RunLock::ReadAt(int64_t offset, void* buffer, size_t n, size_t* got) const {
+  return ReadAtHandle(handle_, path_, offset, buffer, n, got);
 }
 
 }  // namespace tovak::platform

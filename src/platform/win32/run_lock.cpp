@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/fault_injection.h"
+#include "platform/handle_read.h"
 #include "platform/win32/os_error.h"
 
 namespace tovak::platform {
@@ -87,6 +88,7 @@ bool RunLock::Acquire(const std::string& path, int timeout_ms,
     Sleep(2);
   }
   handle_ = reinterpret_cast<intptr_t>(file);
+  path_ = path;
   return true;
 }
 
@@ -95,6 +97,10 @@ void RunLock::Release() {
   // Closing the handle releases its locks.
   CloseHandle(reinterpret_cast<HANDLE>(handle_));
   handle_ = -1;
+}
+
+Status RunLock::ReadAt(int64_t offset, void* buffer, size_t n, size_t* got) const {
+  return ReadAtHandle(handle_, path_, offset, buffer, n, got);
 }
 
 }  // namespace tovak::platform
