@@ -57,6 +57,8 @@ SysPathsRecord GetSysPathsCfg(ErrorFlag* flag) {
                         &length)) {
     return record;
   }
+  // Whether the main directory of the record in hand is there, asked once of each record.
+  std::optional<bool> main_dir_there;
   if (length < static_cast<int64_t>(SysPathsRecord::kSize)) {
     // A directory table shorter than one record is damaged. The repair is reported in the log but
     // is not a failure of this call.
@@ -75,17 +77,21 @@ SysPathsRecord GetSysPathsCfg(ErrorFlag* flag) {
     // A whole record can be damaged too (zeroed, or overwritten): one whose main directory is not
     // there is repaired from a backup whose main directory is, as a short table is.
     const std::optional<SysPathsRecord> backup = WholeBackup();
-    if (backup && MainDirExists(*backup)) {
+    main_dir_there = backup && MainDirExists(*backup);
+    if (*main_dir_there) {
       LogRepair(CopyFileOver(board_files::kSysPathsBackup, board_files::kSysPaths)
                     ? "SYSPATHS.CFG Error; Main directory not found, backup restored."
                     : kNotRestored);
       record = *backup;
     }
+  } else {
+    main_dir_there = true;
   }
   // The backup keeps the last table that worked. A table whose main directory is not there never
   // replaces it, and an unchanged one is not written again: every write of the only good copy is
   // a chance for a power cut to tear it.
-  if (MainDirExists(record) && WholeBackup() != record) {
+  if (!main_dir_there) main_dir_there = MainDirExists(record);
+  if (*main_dir_there && WholeBackup() != record) {
     // A backup this run makes anew and cannot write whole (a full disk) is not left torn.
     const bool made = !FileExists(board_files::kSysPathsBackup);
     if (!WriteRecordOrFail(board_files::kSysPathsBackup, 1, record, "GetSysPathsCfg", kModuleNelb,

@@ -156,11 +156,11 @@ bool IsUtf8BeyondAscii(std::string_view text) {
 }
 
 std::string Windows1252FromUtf8(std::string_view text) {
+  // Plain ASCII, or bytes that are not UTF-8: nothing to turn, and nothing decoded into a list.
+  bool beyond_ascii = false;
+  if (!ScanUtf8(text, &beyond_ascii) || !beyond_ascii) return std::string(text);
   std::vector<char32_t> code_points;
-  // As many characters as bytes: plain ASCII, nothing to turn.
-  if (!DecodeUtf8(text, &code_points) || code_points.size() == text.size()) {
-    return std::string(text);
-  }
+  DecodeUtf8(text, &code_points);
   std::string out;
   out.reserve(code_points.size());
   for (const char32_t u : code_points) out.push_back(ByteFor(u));
