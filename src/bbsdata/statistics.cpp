@@ -14,8 +14,9 @@ StatisticsRecord GetStatKorbDat(const SysPathsRecord& paths, ErrorFlag* flag) {
   return stats;
 }
 
-bool PutStatKorbDat(const SysPathsRecord& paths, const StatisticsRecord& stats) {
-  return WriteRecordOrFail(StatisticsFile(paths), 1, stats, "PutStatKorbDat", kModuleNelb, nullptr);
+bool PutStatKorbDat(const SysPathsRecord& paths, const StatisticsRecord& stats, ErrorFlag* flag) {
+  if (flag != nullptr) *flag = 0;
+  return WriteRecordOrFail(StatisticsFile(paths), 1, stats, "PutStatKorbDat", kModuleNelb, flag);
 }
 
 }  // namespace tovak

@@ -39,8 +39,10 @@ std::string StatisticsFile(const SysPathsRecord& paths);
 // missing file).
 StatisticsRecord GetStatKorbDat(const SysPathsRecord& paths, ErrorFlag* flag);
 
-// Writes all 88 bytes of `stats` as record 1, creating the file when missing. False on failure.
-bool PutStatKorbDat(const SysPathsRecord& paths, const StatisticsRecord& stats);
+// Writes all 88 bytes of `stats` as record 1, creating the file when missing. False on failure,
+// with `*flag` (when given) set as the readers set it.
+bool PutStatKorbDat(const SysPathsRecord& paths, const StatisticsRecord& stats,
+                    ErrorFlag* flag = nullptr);
 
 }  // namespace tovak
 

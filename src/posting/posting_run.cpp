@@ -223,36 +223,62 @@ void StampTime(HeaderValues* values) {
   values->date_text = HeaderDateText(platform::LocalClock()) + " " + offset_text;
 }
 
+// The steps the run goes on from when they fail, as the board's own run does: each failure is
+// warned of with its log line's description, and a run that then posts says so by its outcome.
+struct StepFailures {
+  bool any = false;
+
+  void Tell(const std::string& what, const ErrorFlag& flag) {
+    ConsoleWarn(what + " (" + flag.description + ")");
+    any = true;
+  }
+};
+
 // The next sequence number, stored in DBSEQ.DAT and on the disk before the text that carries it.
-int32_t DrawSequenceNumber(const SysPathsRecord& paths) {
+int32_t DrawSequenceNumber(const SysPathsRecord& paths, StepFailures* failures) {
   ErrorFlag flag = 0;
   // A number that cannot be drawn is 0, and the post goes on with it as the board's does;
   // GetSeqNum logged why.
-  return GetSeqNum(paths, &flag);
+  const int32_t number = GetSeqNum(paths, &flag);
+  if (flag != 0) {
+    failures->Tell("no sequence number could be drawn from " + SequenceFile(paths) +
+                       ": the message is stored with 0",
+                   flag);
+  }
+  return number;
 }
 
 // Raises the statistics' two post counters and the poster's two, and writes both records back.
-// Their write failures are logged by the accessors and do not change the outcome.
+// Their failures are logged by the accessors and warned of; the message stays posted.
 void CountPost(const SysPathsRecord& paths, const MainConfigRecord& main_config,
-               int32_t user_number, UserRecord* poster) {
-  // A statistics file that exists but could not be read is left as it is; a missing one is
-  // created from the zeroed record. Whether it exists is asked only when the read failed: a read
-  // that succeeds has answered it.
+               int32_t user_number, UserRecord* poster, StepFailures* failures) {
+  // A statistics file that exists but could not be read is left as it is; a missing one, the
+  // board's first state, is created from the zeroed record without a word. Whether it exists is
+  // asked only when the read failed: a read that succeeds has answered it.
+  const std::string stats_file = StatisticsFile(paths);
   ErrorFlag flag = 0;
   StatisticsRecord stats = GetStatKorbDat(paths, &flag);
-  if (flag == 0 || !FileExists(StatisticsFile(paths))) {
+  if (flag == 0 || !FileExists(stats_file)) {
     stats.SetInt32(statistics::kPostCounterA,
                    CheckedAdd(stats.Int32(statistics::kPostCounterA), 1, "PostCounterA"));
     stats.SetInt32(statistics::kPostCounterB,
                    CheckedAdd(stats.Int32(statistics::kPostCounterB), 1, "PostCounterB"));
-    PutStatKorbDat(paths, stats);
+    if (!PutStatKorbDat(paths, stats, &flag)) {
+      failures->Tell("the board's post counters are not raised: cannot write " + stats_file, flag);
+    }
+  } else {
+    failures->Tell("the board's post counters are not raised: cannot read " + stats_file, flag);
   }
 
   poster->SetInt32(users::kPostCount, CheckedAdd(poster->Int32(users::kPostCount), 1, "PostCount"));
   poster->SetInt32(users::kPostValueTotal,
                    CheckedAdd(poster->Int32(users::kPostValueTotal),
                               main_config.Int16(main_config::kPostValue), "PostValueTotal"));
-  PutUser(paths, user_number, *poster);
+  if (!PutUser(paths, user_number, *poster, &flag)) {
+    failures->Tell("user " + std::to_string(user_number) +
+                       "'s post counters are not raised: cannot write " + UserFile(paths),
+                   flag);
+  }
 }
 
 // The wait for another run, said once to a person watching.
@@ -320,15 +346,16 @@ Outcome PostingRun(const std::string& argument_text, platform::RunLock* held_loc
   values.text_offset = placement.position;
   values.system_id = SystemId(paths);
   StampTime(&values);
-  values.sequence_number = DrawSequenceNumber(paths);
+  StepFailures failures;
+  values.sequence_number = DrawSequenceNumber(paths, &failures);
   AppendMessage(files, placement, spool_plan, BuildHeader(values), body);
   try {
-    CountPost(paths, main_config, values.user_number, &values.poster);
+    CountPost(paths, main_config, values.user_number, &values.poster, &failures);
   } catch (const PostingFailure& failure) {
     // The message is stored: the failure must not read as if nothing was posted.
     throw PostingFailure(failure.what(), OutcomeKind::kPostedWithError);
   }
-  return {OutcomeKind::kPosted, kPostedLine, ""};
+  return {failures.any ? OutcomeKind::kPostedStepFailed : OutcomeKind::kPosted, kPostedLine, ""};
 }
 
 }  // namespace tovak
