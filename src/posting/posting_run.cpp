@@ -26,6 +26,8 @@
 #include "common/time_stamps.h"
 #include "console/console.h"
 #include "platform/clock.h"
+#include "platform/file_system.h"
+#include "platform/process.h"
 #include "platform/run_lock.h"
 #include "platform/stream_file.h"
 #include "posting/get_param.h"
@@ -75,18 +77,25 @@ RunOptions ReadOptions(const std::string& argument_text) {
   return options;
 }
 
-Refusal CheckOptions(const RunOptions& options) {
+Refusal CheckOptions(const RunOptions& options, const SysPathsRecord& paths) {
   if (options.db.empty() || options.file.empty()) {
     return CommandRefused(HelpText(), options.file.empty() && options.db.empty()
                                           ? "/FILE and /DB are missing"
                                       : options.file.empty() ? "/FILE is missing"
                                                              : "/DB is missing");
   }
-  // Existence first: a wildcard name that matches nothing is reported as not found.
-  if (!FileExists(options.file)) {
+  // Existence first: a wildcard name that matches nothing is reported as not found. Standard
+  // input ("-", /dev/stdin) is no file and is always there.
+  if (platform::StreamKindOf(options.file) == platform::StreamKind::kNone &&
+      !FileExists(options.file)) {
     const bool folder = DirExists(options.file);
-    return CommandRefused("File was not found.",
-                          options.file + (folder ? " is a directory" : ": no such file"));
+    // A bare name is looked for in the board's main directory, the current one: say which.
+    return CommandRefused(
+        "File was not found.",
+        options.file + (folder ? " is a directory"
+                        : options.file.find_first_of("\\/:") != std::string::npos
+                            ? ": no such file"
+                            : ": no such file in " + Trim(paths.Text(sys_paths::kMainDir))));
   }
   if (HasWildcards(options.file))
     return CommandRefused("Wildcards are not permitted.", options.file);
@@ -301,20 +310,62 @@ void SayWaiting(const std::string& lock_path) {
   }
 }
 
+// A board copied whole keeps a directory table that names the original's main directory, so the
+// post goes there: said, with the board it goes to. The folders are compared as the system knows
+// them, not by their text.
+void WarnOtherBoard(const std::string& start_folder, const SysPathsRecord& paths) {
+  const std::string main_dir = Trim(paths.Text(sys_paths::kMainDir));
+  if (start_folder.empty() || platform::SameFolder(start_folder, main_dir)) return;
+  ConsoleWarn(std::string(kSysPathsFile) + " in " + start_folder + " names the main directory " +
+              main_dir + ": the post goes to the board there");
+}
+
+// A run started as root becomes the owner of the folder it starts in, the board's user, before it
+// reads anything of the board. Only a run that could not make the change is refused.
+Refusal TakeBoardOwnersIdentity(platform::RunIdentity* identity) {
+  *identity = platform::TakeFolderOwnersIdentity(".");
+  if (identity->kind == platform::RunIdentity::Kind::kFailed) {
+    return Outcome{OutcomeKind::kSetupRefused, kErrorLine, identity->reason};
+  }
+  if (identity->kind == platform::RunIdentity::Kind::kTaken) {
+    ConsoleNotice("running as user " + std::to_string(identity->owner) + ", group " +
+                  std::to_string(identity->group) + ", who owns this folder, rather than as root");
+  }
+  return std::nullopt;
+}
+
+// A run as root posts only to a board whose main directory the start folder's owner owns: another
+// user's board would be written as someone else.
+Refusal CheckMainDirOwner(const platform::RunIdentity& identity, const SysPathsRecord& paths) {
+  if (identity.kind == platform::RunIdentity::Kind::kNotRoot) return std::nullopt;
+  const std::string main_dir = Trim(paths.Text(sys_paths::kMainDir));
+  if (platform::FolderBelongsTo(main_dir, identity.owner)) return std::nullopt;
+  return Outcome{OutcomeKind::kSetupRefused, kErrorLine,
+                 main_dir + ", the main directory " + kSysPathsFile +
+                     " names, does not belong to user " + std::to_string(identity.owner) +
+                     ", who owns the folder the run started in"};
+}
+
 }  // namespace
 
 Outcome PostingRun(const std::string& argument_text, platform::RunLock* held_lock) {
+  platform::RunIdentity identity;
+  if (auto refusal = TakeBoardOwnersIdentity(&identity)) return *refusal;
+  // The start folder, to tell a copied board whose directory table still names the original.
+  const std::string start_folder = platform::CurrentFolder();
   SysPathsRecord paths;
   MainConfigRecord main_config;
   std::string setup_reason;
   if (auto fatal = LoadCfg(&paths, &main_config, &setup_reason)) {
     return {OutcomeKind::kSetupRefused, *fatal, setup_reason};
   }
+  if (auto refusal = CheckMainDirOwner(identity, paths)) return *refusal;
+  WarnOtherBoard(start_folder, paths);
   UpdateKQZDat(paths);  // a version slot that cannot be written is only logged
 
   Warn(OptionWarnings(argument_text));
   const RunOptions options = ReadOptions(argument_text);
-  if (auto refusal = CheckOptions(options)) return *refusal;
+  if (auto refusal = CheckOptions(options, paths)) return *refusal;
   std::optional<std::string> stream_text;
   if (auto refusal = ReadStreamText(options.file, &stream_text)) return *refusal;
   HeaderValues values;
