@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <map>
+#include <utility>
 
 #include "platform/windows_1252.h"
 #include "posting/get_param.h"
@@ -28,7 +29,41 @@ bool Known(const std::string& upper_name) {
 }
 
 std::string AsTyped(const OptionPiece& piece) {
-  return "/" + piece.name + (piece.value.empty() ? "" : "=" + piece.value);
+  return "/" + piece.name + (piece.value.empty() && !piece.has_equals ? "" : "=" + piece.value);
+}
+
+// What an option given as "/NAME=" with nothing after it becomes: the board reads an option
+// without a value as "1" (a shell variable that was empty: "/SUBJECT=$S").
+std::string EmptyValueWarning(const std::string& upper_name) {
+  static constexpr std::pair<std::string_view, std::string_view> kBecomes[] = {
+      {"FILE", "the file to post is named \"1\""},
+      {"DB", "the database is \"1\""},
+      {"SUBJECT", "the subject is \"1\""},
+      {"FROM", "the poster is user 1"},
+      {"ALTHANDLE", "the poster's name is shown as \"1\""},
+  };
+  for (const auto& [name, becomes] : kBecomes) {
+    if (upper_name == name) return "/" + upper_name + "= is empty: " + std::string(becomes);
+  }
+  return "";
+}
+
+// Whether `a` becomes `b` by changing one letter or by swapping two letters side by side.
+bool OneSlipApart(std::string_view a, std::string_view b) {
+  if (a.size() != b.size() || a == b) return false;
+  size_t first = 0;
+  while (a[first] == b[first]) ++first;
+  if (a.substr(first + 1) == b.substr(first + 1)) return true;
+  return first + 1 < a.size() && a[first] == b[first + 1] && a[first + 1] == b[first] &&
+         a.substr(first + 2) == b.substr(first + 2);
+}
+
+// The known option an unknown name is one slip away from; empty for none.
+std::string_view NearestOption(const std::string& upper_name) {
+  for (std::string_view name : kOptionNames) {
+    if (name.size() > 1 && OneSlipApart(upper_name, name)) return name;
+  }
+  return "";
 }
 
 // " --name=" or " -x=" inside a value: an option written as Linux tools write them, which the
@@ -55,9 +90,11 @@ std::vector<std::string> OptionWarnings(std::string_view argument_text) {
   for (const OptionPiece& piece : OptionPieces(argument_text)) {
     const std::string name = Upper(piece.name);
     if (!Known(name)) {
-      warnings.push_back("unknown option " + AsTyped(piece) +
-                         " is ignored; the options are /FILE, /DB, /SUBJECT, /FROM, /ALTHANDLE, "
-                         "/VER and /?");
+      const std::string_view meant = NearestOption(name);
+      warnings.push_back(
+          "unknown option " + AsTyped(piece) + " is ignored" +
+          (meant.empty() ? "; the options are /FILE, /DB, /SUBJECT, /FROM, /ALTHANDLE, /VER and /?"
+                         : ": did you mean /" + std::string(meant) + "=?"));
       continue;
     }
     const auto [first, is_first] = first_given.emplace(name, AsTyped(piece));
@@ -65,6 +102,10 @@ std::vector<std::string> OptionWarnings(std::string_view argument_text) {
       warnings.push_back("/" + name + " is given more than once: the first, " + first->second +
                          ", counts, and " + AsTyped(piece) + " is ignored");
       continue;
+    }
+    if (piece.has_equals && piece.value.find_first_not_of(' ') == std::string::npos) {
+      const std::string empty = EmptyValueWarning(name);
+      if (!empty.empty()) warnings.push_back(empty);
     }
     std::string as_typed;
     const std::string swallowed = SwallowedOption(piece.value, &as_typed);

@@ -15,9 +15,24 @@ TEST(RunWarningsTest, OptionWarnings) {
   } cases[] = {
       {"/FILE=NEWS.TXT /DB=GENERAL /FROM=2 /SUBJECT=a - b /ALTHANDLE=x", {}},
       {"/file=NEWS.TXT /db=GENERAL", {}},
-      {"/FILE=NEWS.TXT /DB=GENERAL /FORM=2",
-       {"unknown option /FORM=2 is ignored; the options are /FILE, /DB, /SUBJECT, /FROM, "
+      // One letter changed or two swapped: the option it may mean.
+      {"/FILE=NEWS.TXT /DB=GENERAL /FORM=Night Owl",
+       {"unknown option /FORM=Night Owl is ignored: did you mean /FROM=?"}},
+      {"/FILE=NEWS.TXT /DB=GENERAL /SUBJEKT=Hi /FIEL=X /D=G",
+       {"unknown option /SUBJEKT=Hi is ignored: did you mean /SUBJECT=?",
+        "unknown option /FIEL=X is ignored: did you mean /FILE=?",
+        "unknown option /D=G is ignored; the options are /FILE, /DB, /SUBJECT, /FROM, "
         "/ALTHANDLE, /VER and /?"}},
+      // An empty value, as an empty shell variable leaves it, is read as "1"; a bare option and
+      // an empty quoted value are meant.
+      {"/FILE=NEWS.TXT /DB=GENERAL /SUBJECT= /ALTHANDLE= /FROM=",
+       {"/SUBJECT= is empty: the subject is \"1\"",
+        "/ALTHANDLE= is empty: the poster's name is shown as \"1\"",
+        "/FROM= is empty: the poster is user 1"}},
+      {"/FILE= /DB=",
+       {"/FILE= is empty: the file to post is named \"1\"",
+        "/DB= is empty: the database is \"1\""}},
+      {"/FILE=NEWS.TXT /DB=GENERAL /ALTHANDLE /SUBJECT=\"\"", {}},
       {"NEWS.TXT /DB=GENERAL",
        {"unknown option /NEWS.TXT is ignored; the options are /FILE, /DB, /SUBJECT, /FROM, "
         "/ALTHANDLE, /VER and /?"}},
