@@ -110,7 +110,7 @@ Refusal ReadStreamText(const std::string& file, std::optional<std::string>* text
       return std::nullopt;
     case platform::StreamKind::kTerminal:
       return CommandRefused("The file to post is a terminal.",
-                            "pipe the text in, as in: fortune | tovak /FILE=/dev/stdin ...");
+                            "pipe the text in, as in: fortune | tovak /FILE=- ...");
     case platform::StreamKind::kStream:
       break;
   }
@@ -134,16 +134,21 @@ std::string ComposeBody(const std::string& file, std::optional<std::string> stre
                         const SysPathsRecord& paths, const DatabaseRecord& database) {
   // Nothing past the longest body is read: what lies there could never be stored.
   std::string body;
+  const bool from_stream = stream_text.has_value();
   if (stream_text) {
     body = std::move(*stream_text);
   } else {
     platform::Status status;
     if (!ReadStrippedText(file, kMaxTextLength, &body, &status)) {
+      // A read refused without a failure of the system is one of a file too long to measure.
       throw PostingFailure("Cannot read " + Trim(file) +
-                           (status.ok() ? "" : ": " + status.ToString()));
+                           (!status.ok() ? ": " + status.ToString()
+                            : FileLength(file) == kFileTooLarge
+                                ? ": it is 2 GiB or longer, more than a text file can be"
+                                : ""));
     }
   }
-  Warn(TextWarnings(Trim(file), body));
+  Warn(TextWarnings(Trim(file), body, from_stream));
   body += kCrLf;
   body += kCrLf;
   body += kCrLf;

@@ -118,28 +118,54 @@ std::vector<std::string> OptionWarnings(std::string_view argument_text) {
   return warnings;
 }
 
-std::vector<std::string> TextWarnings(std::string_view file, std::string_view text) {
+std::vector<std::string> TextWarnings(std::string_view file, std::string_view text,
+                                      bool from_stream) {
   const std::string name(file);
   std::vector<std::string> warnings;
   if (text.empty()) {
     warnings.push_back(name + " is empty: the message holds only the signature");
     return warnings;
   }
+  // A program or an image posts as the board's rule says, but no one meant to post it.
+  size_t nuls = 0;
+  size_t controls = 0;  // bytes below 32 other than tab, line ends and form feed
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b == 0) ++nuls;
+    if (b < 32 && b != '\t' && b != '\n' && b != '\r' && b != '\f') ++controls;
+  }
+  if (nuls > 0) {
+    warnings.push_back(name + " holds " + std::to_string(nuls) + " NUL byte" +
+                       (nuls == 1 ? "" : "s") + "; is it a text file?");
+    return warnings;
+  }
+  if (controls * 2 > text.size()) {
+    warnings.push_back(name + " is mostly control bytes; is it a text file?");
+    return warnings;
+  }
+  bool lf_only = false;
   for (size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1)) {
     if (at == 0 || text[at - 1] != '\r') {
-      warnings.push_back(name +
-                         " has LF-only line ends, which the board shows run together; convert it "
-                         "first: unix2dos " +
-                         name);
+      lf_only = true;
       break;
     }
   }
-  if (platform::IsUtf8BeyondAscii(text)) {
+  const bool utf8 = platform::IsUtf8BeyondAscii(text);
+  // A stream cannot be converted in place: one pipeline converts whatever needs it.
+  const std::string pipeline = std::string("convert it in the pipe: ... | ") +
+                               (utf8 ? "iconv -f UTF-8 -t CP1252//TRANSLIT | " : "") +
+                               (lf_only ? "sed 's/$/\\r/' | " : "") + "tovak /FILE=- ...";
+  if (lf_only) {
+    warnings.push_back(name + " has LF-only line ends, which the board shows run together; " +
+                       (from_stream ? pipeline : "convert it first: unix2dos " + name));
+  }
+  if (utf8) {
     warnings.push_back(name +
                        " is in UTF-8, which the board shows in its own code page (\"\xC3\xA9\" "
-                       "as \"\xC3\x83\xC2\xA9\"); convert it first: iconv -f UTF-8 -t "
-                       "CP1252//TRANSLIT " +
-                       name + " > " + name + ".1252, and post that");
+                       "as \"\xC3\x83\xC2\xA9\"); " +
+                       (from_stream ? pipeline
+                                    : "convert it first: iconv -f UTF-8 -t CP1252//TRANSLIT " +
+                                          name + " > " + name + ".1252, and post that"));
   }
   return warnings;
 }

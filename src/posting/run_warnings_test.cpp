@@ -64,6 +64,13 @@ TEST(RunWarningsTest, TextAndMessageWarnings) {
       {"Caf\xC3", {}},
       {"Caf\xE9 in the board's code page", {}},
       {"Caf\xC3\xA9\n", {"N.TXT has LF-only line ends", "N.TXT is in UTF-8"}},
+      // No text at all: said once, whatever else it holds.
+      {std::string("\x7F"
+                   "ELF\x02\x01\0\0\0\nx\n",
+                   12),
+       {"N.TXT holds 3 NUL bytes; is it a text file?"}},
+      {"\x01\x02\x03\x04text\x05\x06\x07", {"N.TXT is mostly control bytes; is it a text file?"}},
+      {"Tab\tand\fform feed\r\n", {}},
   };
   for (const auto& c : cases) {
     const std::vector<std::string> warnings = TextWarnings("N.TXT", c.text);
@@ -72,6 +79,15 @@ TEST(RunWarningsTest, TextAndMessageWarnings) {
       EXPECT_TRUE(warnings[i].starts_with(c.starts[i])) << warnings[i];
     }
   }
+  // A stream cannot be converted in place: the advice is one pipeline that converts what needs it.
+  EXPECT_EQ(
+      TextWarnings("-", "Caf\xC3\xA9\n", true),
+      (std::vector<std::string>{
+          "- has LF-only line ends, which the board shows run together; convert it in the "
+          "pipe: ... | iconv -f UTF-8 -t CP1252//TRANSLIT | sed 's/$/\\r/' | tovak /FILE=- ...",
+          "- is in UTF-8, which the board shows in its own code page (\"\xC3\xA9\" as "
+          "\"\xC3\x83\xC2\xA9\"); convert it in the pipe: ... | iconv -f UTF-8 -t "
+          "CP1252//TRANSLIT | sed 's/$/\\r/' | tovak /FILE=- ..."}));
   EXPECT_EQ(MessageWarnings(30000, 30000, std::string(64, 's'), 64).size(), 0u);
   EXPECT_EQ(MessageWarnings(30001, 30000, std::string(65, 's'), 64),
             (std::vector<std::string>{
