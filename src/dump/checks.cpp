@@ -14,6 +14,11 @@ namespace {
 
 namespace mh = message_header;
 
+// What a run of NUL bytes in a text may be, said after it.
+constexpr char kLostOrPosted[] =
+    "; or the file posted held them (tovak warns of a file with NUL bytes): compare with what was "
+    "posted";
+
 // The shortest run of NUL bytes inside a text that counts as lost text.
 constexpr int64_t kLostTextRun = 2;
 
@@ -96,7 +101,9 @@ class Checker {
   }
 
   // NUL bytes inside a text. A run of them is what a gap filled after the .BIN was cut, or a
-  // power cut, leaves where text was: damage. A NUL byte alone is only odd.
+  // power cut, leaves where text was: damage. A NUL byte alone is only odd. A file posted as it
+  // was (a program, an image) stores its own NUL bytes, and where they lie proves nothing: a power
+  // cut leaves them anywhere, so the finding names both.
   void CheckTextBytes(const Message& m, const NulBytes& nul) {
     if (nul.count == 0) return;
     if (nul.longest_run >= kLostTextRun) {
@@ -105,7 +112,8 @@ class Checker {
                   " from byte " + std::to_string(m.text_at + nul.longest_at + 1) + " of " +
                   reader_.text_path() +
                   (nul.count > nul.longest_run ? " (" + Plural(nul.count, "NUL byte") + " in all)"
-                                               : ""));
+                                               : "") +
+                  kLostOrPosted);
       return;
     }
     Warning(reader_.path(), m.number,

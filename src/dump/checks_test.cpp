@@ -107,7 +107,8 @@ TEST(ChecksTest, BaseFindings) {
        whole.dat,
        whole.bin.substr(0, 25) + std::string(8, '\0') + whole.bin.substr(33),
        {"GENERAL.DAT: message 2: text lost: its text holds a run of 8 NUL bytes from byte 26 of "
-        "GENERAL.BIN"},
+        "GENERAL.BIN; or the file posted held them (tovak warns of a file with NUL bytes): "
+        "compare with what was posted"},
        kStatusDamaged},
       {"NUL bytes apart, and a run in another text",
        whole.dat,
@@ -116,7 +117,8 @@ TEST(ChecksTest, BaseFindings) {
        {"GENERAL.DAT: warning: message 2: its text holds 2 NUL bytes, the first at byte 15 of "
         "GENERAL.BIN: text may be lost",
         "GENERAL.DAT: message 3: text lost: its text holds a run of 2 NUL bytes from byte 36 of "
-        "GENERAL.BIN (3 NUL bytes in all)"},
+        "GENERAL.BIN (3 NUL bytes in all); or the file posted held them (tovak warns of a file "
+        "with NUL bytes): compare with what was posted"},
        kStatusDamaged},
   };
   for (const auto& c : cases) {
