@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -352,6 +353,31 @@ TEST_F(LinuxMannersTest, ABlankFolderFieldIsRefusedNotReadAsTheRoot) {
         << result.errors;
     EXPECT_FALSE(fs::exists("/SYSOP.DAT"));
   }
+}
+
+// A board copied whole keeps a directory table naming the original: the post goes there, and the
+// run says so. A file too long for the board says why it cannot be read.
+TEST_F(LinuxMannersTest, ACopiedBoardAndAFileTooLongAreSaid) {
+  const BuiltBoard board = Board("original");
+  const std::string copy = dir_.File("copy");
+  fs::copy(board.main_dir, copy, fs::copy_options::recursive);
+  const RunResult copied = runner_.Run(copy, "/FILE=NEWS.TXT /DB=SYSOP");
+  EXPECT_EQ(copied.exit_code, exit_status::kSuccess) << copied.errors;
+  EXPECT_EQ(copied.errors, "tovak: warning: SYSPATHS.CFG in " + copy +
+                               " names the main directory " + runner_.PathAsSeen(board.main_dir) +
+                               ": the post goes to the board there\n");
+  EXPECT_TRUE(fs::exists(board.MessageBaseFile("SYSOP.DAT")));
+  EXPECT_FALSE(fs::exists(copy + "/MSGS/SYSOP.DAT"));
+
+  // A sparse file of 3 GiB: readable, but longer than a text can be.
+  const std::string big = board.MainFile("BIG.TXT");
+  { std::ofstream(big).flush(); }
+  fs::resize_file(big, 3LL << 30);
+  const RunResult too_long = runner_.Run(board.main_dir, "/FILE=BIG.TXT /DB=SYSOP");
+  EXPECT_EQ(too_long.exit_code, exit_status::kIoError);
+  EXPECT_EQ(too_long.errors,
+            "An error has occurred. (Cannot read BIG.TXT: it is 2 GiB or longer, "
+            "more than a text file can be)\n");
 }
 
 }  // namespace
