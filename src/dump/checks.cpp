@@ -271,6 +271,8 @@ class Checker {
 // left by a cut or a power cut since. The spool is the one the directory table of the current
 // folder names (a check run from the board's main directory); it is only read.
 bool SpoolHoldsSame(MessageReader* base, const Message& m) {
+  // No entry holds a longer text: such a text is never read whole here.
+  if (m.text_length > spool::kMaxEntryText) return false;
   platform::File table;
   SysPathsRecord paths;
   size_t got = 0;
