@@ -327,8 +327,8 @@ void WarnOtherBoard(const std::string& start_folder, const SysPathsRecord& paths
 
 // A run started as root becomes the owner of the folder it starts in, the board's user, before it
 // reads anything of the board. Only a run that could not make the change is refused.
-Refusal TakeBoardOwnersIdentity(platform::RunIdentity* identity) {
-  *identity = platform::TakeFolderOwnersIdentity(".");
+Refusal TakeBoardOwnersIdentity(const std::string& start_folder, platform::RunIdentity* identity) {
+  *identity = platform::TakeFolderOwnersIdentity(start_folder.empty() ? "." : start_folder);
   if (identity->kind == platform::RunIdentity::Kind::kFailed) {
     return Outcome{OutcomeKind::kSetupRefused, kErrorLine, identity->reason};
   }
@@ -354,10 +354,10 @@ Refusal CheckMainDirOwner(const platform::RunIdentity& identity, const SysPathsR
 }  // namespace
 
 Outcome PostingRun(const std::string& argument_text, platform::RunLock* held_lock) {
-  platform::RunIdentity identity;
-  if (auto refusal = TakeBoardOwnersIdentity(&identity)) return *refusal;
-  // The start folder, to tell a copied board whose directory table still names the original.
+  // The start folder: whose board it is, and whether the directory table names another.
   const std::string start_folder = platform::CurrentFolder();
+  platform::RunIdentity identity;
+  if (auto refusal = TakeBoardOwnersIdentity(start_folder, &identity)) return *refusal;
   SysPathsRecord paths;
   MainConfigRecord main_config;
   std::string setup_reason;
