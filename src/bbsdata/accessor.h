@@ -14,23 +14,23 @@
 
 namespace tovak {
 
-// The 16-bit out-parameter of the data accessors: 0 on entry, -1 after a failure.
-using ErrorFlag = int16_t;
+// The out-parameter of the data accessors: the board's 16-bit flag, 0 on entry and -1 after a
+// failure, which reads and compares as that number. A failure also leaves its log line's
+// description here, so the run can tell why a step it goes on from failed.
+struct ErrorFlag {
+  ErrorFlag(int16_t flag_value = 0) : value(flag_value) {}  // NOLINT: reads as the board's flag
+  operator int16_t() const { return value; }                // NOLINT: compares as the board's flag
+
+  int16_t value;
+  std::string description;  // empty until a failure
+};
 
 inline constexpr char kModuleNelb[] = "modNELB";
 
-// Writes the accessor's log line and sets `*flag` (when given) to -1.
+// Writes the accessor's log line and sets `*flag` (when given) to -1 with that line's
+// description.
 void AccessorFailed(const char* procedure, const char* module, const std::string& description,
                     ErrorFlag* flag);
-
-// The last failure an accessor logged in this process, for an end path that tells why a closing
-// line came ("Database was not found." after DATABASE.CFG could not be read): the procedure and
-// the description of its log line. Empty before any.
-struct AccessorFailure {
-  std::string procedure;
-  std::string description;
-};
-const AccessorFailure& LastAccessorFailure();
 
 // Opens `path` for reading, reads record `number` into `*record` and closes the file; with
 // `file_length`, also measures the file as it opens it. On any failure the file is closed, the

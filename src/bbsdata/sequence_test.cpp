@@ -106,8 +106,7 @@ TEST_F(SequenceTest, SequenceNumberIsFlushedBeforeItIsHandedOut) {
   EXPECT_EQ(flag, -1);
   EXPECT_EQ(ReadFileBytes(kSeq), Le32(42));  // written, but not handed out
   EXPECT_EQ(Log(), std::vector<std::string>{"modNELB GetSeqNum - Disk full"});
-  EXPECT_EQ(LastAccessorFailure().procedure, "GetSeqNum");
-  EXPECT_EQ(LastAccessorFailure().description, "Disk full");
+  EXPECT_EQ(flag.description, "Disk full");
 }
 
 TEST_F(SequenceTest, SequenceNumberWithoutItsDirectoryFails) {

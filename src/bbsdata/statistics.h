@@ -40,16 +40,21 @@ std::string StatisticsFile(const SysPathsRecord& paths);
 // missing file).
 StatisticsRecord GetStatKorbDat(const SysPathsRecord& paths, ErrorFlag* flag);
 
-// Writes all 88 bytes of `stats` as record 1, creating the file when missing. False on failure.
-bool PutStatKorbDat(const SysPathsRecord& paths, const StatisticsRecord& stats);
+// Writes all 88 bytes of `stats` as record 1, creating the file when missing. False on failure,
+// with `*flag` (when given) set as the readers set it.
+bool PutStatKorbDat(const SysPathsRecord& paths, const StatisticsRecord& stats,
+                    ErrorFlag* flag = nullptr);
 
 // A post's count: record 1 read, handed to `raise`, and written back, all through one open of
 // the file for reading and writing (without creating it). The log lines are GetStatKorbDat's and
 // PutStatKorbDat's. A file that exists but cannot be read is left as it is. A missing one is
 // created by the write from the zeroed record, and a file that opens only for reading is written
 // at its path as PutStatKorbDat writes it, so that the refusal is logged in the same words.
-void RaiseStatKorbDat(const SysPathsRecord& paths,
-                      const std::function<void(StatisticsRecord*)>& raise);
+// The answer says which step failed, with `*flag` set as the readers set it; a missing file is no
+// failure.
+enum class StatsRaise { kRaised, kNotRead, kNotWritten };
+StatsRaise RaiseStatKorbDat(const SysPathsRecord& paths,
+                            const std::function<void(StatisticsRecord*)>& raise, ErrorFlag* flag);
 
 }  // namespace tovak
 

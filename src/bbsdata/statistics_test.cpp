@@ -84,12 +84,13 @@ TEST_F(StatisticsTest, RaisingReadsAndWritesThroughOneOpen) {
   std::string expected = ReadFileBytes(path);
   expected.replace(offsets::kStatsPostCounterA, 4, Le32(42));
   int opens = 0;
+  ErrorFlag flag;
   {
     platform::ScopedFaultHook count_opens([&](platform::FileOp op, const std::string& p) {
       opens += op == platform::FileOp::kOpen && p == board_path;
       return false;
     });
-    RaiseStatKorbDat(board_.sys_paths, raise);
+    EXPECT_EQ(RaiseStatKorbDat(board_.sys_paths, raise, &flag), StatsRaise::kRaised);
   }
   EXPECT_EQ(ReadFileBytes(path), expected);
   EXPECT_EQ(opens, 1);
@@ -101,7 +102,7 @@ TEST_F(StatisticsTest, RaisingReadsAndWritesThroughOneOpen) {
     platform::ScopedFaultHook read_only([&](platform::FileOp op, const std::string& p) {
       return op == platform::FileOp::kOpen && p == board_path && ++opens == 1;
     });
-    RaiseStatKorbDat(board_.sys_paths, raise);
+    EXPECT_EQ(RaiseStatKorbDat(board_.sys_paths, raise, &flag), StatsRaise::kRaised);
   }
   expected.replace(offsets::kStatsPostCounterA, 4, Le32(43));
   EXPECT_EQ(ReadFileBytes(path), expected);
@@ -113,22 +114,24 @@ TEST_F(StatisticsTest, RaisingReadsAndWritesThroughOneOpen) {
     platform::ScopedFaultHook no_read([&](platform::FileOp op, const std::string& p) {
       return op == platform::FileOp::kRead && p == board_path;
     });
-    RaiseStatKorbDat(board_.sys_paths, raise);
+    EXPECT_EQ(RaiseStatKorbDat(board_.sys_paths, raise, &flag), StatsRaise::kNotRead);
   }
+  EXPECT_NE(flag.description, "");
   EXPECT_EQ(ReadFileBytes(path), expected);
   std::vector<std::string> log = Log();
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0].rfind("modNELB GetStatKorbDat - ", 0), 0u) << log[0];
 
-  // A folder in its place exists but never opens: it is left too.
+  // A folder in its place never opens as the file: it is left too, and the count is not raised.
   ASSERT_TRUE(fs::remove(path));
   ASSERT_TRUE(fs::create_directory(path));
-  RaiseStatKorbDat(board_.sys_paths, raise);
+  EXPECT_NE(RaiseStatKorbDat(board_.sys_paths, raise, &flag), StatsRaise::kRaised);
   EXPECT_TRUE(fs::is_directory(path));
 
   // A missing file is created from the zeroed record, with the read's failure logged.
   ASSERT_TRUE(fs::remove(path));
-  RaiseStatKorbDat(board_.sys_paths, raise);
+  EXPECT_EQ(RaiseStatKorbDat(board_.sys_paths, raise, &flag), StatsRaise::kRaised);
+  EXPECT_EQ(flag, 0);  // the board's first state is no failure
   EXPECT_EQ(ReadFileBytes(path), zeroed_raised);
   log = Log();
   ASSERT_GE(log.size(), 3u);

@@ -50,8 +50,10 @@ UserRecord GetUser(const platform::RunLock& lock, int32_t user_number, ErrorFlag
   return user;
 }
 
-bool PutUser(const SysPathsRecord& paths, int32_t user_number, const UserRecord& user) {
-  return WriteRecordOrFail(UserFile(paths), user_number, user, "PutUser", kModuleNelb, nullptr);
+bool PutUser(const SysPathsRecord& paths, int32_t user_number, const UserRecord& user,
+             ErrorFlag* flag) {
+  if (flag != nullptr) *flag = 0;
+  return WriteRecordOrFail(UserFile(paths), user_number, user, "PutUser", kModuleNelb, flag);
 }
 
 }  // namespace tovak

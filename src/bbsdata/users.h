@@ -87,8 +87,10 @@ UserRecord GetUser(const SysPathsRecord& paths, int32_t user_number, ErrorFlag* 
 UserRecord GetUser(const platform::RunLock& lock, int32_t user_number, ErrorFlag* flag);
 
 // Writes `user` whole as record `user_number`, creating the file when missing; no other byte of
-// the file changes. False on failure (a number below 1 included).
-bool PutUser(const SysPathsRecord& paths, int32_t user_number, const UserRecord& user);
+// the file changes. False on failure (a number below 1 included), with `*flag` (when given) set as
+// the readers set it.
+bool PutUser(const SysPathsRecord& paths, int32_t user_number, const UserRecord& user,
+             ErrorFlag* flag = nullptr);
 
 }  // namespace tovak
 

@@ -4,15 +4,23 @@
 #include "dump/checks.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
+#include "bbsdata/board_files.h"
 #include "bbsdata/spool.h"
+#include "bbsdata/sys_paths.h"
 #include "platform/file_system.h"
 
 namespace tovak::dump {
 namespace {
 
 namespace mh = message_header;
+
+// What a run of NUL bytes in a text may be, said after it.
+constexpr char kLostOrPosted[] =
+    "; or the file posted held them (tovak warns of a file with NUL bytes): compare with what was "
+    "posted";
 
 // The shortest run of NUL bytes inside a text that counts as lost text.
 constexpr int64_t kLostTextRun = 2;
@@ -96,16 +104,25 @@ class Checker {
   }
 
   // NUL bytes inside a text. A run of them is what a gap filled after the .BIN was cut, or a
-  // power cut, leaves where text was: damage. A NUL byte alone is only odd.
-  void CheckTextBytes(const Message& m, const NulBytes& nul) {
+  // power cut, leaves where text was: damage. A NUL byte alone is only odd. A file posted as it
+  // was (a program, an image) stores its own NUL bytes, and where they lie proves nothing: a power
+  // cut leaves them anywhere, so the finding names both.
+  void CheckTextBytes(const Message& m, const NulBytes& nul, bool posted_so) {
     if (nul.count == 0) return;
+    if (posted_so) {
+      Warning(reader_.path(), m.number,
+              "its text holds " + Plural(nul.count, "NUL byte") + ", as the spool's entry of the " +
+                  "same message does: the file posted held them");
+      return;
+    }
     if (nul.longest_run >= kLostTextRun) {
       Problem(m.number,
               "text lost: its text holds a run of " + Plural(nul.longest_run, "NUL byte") +
                   " from byte " + std::to_string(m.text_at + nul.longest_at + 1) + " of " +
                   reader_.text_path() +
                   (nul.count > nul.longest_run ? " (" + Plural(nul.count, "NUL byte") + " in all)"
-                                               : ""));
+                                               : "") +
+                  kLostOrPosted);
       return;
     }
     Warning(reader_.path(), m.number,
@@ -250,6 +267,40 @@ class Checker {
   std::vector<Span> spans_;
 };
 
+// Whether the board's spool holds message `m` of the base read by `base` as it was posted: an
+// entry with the same header and the same text bytes. Then NUL bytes in the text were posted, not
+// left by a cut or a power cut since. The spool is the one the directory table of the current
+// folder names (a check run from the board's main directory); it is only read.
+bool SpoolHoldsSame(MessageReader* base, const Message& m) {
+  // No entry holds a longer text: such a text is never read whole here.
+  if (m.text_length > spool::kMaxEntryText) return false;
+  platform::File table;
+  SysPathsRecord paths;
+  size_t got = 0;
+  if (!table.Open(board_files::kSysPaths, platform::OpenMode::kRead).ok() ||
+      !table.ReadAt(0, paths.bytes.data(), paths.bytes.size(), &got).ok() ||
+      got != paths.bytes.size()) {
+    return false;
+  }
+  MessageReader spool;
+  if (!spool.Open(DirPath(paths, sys_paths::kDataDir, board_files::kSpool)) ||
+      spool.kind() != FileKind::kSpool) {
+    return false;
+  }
+  std::string text;
+  if (!base->ReadText(m, [&](std::string_view piece) { text += piece; })) return false;
+  Message entry;
+  while (spool.Next(&entry)) {
+    if (entry.header.bytes != m.header.bytes || !entry.text_inside) continue;
+    std::string spooled;
+    if (spool.ReadText(entry, [&](std::string_view piece) { spooled += piece; }) &&
+        spooled == text) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 bool CheckMessages(MessageReader* reader, bool read_texts, const FindingSink& report,
@@ -264,7 +315,10 @@ bool CheckMessages(MessageReader* reader, bool read_texts, const FindingSink& re
     // Every text is read once, in header order (file order for a base the board wrote): a disk
     // error in any text shows.
     if (!reader->ReadText(m, [&](std::string_view piece) { nul.Add(piece); })) return false;
-    checker.CheckTextBytes(m, nul);
+    const bool posted_so = nul.longest_run >= kLostTextRun && reader->kind() == FileKind::kBase &&
+                           SpoolHoldsSame(reader, m);
+    if (!reader->error().empty()) return false;
+    checker.CheckTextBytes(m, nul, posted_so);
   }
   if (!reader->error().empty()) return false;
   checker.Finish();

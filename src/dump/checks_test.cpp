@@ -107,7 +107,8 @@ TEST(ChecksTest, BaseFindings) {
        whole.dat,
        whole.bin.substr(0, 25) + std::string(8, '\0') + whole.bin.substr(33),
        {"GENERAL.DAT: message 2: text lost: its text holds a run of 8 NUL bytes from byte 26 of "
-        "GENERAL.BIN"},
+        "GENERAL.BIN; or the file posted held them (tovak warns of a file with NUL bytes): "
+        "compare with what was posted"},
        kStatusDamaged},
       {"NUL bytes apart, and a run in another text",
        whole.dat,
@@ -116,7 +117,8 @@ TEST(ChecksTest, BaseFindings) {
        {"GENERAL.DAT: warning: message 2: its text holds 2 NUL bytes, the first at byte 15 of "
         "GENERAL.BIN: text may be lost",
         "GENERAL.DAT: message 3: text lost: its text holds a run of 2 NUL bytes from byte 36 of "
-        "GENERAL.BIN (3 NUL bytes in all)"},
+        "GENERAL.BIN (3 NUL bytes in all); or the file posted held them (tovak warns of a file "
+        "with NUL bytes): compare with what was posted"},
        kStatusDamaged},
   };
   for (const auto& c : cases) {
@@ -130,6 +132,58 @@ TEST(ChecksTest, BaseFindings) {
     EXPECT_TRUE(outcome.read);
     EXPECT_EQ(outcome.lines, c.lines);
     EXPECT_EQ(outcome.counts.messages, static_cast<int64_t>(c.dat.size() / 582));
+    EXPECT_EQ(StatusOf(outcome.counts), c.status);
+  }
+}
+
+// NUL bytes in a text are either text lost since or bytes the posted file held. Where the board's
+// spool still holds the same message with the same bytes, they were posted: a warning. Otherwise
+// the finding names both.
+TEST(ChecksTest, NulBytesTheSpoolHoldsTooWerePosted) {
+  const std::vector<std::string> texts = {"First text\r\n",
+                                          std::string("Bin\0\0\0\0\0\0ary\r\n", 14), "Third\r\n"};
+  const BaseBytes base = BaseOf(texts);
+  const struct {
+    const char* name;
+    std::string spool;  // "-" for none
+    std::vector<std::string> lines;
+    int status;
+  } cases[] = {
+      {"the same entry in the spool",
+       SpoolOf(texts),
+       {"GENERAL.DAT: warning: message 2: its text holds 6 NUL bytes, as the spool's entry of the "
+        "same message does: the file posted held them"},
+       kStatusWhole},
+      {"the spool's entry has the text",
+       SpoolOf({texts[0], "Binary text\r\n", texts[2]}),
+       {"GENERAL.DAT: message 2: text lost: its text holds a run of 6 NUL bytes from byte 16 of "
+        "GENERAL.BIN; or the file posted held them (tovak warns of a file with NUL bytes): "
+        "compare with what was posted"},
+       kStatusDamaged},
+      {"no spool",
+       "-",
+       {"GENERAL.DAT: message 2: text lost: its text holds a run of 6 NUL bytes from byte 16 of "
+        "GENERAL.BIN; or the file posted held them (tovak warns of a file with NUL bytes): "
+        "compare with what was posted"},
+       kStatusDamaged},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    ASSERT_TRUE(WriteFileBytes(dir.File("GENERAL.DAT"), base.dat));
+    ASSERT_TRUE(WriteFileBytes(dir.File("GENERAL.BIN"), base.bin));
+    // A directory table whose data folder is the current one.
+    SysPathsRecord paths;
+    paths.SetText(sys_paths::kMainDir, ".");
+    paths.SetText(sys_paths::kDataDir, ".");
+    ASSERT_TRUE(WriteFileBytes(dir.File("SYSPATHS.CFG"), Bytes(paths)));
+    if (c.spool != "-") {
+      ASSERT_TRUE(WriteFileBytes(dir.File("SPOOL.NET"), c.spool));
+    }
+    ScopedCurrentDir in(dir.path());
+    const Outcome outcome = Check(dir, "GENERAL.DAT");
+    EXPECT_TRUE(outcome.read);
+    EXPECT_EQ(outcome.lines, c.lines);
     EXPECT_EQ(StatusOf(outcome.counts), c.status);
   }
 }

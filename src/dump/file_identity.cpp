@@ -7,6 +7,7 @@
 
 #include "bbsdata/board_files.h"
 #include "bbsdata/message_header.h"
+#include "bbsdata/spool.h"
 #include "platform/file_system.h"
 
 namespace tovak::dump {
@@ -43,12 +44,33 @@ std::string NotMessagesWhy(const std::string& path) {
     if (NumberedFile(name, f.name)) return IsNotMessages(path, f.what);
   }
 
+  // A base is named by its .DAT and a spool by its own name; a file named otherwise is taken for a
+  // spool only when it starts as one: a whole header whose text lies whole after it.
+  const bool named =
+      name.ends_with(".DAT") || name == board_files::kSpool || NumberedFile(name, "VALIDATE.");
   platform::File file;
   MessageHeaderRecord first;
   size_t got = 0;
-  if (!file.Open(path, platform::OpenMode::kRead) ||
-      !file.ReadAt(0, first.bytes.data(), first.bytes.size(), &got) || got != first.bytes.size()) {
+  int64_t size = 0;
+  if (!file.Open(path, platform::OpenMode::kRead).ok() || !file.Size(&size).ok() ||
+      !file.ReadAt(0, first.bytes.data(), first.bytes.size(), &got).ok()) {
     return "";
+  }
+  if (got != first.bytes.size()) {
+    if (named) return "";
+    return path + ": is " + std::to_string(size) +
+           " bytes long, shorter than one message header (" + std::to_string(first.bytes.size()) +
+           " bytes): not a message base or spool file";
+  }
+  if (!named) {
+    const int32_t offset = first.Int32(mh::kTextOffset);
+    const int32_t length = first.Int32(mh::kTextLength);
+    if (offset < 1 || length < 0 || length > spool::kMaxEntryText ||
+        static_cast<int64_t>(first.bytes.size()) + length > size) {
+      return path + ": its first bytes start no spool entry (text offset " +
+             std::to_string(offset) + ", text length " + std::to_string(length) + ", file length " +
+             std::to_string(size) + "): not a message base or spool file";
+    }
   }
   const bool all_nul =
       std::all_of(first.bytes.begin(), first.bytes.end(), [](auto b) { return b == 0; });

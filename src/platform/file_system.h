@@ -58,6 +58,19 @@ std::vector<std::string> TakeFileNotes();
 // nothing to tell, and always on Windows.
 std::string WhyPathUnreachable(const std::string& path);
 
+// Whether the board paths `a` and `b` name one folder, told by the device and inode, not by the
+// text: a board under wine names its folders with a drive letter. True when either cannot be
+// asked, and always on Windows, where the program shows no warnings.
+bool SameFolder(const std::string& a, const std::string& b);
+
+// Whether the main directory `main_dir` is a POSIX path, which only a POSIX file layer reads: a
+// board kept that way has no drive of its own, so a blank folder beside it leads to the root of
+// the file system. Always false on Windows.
+bool IsPosixBoardPath(const std::string& main_dir);
+
+// The current folder as the system names it; empty when it cannot be asked.
+std::string CurrentFolder();
+
 // Selects the drive named by `letter` (a no-op where there are no drives).
 Status ChangeDrive(char letter);
 // Makes `path` the current directory.

@@ -2,6 +2,7 @@
 #ifndef TOVAK_PLATFORM_PROCESS_H_
 #define TOVAK_PLATFORM_PROCESS_H_
 
+#include <cstdint>
 #include <string>
 
 namespace tovak::platform {
@@ -30,6 +31,29 @@ inline std::string BareFileName(const std::string& path) {
   if (dot != std::string::npos && dot > 0) name.erase(dot);
   return name;
 }
+
+// A run started as root takes the identity of the user who owns the folder it starts in before
+// it touches the board: the files it creates then belong to the board's user, and a link that
+// user planted leads nowhere the user could not go. Only the folder's owner and group are taken
+// (a static program cannot read the user database): the supplementary groups become that one
+// group, then the group and the user change, and a change back to root must then fail.
+struct RunIdentity {
+  enum class Kind {
+    kNotRoot,  // the run is not root (always on Windows): nothing changes
+    kRoot,     // root, in a folder root owns: the run stays root
+    kTaken,    // root, and now the folder's owner and group
+    kFailed,   // root, and the change could not be made or checked: the run must not go on
+  };
+  Kind kind = Kind::kNotRoot;
+  uint32_t owner = 0;  // kRoot, kTaken: the user who owns the folder
+  uint32_t group = 0;  // kTaken: the folder's group
+  std::string reason;  // kFailed: why
+};
+RunIdentity TakeFolderOwnersIdentity(const std::string& folder);
+
+// Whether the folder named by the board path `path` belongs to user `owner`; false when it cannot
+// be asked. Always true on Windows.
+bool FolderBelongsTo(const std::string& path, uint32_t owner);
 
 // Ends the process at once with exit code `status`; nothing of the program's own end runs after it.
 [[noreturn]] void ExitProcessWith(int status);

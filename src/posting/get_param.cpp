@@ -57,10 +57,10 @@ size_t PieceEnd(std::string_view all, size_t from, bool* quoted) {
   return std::string_view::npos;
 }
 
-// Hands each option piece to `visit(name, value, quoted)` in order, until it answers true. Options
-// are the pieces between occurrences of " /" (or of a space and a quoted option); the text counts
-// as if a space stood before it, so an option at its very start is a piece too. Without "=" before
-// the first space only the first word is the name and the value is empty.
+// Hands each option piece to `visit(name, value, quoted, has_equals)` in order, until it answers
+// true. Options are the pieces between occurrences of " /" (or of a space and a quoted option); the
+// text counts as if a space stood before it, so an option at its very start is a piece too. Without
+// "=" before the first space only the first word is the name and the value is empty.
 template <typename Visit>
 void ForEachPiece(std::string_view argument_text, Visit visit) {
   const std::string_view all = TrimSpaces(argument_text);
@@ -76,8 +76,8 @@ void ForEachPiece(std::string_view argument_text, Visit visit) {
     const size_t space = piece.find(' ');
     const bool has_value =
         equals != std::string_view::npos && (space == std::string_view::npos || equals < space);
-    if (has_value ? visit(piece.substr(0, equals), piece.substr(equals + 1), piece_quoted)
-                  : visit(piece.substr(0, space), std::string_view(), piece_quoted)) {
+    if (has_value ? visit(piece.substr(0, equals), piece.substr(equals + 1), piece_quoted, true)
+                  : visit(piece.substr(0, space), std::string_view(), piece_quoted, false)) {
       return;
     }
   }
@@ -91,7 +91,7 @@ std::string GetParam(std::string_view argument_text, std::string_view name) {
   const std::string wanted = platform::UpperCase(std::string(wanted_view));
 
   std::string result;
-  const auto take = [&](std::string_view piece_name, std::string_view value, bool quoted) {
+  const auto take = [&](std::string_view piece_name, std::string_view value, bool quoted, bool) {
     if (piece_name.size() != wanted.size() ||
         platform::UpperCase(std::string(piece_name)) != wanted) {
       return false;
@@ -131,11 +131,12 @@ std::string GetBoardNameParam(std::string_view argument_text, std::string_view n
 
 std::vector<OptionPiece> OptionPieces(std::string_view argument_text) {
   std::vector<OptionPiece> pieces;
-  ForEachPiece(argument_text, [&](std::string_view name, std::string_view value, bool quoted) {
-    if (quoted && value.ends_with('"')) value.remove_suffix(1);
-    pieces.push_back({std::string(name), std::string(value)});
-    return false;
-  });
+  ForEachPiece(argument_text,
+               [&](std::string_view name, std::string_view value, bool quoted, bool has_equals) {
+                 if (quoted && value.ends_with('"')) value.remove_suffix(1);
+                 pieces.push_back({std::string(name), std::string(value), has_equals});
+                 return false;
+               });
   return pieces;
 }
 

@@ -26,6 +26,7 @@ std::string GetBoardTextParam(std::string_view argument_text, std::string_view n
 struct OptionPiece {
   std::string name;
   std::string value;
+  bool has_equals = false;  // "=" was typed after the name, with or without a value
 };
 
 // Every option of `argument_text`, in order, split as GetParam splits them; the warnings about

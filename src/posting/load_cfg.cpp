@@ -22,6 +22,23 @@ std::string WhatIsThere(const std::string& path) {
   return path + " is empty";
 }
 
+// On a board kept with POSIX paths a blank folder field would put the board's files at the root
+// of the file system ("\\USERFILE.DAT" is "/USERFILE.DAT" there): the closing line names the
+// folder, the reason names the field. A board with drive letters reads such a path on its own
+// drive, as the board does.
+std::optional<std::string> BlankFolderField(const SysPathsRecord& paths,
+                                            const std::string& main_dir, std::string* reason) {
+  if (!platform::IsPosixBoardPath(main_dir)) return std::nullopt;
+  for (const TextField<SysPathsRecord>* field :
+       {&sys_paths::kDataDir, &sys_paths::kTaglineDir, &sys_paths::kMessageBaseDir}) {
+    if (!Trim(paths.Text(*field)).empty()) continue;
+    *reason = std::string("the ") + field->name + " field of " + board_files::kSysPaths +
+              " is blank: the board's files would be at the root of the file system";
+    return "\\ is an invalid directory! Check your path settings in Setwise.";
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> LoadCfg(SysPathsRecord* paths, MainConfigRecord* main_config,
@@ -52,6 +69,7 @@ std::optional<std::string> LoadCfg(SysPathsRecord* paths, MainConfigRecord* main
                                                    : "no such directory";
     return main_dir + " is an invalid directory! Check your path settings in Setwise.";
   }
+  if (auto blank = BlankFolderField(*paths, main_dir, reason)) return blank;
   // The drive is selected first, by the directory's first character; where there are no drive
   // letters only the directory change does anything.
   if (const platform::Status s = platform::ChangeDrive(main_dir[0]); !s.ok()) {

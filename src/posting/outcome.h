@@ -11,23 +11,26 @@
 namespace tovak {
 
 enum class OutcomeKind {
-  kPosted,           // the message is stored and counted
-  kAnswered,         // the help or the version, asked for
-  kCommandRefused,   // fix the command: a missing /FILE or /DB (the help), a file, user or
-                     // database not found, wildcards, a /FROM number out of range, a terminal
-  kSetupRefused,     // fix the board's setup: SYSPATHS.CFG, the main directory, MAIN.CFG, a user
-                     // file the run lock cannot open
-  kBusy,             // try again later: another run held the run lock for the whole wait
-  kFailed,           // a read or write failed; nothing was posted
-  kPostedWithError,  // the message is in the base, but a step at or after its write failed
+  kPosted,            // the message is stored and counted
+  kAnswered,          // the help or the version, asked for
+  kCommandRefused,    // fix the command: a missing /FILE or /DB (the help), a file, user or
+                      // database not found, wildcards, a /FROM number out of range, a terminal
+  kSetupRefused,      // fix the board's setup: SYSPATHS.CFG, the main directory, MAIN.CFG, a user
+                      // file the run lock cannot open
+  kBusy,              // try again later: another run held the run lock for the whole wait
+  kFailed,            // a read or write failed; nothing was posted
+  kPostedWithError,   // the message is in the base, but a step at or after its write failed
+  kPostedStepFailed,  // the message is stored and says so, but a step the run went on from failed
+                      // (its sequence number, the board's or the poster's counters): warned
 };
 
 // The native program's exit statuses. Where <sysexits.h> has a value for the case, it is that
-// value; a posted message with an error line has a status of its own, which claims nothing about
-// what was lost. The Windows program always ends with 0.
+// value; a posted message with an error line, or with a failed step the run went on from, has a
+// status of its own, which claims nothing about what was lost. The Windows program always ends
+// with 0.
 namespace exit_status {
 inline constexpr int kSuccess = 0;          // posted; help or version asked for
-inline constexpr int kPostedWithError = 1;  // posted, then a step failed: do not post it again
+inline constexpr int kPostedWithError = 1;  // posted, but a step failed: do not post it again
 inline constexpr int kUsage = 64;           // EX_USAGE: fix the command
 inline constexpr int kIoError = 74;         // EX_IOERR: a read or write failed, nothing posted
 inline constexpr int kTryAgain = 75;        // EX_TEMPFAIL: the run lock stayed held; try later
@@ -40,6 +43,7 @@ inline int NativeExitStatus(OutcomeKind kind) {
     case OutcomeKind::kAnswered:
       return exit_status::kSuccess;
     case OutcomeKind::kPostedWithError:
+    case OutcomeKind::kPostedStepFailed:
       return exit_status::kPostedWithError;
     case OutcomeKind::kCommandRefused:
       return exit_status::kUsage;
@@ -56,7 +60,8 @@ inline int NativeExitStatus(OutcomeKind kind) {
 // Whether the closing line reports a refusal or a failure (standard error on the native program)
 // rather than what was asked for (standard output).
 inline bool IsRefusalOrFailure(OutcomeKind kind) {
-  return kind != OutcomeKind::kPosted && kind != OutcomeKind::kAnswered;
+  return kind != OutcomeKind::kPosted && kind != OutcomeKind::kAnswered &&
+         kind != OutcomeKind::kPostedStepFailed;
 }
 
 struct Outcome {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "bbsdata/board_files.h"
 #include "bbsdata/databases.h"
 #include "bbsdata/main_config.h"
 #include "bbsdata/net_config.h"
@@ -26,6 +27,8 @@
 #include "common/time_stamps.h"
 #include "console/console.h"
 #include "platform/clock.h"
+#include "platform/file_system.h"
+#include "platform/process.h"
 #include "platform/run_lock.h"
 #include "platform/stream_file.h"
 #include "posting/get_param.h"
@@ -75,18 +78,25 @@ RunOptions ReadOptions(const std::string& argument_text) {
   return options;
 }
 
-Refusal CheckOptions(const RunOptions& options) {
+Refusal CheckOptions(const RunOptions& options, const SysPathsRecord& paths) {
   if (options.db.empty() || options.file.empty()) {
     return CommandRefused(HelpText(), options.file.empty() && options.db.empty()
                                           ? "/FILE and /DB are missing"
                                       : options.file.empty() ? "/FILE is missing"
                                                              : "/DB is missing");
   }
-  // Existence first: a wildcard name that matches nothing is reported as not found.
-  if (!FileExists(options.file)) {
+  // Existence first: a wildcard name that matches nothing is reported as not found. Standard
+  // input ("-", /dev/stdin) is no file and is always there.
+  if (platform::StreamKindOf(options.file) == platform::StreamKind::kNone &&
+      !FileExists(options.file)) {
     const bool folder = DirExists(options.file);
-    return CommandRefused("File was not found.",
-                          options.file + (folder ? " is a directory" : ": no such file"));
+    // A bare name is looked for in the board's main directory, the current one: say which.
+    return CommandRefused(
+        "File was not found.",
+        options.file + (folder ? " is a directory"
+                        : options.file.find_first_of("\\/:") != std::string::npos
+                            ? ": no such file"
+                            : ": no such file in " + Trim(paths.Text(sys_paths::kMainDir))));
   }
   if (HasWildcards(options.file))
     return CommandRefused("Wildcards are not permitted.", options.file);
@@ -101,7 +111,7 @@ Refusal ReadStreamText(const std::string& file, std::optional<std::string>* text
       return std::nullopt;
     case platform::StreamKind::kTerminal:
       return CommandRefused("The file to post is a terminal.",
-                            "pipe the text in, as in: fortune | tovak /FILE=/dev/stdin ...");
+                            "pipe the text in, as in: fortune | tovak /FILE=- ...");
     case platform::StreamKind::kStream:
       break;
   }
@@ -125,16 +135,21 @@ std::string ComposeBody(const std::string& file, std::optional<std::string> stre
                         const SysPathsRecord& paths, const DatabaseRecord& database) {
   // Nothing past the longest body is read: what lies there could never be stored.
   std::string body;
+  const bool from_stream = stream_text.has_value();
   if (stream_text) {
     body = std::move(*stream_text);
   } else {
     platform::Status status;
     if (!ReadStrippedText(file, kMaxTextLength, &body, &status)) {
+      // A read refused without a failure of the system is one of a file too long to measure.
       throw PostingFailure("Cannot read " + Trim(file) +
-                           (status.ok() ? "" : ": " + status.ToString()));
+                           (!status.ok() ? ": " + status.ToString()
+                            : FileLength(file) == kFileTooLarge
+                                ? ": it is 2 GiB or longer, more than a text file can be"
+                                : ""));
     }
   }
-  Warn(TextWarnings(Trim(file), body));
+  Warn(TextWarnings(Trim(file), body, from_stream));
   body += kCrLf;
   body += kCrLf;
   body += kCrLf;
@@ -224,32 +239,63 @@ void StampTime(HeaderValues* values) {
   values->date_text = HeaderDateText(platform::LocalClock()) + " " + offset_text;
 }
 
+// The steps the run goes on from when they fail, as the board's own run does: each failure is
+// warned of with its log line's description, and a run that then posts says so by its outcome.
+struct StepFailures {
+  bool any = false;
+
+  void Tell(const std::string& what, const ErrorFlag& flag) {
+    ConsoleWarn(what + " (" + flag.description + ")");
+    any = true;
+  }
+};
+
 // The next sequence number, stored in DBSEQ.DAT and on the disk before the text that carries it.
-int32_t DrawSequenceNumber(const SysPathsRecord& paths) {
+int32_t DrawSequenceNumber(const SysPathsRecord& paths, StepFailures* failures) {
   ErrorFlag flag = 0;
   // A number that cannot be drawn is 0, and the post goes on with it as the board's does;
   // GetSeqNum logged why.
-  return GetSeqNum(paths, &flag);
+  const int32_t number = GetSeqNum(paths, &flag);
+  if (flag != 0) {
+    failures->Tell("no sequence number could be drawn from " + SequenceFile(paths) +
+                       ": the message is stored with 0",
+                   flag);
+  }
+  return number;
 }
 
 // Raises the statistics' two post counters and the poster's two, and writes both records back.
-// Their write failures are logged by the accessors and do not change the outcome.
+// Their failures are logged by the accessors and warned of; the message stays posted.
 void CountPost(const SysPathsRecord& paths, const MainConfigRecord& main_config,
-               int32_t user_number, UserRecord* poster) {
-  // A statistics file that exists but could not be read is left as it is; a missing one is
-  // created from the zeroed record.
-  RaiseStatKorbDat(paths, [](StatisticsRecord* stats) {
-    stats->SetInt32(statistics::kPostCounterA,
-                    CheckedAdd(stats->Int32(statistics::kPostCounterA), 1, "PostCounterA"));
-    stats->SetInt32(statistics::kPostCounterB,
-                    CheckedAdd(stats->Int32(statistics::kPostCounterB), 1, "PostCounterB"));
-  });
+               int32_t user_number, UserRecord* poster, StepFailures* failures) {
+  // A statistics file that exists but could not be read is left as it is; a missing one, the
+  // board's first state, is created from the zeroed record without a word.
+  ErrorFlag flag = 0;
+  const StatsRaise raised = RaiseStatKorbDat(
+      paths,
+      [](StatisticsRecord* stats) {
+        stats->SetInt32(statistics::kPostCounterA,
+                        CheckedAdd(stats->Int32(statistics::kPostCounterA), 1, "PostCounterA"));
+        stats->SetInt32(statistics::kPostCounterB,
+                        CheckedAdd(stats->Int32(statistics::kPostCounterB), 1, "PostCounterB"));
+      },
+      &flag);
+  if (raised != StatsRaise::kRaised) {
+    failures->Tell("the board's post counters are not raised: cannot " +
+                       std::string(raised == StatsRaise::kNotRead ? "read " : "write ") +
+                       StatisticsFile(paths),
+                   flag);
+  }
 
   poster->SetInt32(users::kPostCount, CheckedAdd(poster->Int32(users::kPostCount), 1, "PostCount"));
   poster->SetInt32(users::kPostValueTotal,
                    CheckedAdd(poster->Int32(users::kPostValueTotal),
                               main_config.Int16(main_config::kPostValue), "PostValueTotal"));
-  PutUser(paths, user_number, *poster);
+  if (!PutUser(paths, user_number, *poster, &flag)) {
+    failures->Tell("user " + std::to_string(user_number) +
+                       "'s post counters are not raised: cannot write " + UserFile(paths),
+                   flag);
+  }
 }
 
 // The wait for another run, said once to a person watching.
@@ -272,20 +318,62 @@ void SayWaiting(const std::string& lock_path) {
   }
 }
 
+// A board copied whole keeps a directory table that names the original's main directory, so the
+// post goes there: said, with the board it goes to. The folders are compared as the system knows
+// them, not by their text.
+void WarnOtherBoard(const std::string& start_folder, const SysPathsRecord& paths) {
+  const std::string main_dir = Trim(paths.Text(sys_paths::kMainDir));
+  if (start_folder.empty() || platform::SameFolder(start_folder, main_dir)) return;
+  ConsoleWarn(std::string(board_files::kSysPaths) + " in " + start_folder + " names the main directory " +
+              main_dir + ": the post goes to the board there");
+}
+
+// A run started as root becomes the owner of the folder it starts in, the board's user, before it
+// reads anything of the board. Only a run that could not make the change is refused.
+Refusal TakeBoardOwnersIdentity(const std::string& start_folder, platform::RunIdentity* identity) {
+  *identity = platform::TakeFolderOwnersIdentity(start_folder.empty() ? "." : start_folder);
+  if (identity->kind == platform::RunIdentity::Kind::kFailed) {
+    return Outcome{OutcomeKind::kSetupRefused, kErrorLine, identity->reason};
+  }
+  if (identity->kind == platform::RunIdentity::Kind::kTaken) {
+    ConsoleNotice("running as user " + std::to_string(identity->owner) + ", group " +
+                  std::to_string(identity->group) + ", who owns this folder, rather than as root");
+  }
+  return std::nullopt;
+}
+
+// A run as root posts only to a board whose main directory the start folder's owner owns: another
+// user's board would be written as someone else.
+Refusal CheckMainDirOwner(const platform::RunIdentity& identity, const SysPathsRecord& paths) {
+  if (identity.kind == platform::RunIdentity::Kind::kNotRoot) return std::nullopt;
+  const std::string main_dir = Trim(paths.Text(sys_paths::kMainDir));
+  if (platform::FolderBelongsTo(main_dir, identity.owner)) return std::nullopt;
+  return Outcome{OutcomeKind::kSetupRefused, kErrorLine,
+                 main_dir + ", the main directory " + board_files::kSysPaths +
+                     " names, does not belong to user " + std::to_string(identity.owner) +
+                     ", who owns the folder the run started in"};
+}
+
 }  // namespace
 
 Outcome PostingRun(const std::string& argument_text, platform::RunLock* held_lock) {
+  // The start folder: whose board it is, and whether the directory table names another.
+  const std::string start_folder = platform::CurrentFolder();
+  platform::RunIdentity identity;
+  if (auto refusal = TakeBoardOwnersIdentity(start_folder, &identity)) return *refusal;
   SysPathsRecord paths;
   MainConfigRecord main_config;
   std::string setup_reason;
   if (auto fatal = LoadCfg(&paths, &main_config, &setup_reason)) {
     return {OutcomeKind::kSetupRefused, *fatal, setup_reason};
   }
+  if (auto refusal = CheckMainDirOwner(identity, paths)) return *refusal;
+  WarnOtherBoard(start_folder, paths);
   UpdateKQZDat(paths);  // a version slot that cannot be written is only logged
 
   Warn(OptionWarnings(argument_text));
   const RunOptions options = ReadOptions(argument_text);
-  if (auto refusal = CheckOptions(options)) return *refusal;
+  if (auto refusal = CheckOptions(options, paths)) return *refusal;
   std::optional<std::string> stream_text;
   if (auto refusal = ReadStreamText(options.file, &stream_text)) return *refusal;
   HeaderValues values;
@@ -317,15 +405,16 @@ Outcome PostingRun(const std::string& argument_text, platform::RunLock* held_loc
   values.text_offset = placement.position;
   values.system_id = SystemId(paths);
   StampTime(&values);
-  values.sequence_number = DrawSequenceNumber(paths);
+  StepFailures failures;
+  values.sequence_number = DrawSequenceNumber(paths, &failures);
   AppendMessage(files, placement, spool_plan, BuildHeader(values), body);
   try {
-    CountPost(paths, main_config, values.user_number, &values.poster);
+    CountPost(paths, main_config, values.user_number, &values.poster, &failures);
   } catch (const PostingFailure& failure) {
     // The message is stored: the failure must not read as if nothing was posted.
     throw PostingFailure(failure.what(), OutcomeKind::kPostedWithError);
   }
-  return {OutcomeKind::kPosted, kPostedLine, ""};
+  return {failures.any ? OutcomeKind::kPostedStepFailed : OutcomeKind::kPosted, kPostedLine, ""};
 }
 
 }  // namespace tovak

@@ -345,6 +345,42 @@ TEST(PostingRunFaultTest, TheFailureNamesItsCauseAndATakeBacksCauseGoesBesideIt)
   }
 }
 
+// A step the run goes on from (the sequence number, the board's and the poster's counters) that
+// fails leaves the message posted, and the outcome says a later step failed. A missing statistics
+// file is the board's first state: the run creates it and the post is a plain success.
+TEST(PostingRunFaultTest, AFailedStepTheRunGoesOnFromIsToldByTheOutcome) {
+  struct Case {
+    const char* name;
+    FileOp op;
+    const char* file;
+  };
+  const Case cases[] = {
+      {"sequence number", FileOp::kOpen, "DBSEQ.DAT"},
+      {"statistics read", FileOp::kRead, "STATKORB.DAT"},
+      {"statistics write", FileOp::kWrite, "STATKORB.DAT"},
+      {"user record write", FileOp::kWrite, "USERFILE.DAT"},
+  };
+  for (const Case& c : cases) {
+    FaultBoard fixture;
+    ScopedCurrentDir in(fixture.path());
+    const std::string before = ReadFileBytes(fixture.board().MessageBaseFile("GENERAL.DAT"));
+    const platform::ScopedFaultHook faults([&](FileOp op, const std::string& path) {
+      return op == c.op && BoardFileOf(path) == c.file;
+    });
+    const tovak::Outcome outcome = PostingRun(kArguments);
+    EXPECT_EQ(outcome.kind, OutcomeKind::kPostedStepFailed) << c.name;
+    EXPECT_EQ(outcome.line, kPosted) << c.name;
+    EXPECT_EQ(ReadFileBytes(fixture.board().MessageBaseFile("GENERAL.DAT")).size(),
+              before.size() + offsets::kHeaderSize)
+        << c.name;
+  }
+  FaultBoard fixture;
+  ScopedCurrentDir in(fixture.path());
+  ASSERT_TRUE(platform::RemoveFile(fixture.board().DataFile("STATKORB.DAT")).ok());
+  EXPECT_EQ(PostingRun(kArguments).kind, OutcomeKind::kPosted);
+  EXPECT_EQ(ReadFileBytes(fixture.board().DataFile("STATKORB.DAT")).size(), 88u);
+}
+
 // A file system without flock for the user file (NFS refuses it on a descriptor open only for
 // reading) still lets the post through: the range lock alone keeps the runs apart.
 TEST(PostingRunFaultTest, APostGoesOnWhenTheFileLockIsRefused) {

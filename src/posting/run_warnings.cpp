@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <map>
+#include <utility>
 
 #include "platform/windows_1252.h"
 #include "posting/get_param.h"
@@ -28,7 +29,41 @@ bool Known(const std::string& upper_name) {
 }
 
 std::string AsTyped(const OptionPiece& piece) {
-  return "/" + piece.name + (piece.value.empty() ? "" : "=" + piece.value);
+  return "/" + piece.name + (piece.value.empty() && !piece.has_equals ? "" : "=" + piece.value);
+}
+
+// What an option given as "/NAME=" with nothing after it becomes: the board reads an option
+// without a value as "1" (a shell variable that was empty: "/SUBJECT=$S").
+std::string EmptyValueWarning(const std::string& upper_name) {
+  static constexpr std::pair<std::string_view, std::string_view> kBecomes[] = {
+      {"FILE", "the file to post is named \"1\""},
+      {"DB", "the database is \"1\""},
+      {"SUBJECT", "the subject is \"1\""},
+      {"FROM", "the poster is user 1"},
+      {"ALTHANDLE", "the poster's name is shown as \"1\""},
+  };
+  for (const auto& [name, becomes] : kBecomes) {
+    if (upper_name == name) return "/" + upper_name + "= is empty: " + std::string(becomes);
+  }
+  return "";
+}
+
+// Whether `a` becomes `b` by changing one letter or by swapping two letters side by side.
+bool OneSlipApart(std::string_view a, std::string_view b) {
+  if (a.size() != b.size() || a == b) return false;
+  size_t first = 0;
+  while (a[first] == b[first]) ++first;
+  if (a.substr(first + 1) == b.substr(first + 1)) return true;
+  return first + 1 < a.size() && a[first] == b[first + 1] && a[first + 1] == b[first] &&
+         a.substr(first + 2) == b.substr(first + 2);
+}
+
+// The known option an unknown name is one slip away from; empty for none.
+std::string_view NearestOption(const std::string& upper_name) {
+  for (std::string_view name : kOptionNames) {
+    if (name.size() > 1 && OneSlipApart(upper_name, name)) return name;
+  }
+  return "";
 }
 
 // " --name=" or " -x=" inside a value: an option written as Linux tools write them, which the
@@ -55,9 +90,11 @@ std::vector<std::string> OptionWarnings(std::string_view argument_text) {
   for (const OptionPiece& piece : OptionPieces(argument_text)) {
     const std::string name = Upper(piece.name);
     if (!Known(name)) {
-      warnings.push_back("unknown option " + AsTyped(piece) +
-                         " is ignored; the options are /FILE, /DB, /SUBJECT, /FROM, /ALTHANDLE, "
-                         "/VER and /?");
+      const std::string_view meant = NearestOption(name);
+      warnings.push_back(
+          "unknown option " + AsTyped(piece) + " is ignored" +
+          (meant.empty() ? "; the options are /FILE, /DB, /SUBJECT, /FROM, /ALTHANDLE, /VER and /?"
+                         : ": did you mean /" + std::string(meant) + "=?"));
       continue;
     }
     const auto [first, is_first] = first_given.emplace(name, AsTyped(piece));
@@ -65,6 +102,10 @@ std::vector<std::string> OptionWarnings(std::string_view argument_text) {
       warnings.push_back("/" + name + " is given more than once: the first, " + first->second +
                          ", counts, and " + AsTyped(piece) + " is ignored");
       continue;
+    }
+    if (piece.has_equals && piece.value.find_first_not_of(' ') == std::string::npos) {
+      const std::string empty = EmptyValueWarning(name);
+      if (!empty.empty()) warnings.push_back(empty);
     }
     std::string as_typed;
     const std::string swallowed = SwallowedOption(piece.value, &as_typed);
@@ -77,28 +118,54 @@ std::vector<std::string> OptionWarnings(std::string_view argument_text) {
   return warnings;
 }
 
-std::vector<std::string> TextWarnings(std::string_view file, std::string_view text) {
+std::vector<std::string> TextWarnings(std::string_view file, std::string_view text,
+                                      bool from_stream) {
   const std::string name(file);
   std::vector<std::string> warnings;
   if (text.empty()) {
     warnings.push_back(name + " is empty: the message holds only the signature");
     return warnings;
   }
+  // A program or an image posts as the board's rule says, but no one meant to post it.
+  size_t nuls = 0;
+  size_t controls = 0;  // bytes below 32 other than tab, line ends and form feed
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b == 0) ++nuls;
+    if (b < 32 && b != '\t' && b != '\n' && b != '\r' && b != '\f') ++controls;
+  }
+  if (nuls > 0) {
+    warnings.push_back(name + " holds " + std::to_string(nuls) + " NUL byte" +
+                       (nuls == 1 ? "" : "s") + "; is it a text file?");
+    return warnings;
+  }
+  if (controls * 2 > text.size()) {
+    warnings.push_back(name + " is mostly control bytes; is it a text file?");
+    return warnings;
+  }
+  bool lf_only = false;
   for (size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', at + 1)) {
     if (at == 0 || text[at - 1] != '\r') {
-      warnings.push_back(name +
-                         " has LF-only line ends, which the board shows run together; convert it "
-                         "first: unix2dos " +
-                         name);
+      lf_only = true;
       break;
     }
   }
-  if (platform::IsUtf8BeyondAscii(text)) {
+  const bool utf8 = platform::IsUtf8BeyondAscii(text);
+  // A stream cannot be converted in place: one pipeline converts whatever needs it.
+  const std::string pipeline = std::string("convert it in the pipe: ... | ") +
+                               (utf8 ? "iconv -f UTF-8 -t CP1252//TRANSLIT | " : "") +
+                               (lf_only ? "sed 's/$/\\r/' | " : "") + "tovak /FILE=- ...";
+  if (lf_only) {
+    warnings.push_back(name + " has LF-only line ends, which the board shows run together; " +
+                       (from_stream ? pipeline : "convert it first: unix2dos " + name));
+  }
+  if (utf8) {
     warnings.push_back(name +
                        " is in UTF-8, which the board shows in its own code page (\"\xC3\xA9\" "
-                       "as \"\xC3\x83\xC2\xA9\"); convert it first: iconv -f UTF-8 -t "
-                       "CP1252//TRANSLIT " +
-                       name + " > " + name + ".1252, and post that");
+                       "as \"\xC3\x83\xC2\xA9\"); " +
+                       (from_stream ? pipeline
+                                    : "convert it first: iconv -f UTF-8 -t CP1252//TRANSLIT " +
+                                          name + " > " + name + ".1252, and post that"));
   }
   return warnings;
 }

@@ -15,8 +15,10 @@ namespace tovak {
 std::vector<std::string> OptionWarnings(std::string_view argument_text);
 
 // About the text of `file` as it will be stored (trailing line ends removed, cut to the longest
-// message): empty, LF-only line ends, UTF-8.
-std::vector<std::string> TextWarnings(std::string_view file, std::string_view text);
+// message): empty, NUL bytes or mostly control bytes (no text at all), LF-only line ends, UTF-8.
+// The advice for a text `from_stream` (a pipe) is one pipeline, since there is no file to convert.
+std::vector<std::string> TextWarnings(std::string_view file, std::string_view text,
+                                      bool from_stream = false);
 
 // About the message: a body of `body_length` characters cut to `limit`, a subject longer than the
 // `subject_width` characters its header field holds.

@@ -15,9 +15,24 @@ TEST(RunWarningsTest, OptionWarnings) {
   } cases[] = {
       {"/FILE=NEWS.TXT /DB=GENERAL /FROM=2 /SUBJECT=a - b /ALTHANDLE=x", {}},
       {"/file=NEWS.TXT /db=GENERAL", {}},
-      {"/FILE=NEWS.TXT /DB=GENERAL /FORM=2",
-       {"unknown option /FORM=2 is ignored; the options are /FILE, /DB, /SUBJECT, /FROM, "
+      // One letter changed or two swapped: the option it may mean.
+      {"/FILE=NEWS.TXT /DB=GENERAL /FORM=Night Owl",
+       {"unknown option /FORM=Night Owl is ignored: did you mean /FROM=?"}},
+      {"/FILE=NEWS.TXT /DB=GENERAL /SUBJEKT=Hi /FIEL=X /D=G",
+       {"unknown option /SUBJEKT=Hi is ignored: did you mean /SUBJECT=?",
+        "unknown option /FIEL=X is ignored: did you mean /FILE=?",
+        "unknown option /D=G is ignored; the options are /FILE, /DB, /SUBJECT, /FROM, "
         "/ALTHANDLE, /VER and /?"}},
+      // An empty value, as an empty shell variable leaves it, is read as "1"; a bare option and
+      // an empty quoted value are meant.
+      {"/FILE=NEWS.TXT /DB=GENERAL /SUBJECT= /ALTHANDLE= /FROM=",
+       {"/SUBJECT= is empty: the subject is \"1\"",
+        "/ALTHANDLE= is empty: the poster's name is shown as \"1\"",
+        "/FROM= is empty: the poster is user 1"}},
+      {"/FILE= /DB=",
+       {"/FILE= is empty: the file to post is named \"1\"",
+        "/DB= is empty: the database is \"1\""}},
+      {"/FILE=NEWS.TXT /DB=GENERAL /ALTHANDLE /SUBJECT=\"\"", {}},
       {"NEWS.TXT /DB=GENERAL",
        {"unknown option /NEWS.TXT is ignored; the options are /FILE, /DB, /SUBJECT, /FROM, "
         "/ALTHANDLE, /VER and /?"}},
@@ -49,6 +64,13 @@ TEST(RunWarningsTest, TextAndMessageWarnings) {
       {"Caf\xC3", {}},
       {"Caf\xE9 in the board's code page", {}},
       {"Caf\xC3\xA9\n", {"N.TXT has LF-only line ends", "N.TXT is in UTF-8"}},
+      // No text at all: said once, whatever else it holds.
+      {std::string("\x7F"
+                   "ELF\x02\x01\0\0\0\nx\n",
+                   12),
+       {"N.TXT holds 3 NUL bytes; is it a text file?"}},
+      {"\x01\x02\x03\x04text\x05\x06\x07", {"N.TXT is mostly control bytes; is it a text file?"}},
+      {"Tab\tand\fform feed\r\n", {}},
   };
   for (const auto& c : cases) {
     const std::vector<std::string> warnings = TextWarnings("N.TXT", c.text);
@@ -57,6 +79,15 @@ TEST(RunWarningsTest, TextAndMessageWarnings) {
       EXPECT_TRUE(warnings[i].starts_with(c.starts[i])) << warnings[i];
     }
   }
+  // A stream cannot be converted in place: the advice is one pipeline that converts what needs it.
+  EXPECT_EQ(
+      TextWarnings("-", "Caf\xC3\xA9\n", true),
+      (std::vector<std::string>{
+          "- has LF-only line ends, which the board shows run together; convert it in the "
+          "pipe: ... | iconv -f UTF-8 -t CP1252//TRANSLIT | sed 's/$/\\r/' | tovak /FILE=- ...",
+          "- is in UTF-8, which the board shows in its own code page (\"\xC3\xA9\" as "
+          "\"\xC3\x83\xC2\xA9\"); convert it in the pipe: ... | iconv -f UTF-8 -t "
+          "CP1252//TRANSLIT | sed 's/$/\\r/' | tovak /FILE=- ..."}));
   EXPECT_EQ(MessageWarnings(30000, 30000, std::string(64, 's'), 64).size(), 0u);
   EXPECT_EQ(MessageWarnings(30001, 30000, std::string(65, 's'), 64),
             (std::vector<std::string>{

@@ -208,6 +208,17 @@ TEST_F(DumpTest, CheckAndJsonNameEachDamageAndExitOne) {
 TEST_F(DumpTest, WhatCannotBeReadGetsOneLineOnStandardErrorAndExitTwo) {
   // Bytes that cannot start a header: a text position of -1.
   ASSERT_TRUE(WriteFileBytes(board_.main_dir + "/JUNK.DAT", std::string(1164, '\xFF')));
+  // Files of another kind, named as neither a base nor a spool.
+  ASSERT_TRUE(WriteFileBytes(board_.main_dir + "/HELLO.TXT", "Hello.\r\n"));
+  std::string passwd;
+  while (passwd.size() < 2000) passwd += "daemon:x:1:1:daemon:/usr/sbin:/usr/sbin/nologin\n";
+  ASSERT_TRUE(WriteFileBytes(board_.main_dir + "/passwd", passwd));
+  const auto int32_at = [&](size_t at) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i)
+      v |= uint32_t{static_cast<unsigned char>(passwd[at + i])} << (8 * i);
+    return std::to_string(static_cast<int32_t>(v));
+  };
   const struct {
     std::vector<std::string> arguments;
     std::string error;
@@ -245,6 +256,14 @@ TEST_F(DumpTest, WhatCannotBeReadGetsOneLineOnStandardErrorAndExitTwo) {
       {{"JUNK.DAT"},
        "tovak-dump: JUNK.DAT: its first record is no message header (text offset -1, text length "
        "-1): not a message base or spool file"},
+      {{"--check", "HELLO.TXT"},
+       "tovak-dump: HELLO.TXT: is 8 bytes long, shorter than one message header (582 bytes): not "
+       "a message base or spool file"},
+      {{"--check", "passwd"},
+       "tovak-dump: passwd: its first bytes start no spool entry (text offset " +
+           int32_at(offsets::kHeaderTextOffset) + ", text length " +
+           int32_at(offsets::kHeaderTextLength) + ", file length " + std::to_string(passwd.size()) +
+           "): not a message base or spool file"},
       {{"A.DAT", "B.Bin"},
        "tovak-dump: B.Bin holds a base's texts: give the base's .DAT (tovak-dump --help tells "
        "how to use it)"},

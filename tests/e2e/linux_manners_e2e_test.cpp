@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -80,7 +81,7 @@ TEST_F(LinuxMannersTest, EachOutcomeHasItsStatusAndItsStream) {
       {"no /DB", "/FILE=NEWS.TXT", exit_status::kUsage, "",
        "tovak: /DB is missing\n" + Lf(kHelp) + "\n"},
       {"no file", "/FILE=NOPE.TXT /DB=SYSOP", exit_status::kUsage, "",
-       "File was not found. (NOPE.TXT: no such file)\n"},
+       "File was not found. (NOPE.TXT: no such file in %)\n"},
       {"folder", "/FILE=MSGS /DB=SYSOP", exit_status::kUsage, "",
        "File was not found. (MSGS is a directory)\n"},
       {"wildcard", "/FILE=NEWS.* /DB=SYSOP", exit_status::kUsage, "",
@@ -101,6 +102,9 @@ TEST_F(LinuxMannersTest, EachOutcomeHasItsStatusAndItsStream) {
     std::string errors = c.errors;
     const size_t at = errors.find('@');
     if (at != std::string::npos) errors.replace(at, 1, runner_.PathAsSeen(board.main_dir) + "\\");
+    // "%" for the main folder itself.
+    const size_t folder = errors.find('%');
+    if (folder != std::string::npos) errors.replace(folder, 1, runner_.PathAsSeen(board.main_dir));
     EXPECT_EQ(result.exit_code, c.status) << c.name;
     EXPECT_EQ(result.standard_output, kLfBanner + c.standard_output) << c.name;
     EXPECT_EQ(result.errors, errors) << c.name;
@@ -243,6 +247,137 @@ TEST_F(LinuxMannersTest, AWaitForTheLockIsSaidOnATerminal) {
     EXPECT_EQ(said.find(waiting) != std::string::npos, terminal) << said;
     EXPECT_EQ(said.find(waiting), said.rfind(waiting)) << said;
   }
+}
+
+// A run as root takes the identity of the board's owner before it touches the board: what it
+// creates belongs to that user, and links that user planted lead only where that user may go.
+TEST_F(LinuxMannersTest, ARootRunPostsAsTheBoardsOwner) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  constexpr uid_t kOwner = 65534;
+  fs::permissions(dir_.path(),
+                  fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  const BuiltBoard board = Board("owned");
+  for (const auto& entry : fs::recursive_directory_iterator(board.main_dir)) {
+    ASSERT_EQ(lchown(entry.path().c_str(), kOwner, kOwner), 0) << entry.path();
+  }
+  ASSERT_EQ(chown(board.main_dir.c_str(), kOwner, kOwner), 0);
+  // A file only root may read or write, and the board user's links to it.
+  const std::string secret = dir_.File("secret");
+  WriteFileBytes(secret, "root's own 18 bytes");
+  fs::permissions(secret, fs::perms::owner_read | fs::perms::owner_write);
+  const std::string secret_bytes = ReadFileBytes(secret);
+
+  // A post to a new base: its files belong to the board's owner.
+  RunResult result = runner_.Run(board.main_dir, "/FILE=NEWS.TXT /DB=SYSOP");
+  EXPECT_EQ(result.exit_code, exit_status::kSuccess) << result.errors;
+  for (const std::string& file :
+       {board.MessageBaseFile("SYSOP.DAT"), board.MessageBaseFile("SYSOP.BIN"),
+        board.DataFile("SPOOL.NET")}) {
+    struct stat st;
+    ASSERT_EQ(stat(file.c_str(), &st), 0) << file;
+    EXPECT_EQ(st.st_uid, kOwner) << file;
+  }
+
+  // A /FILE that leads to root's file cannot be read.
+  fs::create_symlink(secret, board.MainFile("LINK.TXT"));
+  lchown(board.MainFile("LINK.TXT").c_str(), kOwner, kOwner);
+  const std::string bin = ReadFileBytes(board.MessageBaseFile("SYSOP.BIN"));
+  result = runner_.Run(board.main_dir, "/FILE=LINK.TXT /DB=SYSOP");
+  EXPECT_EQ(result.exit_code, exit_status::kIoError) << result.errors;
+  EXPECT_NE(result.errors.find("Permission denied"), std::string::npos) << result.errors;
+  EXPECT_EQ(ReadFileBytes(board.MessageBaseFile("SYSOP.BIN")), bin);
+
+  // A spool that leads to root's file is neither cut nor written.
+  fs::remove(board.DataFile("SPOOL.NET"));
+  fs::create_symlink(secret, board.DataFile("SPOOL.NET"));
+  lchown(board.DataFile("SPOOL.NET").c_str(), kOwner, kOwner);
+  result = runner_.Run(board.main_dir, "/FILE=NEWS.TXT /DB=SYSOP");
+  EXPECT_NE(result.exit_code, exit_status::kSuccess) << result.errors;
+  EXPECT_EQ(ReadFileBytes(secret), secret_bytes);
+
+  // A folder of the board's owner whose directory table names another user's board is refused.
+  const std::string copy = dir_.File("copy");
+  fs::create_directories(copy);
+  fs::copy_file(board.MainFile("SYSPATHS.CFG"), copy + "/SYSPATHS.CFG");
+  const BuiltBoard root_board = Board("rooted");
+  fs::copy_file(root_board.MainFile("SYSPATHS.CFG"), copy + "/SYSPATHS.CFG",
+                fs::copy_options::overwrite_existing);
+  ASSERT_EQ(chown(copy.c_str(), kOwner, kOwner), 0);
+  ASSERT_EQ(chown((copy + "/SYSPATHS.CFG").c_str(), kOwner, kOwner), 0);
+  const std::string root_bin = ReadFileBytes(root_board.MessageBaseFile("SYSOP.BIN"));
+  result = runner_.Run(copy, "/FILE=NEWS.TXT /DB=SYSOP");
+  EXPECT_EQ(result.exit_code, exit_status::kBoardSetup) << result.errors;
+  EXPECT_NE(result.errors.find("does not belong to user 65534"), std::string::npos)
+      << result.errors;
+  EXPECT_EQ(ReadFileBytes(root_board.MessageBaseFile("SYSOP.BIN")), root_bin);
+}
+
+// Standard input named "-" is posted, and read from the descriptor the run was given even by a
+// run as root that has become the board's owner.
+TEST_F(LinuxMannersTest, StandardInputIsPostedAsADash) {
+  const BuiltBoard board = Board("dash");
+  if (geteuid() == 0) {
+    for (const auto& entry : fs::recursive_directory_iterator(board.main_dir)) {
+      lchown(entry.path().c_str(), 65534, 65534);
+    }
+    chown(board.main_dir.c_str(), 65534, 65534);
+    fs::permissions(dir_.path(),
+                    fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+  }
+  const ProgramRunner piped =
+      runner_.Wrapped({"sh", "-c", "printf 'Piped.\\r\\n' | \"$0\" \"$@\""});
+  for (const char* name : {"-", "/dev/stdin"}) {
+    const RunResult result = piped.Run(board.main_dir, "/FILE=" + std::string(name) + " /DB=SYSOP");
+    EXPECT_EQ(result.exit_code, exit_status::kSuccess) << name << ": " << result.errors;
+  }
+  EXPECT_EQ(ReadFileBytes(board.MessageBaseFile("SYSOP.BIN")),
+            "Piped." + kSignature + "Piped." + kSignature);
+}
+
+// On a board kept with POSIX paths a blank folder of the directory table is refused, naming the
+// field, rather than read as the root of the file system.
+TEST_F(LinuxMannersTest, ABlankFolderFieldIsRefusedNotReadAsTheRoot) {
+  const struct {
+    const char* field;
+    size_t offset;
+  } cases[] = {{"DataDir", 80}, {"TaglineDir", 160}, {"MessageBaseDir", 280}};
+  for (const auto& c : cases) {
+    const BuiltBoard board = Board(c.field);
+    std::string table = ReadFileBytes(board.MainFile("SYSPATHS.CFG"));
+    table.replace(c.offset, 40, std::string(40, ' '));
+    WriteFileBytes(board.MainFile("SYSPATHS.CFG"), table);
+    const RunResult result = runner_.Run(board.main_dir, "/FILE=NEWS.TXT /DB=SYSOP");
+    EXPECT_EQ(result.exit_code, exit_status::kBoardSetup) << c.field;
+    EXPECT_NE(result.errors.find(std::string("the ") + c.field + " field of SYSPATHS.CFG is blank"),
+              std::string::npos)
+        << result.errors;
+    EXPECT_FALSE(fs::exists("/SYSOP.DAT"));
+  }
+}
+
+// A board copied whole keeps a directory table naming the original: the post goes there, and the
+// run says so. A file too long for the board says why it cannot be read.
+TEST_F(LinuxMannersTest, ACopiedBoardAndAFileTooLongAreSaid) {
+  const BuiltBoard board = Board("original");
+  const std::string copy = dir_.File("copy");
+  fs::copy(board.main_dir, copy, fs::copy_options::recursive);
+  const RunResult copied = runner_.Run(copy, "/FILE=NEWS.TXT /DB=SYSOP");
+  EXPECT_EQ(copied.exit_code, exit_status::kSuccess) << copied.errors;
+  EXPECT_EQ(copied.errors, "tovak: warning: SYSPATHS.CFG in " + copy +
+                               " names the main directory " + runner_.PathAsSeen(board.main_dir) +
+                               ": the post goes to the board there\n");
+  EXPECT_TRUE(fs::exists(board.MessageBaseFile("SYSOP.DAT")));
+  EXPECT_FALSE(fs::exists(copy + "/MSGS/SYSOP.DAT"));
+
+  // A sparse file of 3 GiB: readable, but longer than a text can be.
+  const std::string big = board.MainFile("BIG.TXT");
+  { std::ofstream(big).flush(); }
+  fs::resize_file(big, 3LL << 30);
+  const RunResult too_long = runner_.Run(board.main_dir, "/FILE=BIG.TXT /DB=SYSOP");
+  EXPECT_EQ(too_long.exit_code, exit_status::kIoError);
+  EXPECT_EQ(too_long.errors,
+            "An error has occurred. (Cannot read BIG.TXT: it is 2 GiB or longer, "
+            "more than a text file can be)\n");
 }
 
 }  // namespace

@@ -206,7 +206,8 @@ bool ProgramRunner::EndFits(const RunResult& result, std::string* why) const {
   bool on_output = false;
   if (closing == kPosted || closing == kProgramVersion ||
       (closing == kHelp && result.standard_output != lf_banner)) {
-    statuses = {exit_status::kSuccess};
+    // A post whose later step failed is told by status 1 and a warning.
+    statuses = {exit_status::kSuccess, exit_status::kPostedWithError};
     on_output = true;
   } else if (closing == "An error has occurred.") {
     statuses = {exit_status::kPostedWithError, exit_status::kUsage, exit_status::kIoError,

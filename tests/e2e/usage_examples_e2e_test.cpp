@@ -111,10 +111,13 @@ TEST(UsageExamplesTest, TheGuidesShellExamplesWorkAsWritten) {
       EXPECT_EQ(ReadFileBytes(dat).size(), 582u);
       fs::remove(board.MainFile("NEWS.TXT"));
       const RunResult refused = run(dir.path(), command);
-      EXPECT_EQ(refused.output, "File was not found. (NEWS.TXT: no such file)\n");
-      EXPECT_NE(
-          guide.str().find("mails `" + refused.output.substr(0, refused.output.size() - 1) + "`"),
-          std::string::npos)
+      const std::string main_dir = runner.PathAsSeen(board.main_dir);
+      EXPECT_EQ(refused.output,
+                "File was not found. (NEWS.TXT: no such file in " + main_dir + ")\n");
+      // The guide's board is /srv/nelb.
+      const std::string mail = Replaced(refused.output, main_dir, "/srv/nelb");
+      EXPECT_NE(guide.str().find("mails `" + mail.substr(0, mail.size() - 1) + "`"),
+                std::string::npos)
           << "the guide quotes the mail";
     }
   }

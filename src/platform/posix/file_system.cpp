@@ -219,6 +219,28 @@ std::vector<std::string> TakeFileNotes() { return TakeNameNotes(); }
 
 std::string WhyPathUnreachable(const std::string& path) { return WhyNoWineDrive(path); }
 
+bool SameFolder(const std::string& a, const std::string& b) {
+  struct stat sa;
+  struct stat sb;
+  if (!OnPath(a, [&](const char* p) { return stat(p, &sa) == 0; }) ||
+      !OnPath(b, [&](const char* p) { return stat(p, &sb) == 0; })) {
+    return true;
+  }
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// A drive letter ("C:"), a UNC name, or a "\\" path while the current folder is on such a drive
+// leads through the wine prefix; any other path from the root is the file system's own.
+bool IsPosixBoardPath(const std::string& main_dir) {
+  return (main_dir.starts_with('/') || main_dir.starts_with('\\')) &&
+         !FullWindowsPath(main_dir).has_value();
+}
+
+std::string CurrentFolder() {
+  char buffer[4096];
+  return getcwd(buffer, sizeof buffer) != nullptr ? std::string(buffer) : std::string();
+}
+
 Status ChangeDrive(char /*letter*/) { return Status(); }
 
 Status ChangeDirectory(const std::string& path) {

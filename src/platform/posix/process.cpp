@@ -1,10 +1,17 @@
 // The process on POSIX: the shell has split and unquoted the command line, so the argument text is
-// rebuilt from argv; the program's name is the running executable's.
+// rebuilt from argv; the program's name is the running executable's; a run as root takes the
+// board owner's identity.
 #include "platform/process.h"
 
+#include <grp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <vector>
+
+#include "platform/posix/native_path.h"
+#include "platform/posix/os_error.h"
 
 namespace tovak::platform {
 namespace {
@@ -51,6 +58,45 @@ std::string ProgramName() {
     path = Arguments()[0];
   }
   return BareFileName(path);
+}
+
+RunIdentity TakeFolderOwnersIdentity(const std::string& folder) {
+  RunIdentity identity;
+  if (geteuid() != 0) return identity;
+  struct stat st;
+  if (stat(folder.c_str(), &st) != 0) {
+    identity.kind = RunIdentity::Kind::kFailed;
+    identity.reason = "cannot ask who owns " + folder + ": " + ErrnoStatus(errno).ToString();
+    return identity;
+  }
+  identity.owner = st.st_uid;
+  identity.group = st.st_gid;
+  if (st.st_uid == 0) {
+    identity.kind = RunIdentity::Kind::kRoot;
+    return identity;
+  }
+  const gid_t group = st.st_gid;
+  const std::string as = "user " + std::to_string(st.st_uid) + ", group " +
+                         std::to_string(st.st_gid) + " (the owner of " + folder + ")";
+  // The groups first and the user last: once the user changes, nothing else may change.
+  if (setgroups(1, &group) != 0 || setgid(group) != 0 || setuid(st.st_uid) != 0) {
+    identity.kind = RunIdentity::Kind::kFailed;
+    identity.reason = "cannot run as " + as + ": " + ErrnoStatus(errno).ToString();
+    return identity;
+  }
+  if (setuid(0) == 0 || seteuid(0) == 0 || getuid() != st.st_uid || geteuid() != st.st_uid ||
+      getgid() != group || getegid() != group) {
+    identity.kind = RunIdentity::Kind::kFailed;
+    identity.reason = "the change to " + as + " could be undone";
+    return identity;
+  }
+  identity.kind = RunIdentity::Kind::kTaken;
+  return identity;
+}
+
+bool FolderBelongsTo(const std::string& path, uint32_t owner) {
+  struct stat st;
+  return OnPath(path, [&](const char* p) { return stat(p, &st) == 0; }) && st.st_uid == owner;
 }
 
 void ExitProcessWith(int status) { _exit(status); }

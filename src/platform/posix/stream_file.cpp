@@ -11,9 +11,25 @@
 #include "platform/posix/os_error.h"
 
 namespace tovak::platform {
+namespace {
+
+// "-" and the names of descriptor 0 are read through the descriptor the run was started with,
+// never opened again: after a run as root has taken the board owner's identity, a reopened
+// /dev/stdin would be refused (a pipe or file root opened), and "-" names no file at all.
+bool IsStandardInput(const std::string& path) {
+  return path == "-" || path == "/dev/stdin" || path == "/dev/fd/0" || path == "/proc/self/fd/0";
+}
+
+}  // namespace
 
 StreamKind StreamKindOf(const std::string& path) {
   struct stat st;
+  if (IsStandardInput(path)) {
+    if (fstat(STDIN_FILENO, &st) != 0) return StreamKind::kStream;  // the read will say why
+    if (S_ISCHR(st.st_mode) && isatty(STDIN_FILENO) == 1) return StreamKind::kTerminal;
+    // Whatever it is, a file the shell opened included, it is read to its end from where it is.
+    return StreamKind::kStream;
+  }
   const bool found = OnPath(path, [&](const char* p) { return stat(p, &st) == 0; });
   if (!found || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return StreamKind::kNone;
   // A pipe or FIFO is never opened here: a writer waiting for its reader would write into this
@@ -30,7 +46,8 @@ StreamKind StreamKindOf(const std::string& path) {
 bool ReadStream(const std::string& path, const std::function<void(std::string_view)>& piece,
                 std::string* reason) {
   // Blocking: a FIFO is read once its writer has opened it, and to the writer's end.
-  const int fd = OpenPath(path, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  const bool standard_input = IsStandardInput(path);
+  const int fd = standard_input ? STDIN_FILENO : OpenPath(path, O_RDONLY | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     *reason = ErrnoStatus(errno).ToString();
     return false;
@@ -41,13 +58,13 @@ bool ReadStream(const std::string& path, const std::function<void(std::string_vi
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       *reason = ErrnoStatus(errno).ToString();
-      close(fd);
+      if (!standard_input) close(fd);
       return false;
     }
     if (n == 0) break;
     piece(std::string_view(buffer, static_cast<size_t>(n)));
   }
-  close(fd);
+  if (!standard_input) close(fd);
   return true;
 }
 

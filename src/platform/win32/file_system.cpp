@@ -115,6 +115,16 @@ std::vector<std::string> TakeFileNotes() { return {}; }
 
 std::string WhyPathUnreachable(const std::string& /*path*/) { return ""; }
 
+std::string CurrentFolder() {
+  char buffer[MAX_PATH + 1] = {};
+  const DWORD n = GetCurrentDirectoryA(MAX_PATH + 1, buffer);
+  return n == 0 || n > MAX_PATH ? std::string() : std::string(buffer, n);
+}
+
+bool SameFolder(const std::string& /*a*/, const std::string& /*b*/) { return true; }
+
+bool IsPosixBoardPath(const std::string& /*main_dir*/) { return false; }
+
 Status ChangeDrive(char letter) {
   if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
   if (letter < 'A' || letter > 'Z') return SystemErrorStatus(ERROR_INVALID_DRIVE);

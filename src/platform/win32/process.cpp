@@ -35,6 +35,10 @@ std::string ProgramName() {
   return BareFileName(std::string(buffer, n > MAX_PATH ? MAX_PATH : n));
 }
 
+RunIdentity TakeFolderOwnersIdentity(const std::string& /*folder*/) { return {}; }
+
+bool FolderBelongsTo(const std::string& /*path*/, uint32_t /*owner*/) { return true; }
+
 void ExitProcessWith(int status) { ExitProcess(static_cast<UINT>(status)); }
 
 }  // namespace tovak::platform

@@ -37,7 +37,8 @@ struct OutcomeRow {
 };
 
 // sysexits.h's values where they fit: fix the command, fix the board's setup, a read or write
-// failed with nothing posted; 1 for a message posted with an error line.
+// failed with nothing posted; 1 for a message posted with an error line, or posted with a warning
+// that a step the run went on from failed.
 constexpr int kUsage = 64;
 constexpr int kIoError = 74;
 constexpr int kSetup = 78;
@@ -45,6 +46,8 @@ constexpr int kPostedWithError = 1;
 
 constexpr OutcomeRow kOutcomes[] = {
     {"Message successfully posted.", "", Kind::kPosted, 0, 1, 1},
+    // A step after the write failed and was warned of: a sequence number of 0, counters not raised.
+    {"Message successfully posted.", "", Kind::kPosted, kPostedWithError, 1, 1},
     {"File was not found.", "", Kind::kRefused, kUsage, 0, 0},
     {"Wildcards are not permitted.", "", Kind::kRefused, kUsage, 0, 0},
     {"User was not found.", "", Kind::kRefused, kUsage, 0, 0},
