@@ -1,0 +1,212 @@
+// The repair of one file: judge it, keep the original, build the mended file beside it, and swap
+// it in only while the original is still the file judged. Until the swap nothing at the path has
+// changed, so every refusal leaves the board as it was.
+#include "dump/repair.h"
+
+#include <cstdio>
+#include <optional>
+
+#include "bbsdata/message_base_files.h"
+#include "bbsdata/sys_paths.h"
+#include "bbsdata/users.h"
+#include "dump/checks.h"
+#include "dump/message_reader.h"
+#include "dump/spool_repair.h"
+#include "platform/clock.h"
+#include "platform/file_swap.h"
+#include "platform/file_system.h"
+#include "platform/run_lock.h"
+
+namespace tovak::dump {
+namespace {
+
+// The board's directory table of the current folder, only read: no repair from its backup, no
+// change of folder. Nullopt where there is none whole.
+std::optional<SysPathsRecord> ReadBoardTables() {
+  platform::File file;
+  SysPathsRecord paths;
+  size_t got = 0;
+  if (!file.Open(kSysPathsFile, platform::OpenMode::kRead) ||
+      !file.ReadAt(0, paths.bytes.data(), paths.bytes.size(), &got) || got != paths.bytes.size()) {
+    return std::nullopt;
+  }
+  return paths;
+}
+
+// "<path>.20261214-021900.bak", or with "-2", "-3", ... where a backup of that second exists.
+std::string BackupName(const std::string& path) {
+  const platform::LocalTime t = platform::LocalClock();
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", t.year, t.month, t.day, t.hour,
+                t.minute, t.second);
+  std::string name = path + "." + stamp + ".bak";
+  for (int n = 2; platform::StampOf(name) || platform::FileAttributes(name); ++n) {
+    name = path + "." + stamp + "-" + std::to_string(n) + ".bak";
+  }
+  return name;
+}
+
+spool_view::ReadAt ReaderOf(const platform::File& file) {
+  return [&file](int64_t at, char* out, size_t n, size_t* got) {
+    return file.ReadAt(at, out, n, got).ok();
+  };
+}
+
+std::string Plural(int64_t n, const char* word) {
+  return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+}
+
+std::string Summary(const SpoolRepairReport& r) {
+  return Plural(r.kept, "whole entry") + " kept, " + Plural(r.salvaged, "entry") +
+         " salvaged after damage, " + Plural(r.restored, "message") + " restored from " +
+         (r.restored == 1 ? "its base" : "their bases") + ", " + Plural(r.dropped_bytes, "byte") +
+         " dropped in " + Plural(r.dropped_runs, "run");
+}
+
+class SpoolFileRepair {
+ public:
+  SpoolFileRepair(const std::string& path, const RepairOptions& options, const LineSink& say,
+                  std::string* error)
+      : path_(path), options_(options), say_(say), error_(error) {}
+
+  int Run() {
+    const std::optional<SysPathsRecord> board = ReadBoardTables();
+    platform::RunLock lock;
+    if (!board) {
+      say_(path_ + ": no " + kSysPathsFile +
+           " in this folder: torn entries are not looked up in their bases, and posts are not "
+           "kept waiting (run the repair in the board's main folder for both)");
+    } else if (!options_.dry_run) {
+      const std::string lock_path = UserFile(*board);
+      if (!lock.Acquire(lock_path, options_.lock_wait_ms)) {
+        if (lock.failure() == platform::RunLock::Failure::kTimedOut) {
+          return Refuse(kStatusBusy, "a post held the run lock on " + lock_path + " throughout " +
+                                         std::to_string(options_.lock_wait_ms / 1000) +
+                                         " seconds: try again");
+        }
+        say_(path_ + ": the run lock on " + lock_path + " could not be taken (" + lock.reason() +
+             "): posts are not kept waiting");
+      }
+    }
+
+    // A writer at work now would make any judgement stale.
+    {
+      platform::File probe;
+      if (probe.OpenDenyingWriters(path_) == platform::WriterState::kWriting) {
+        return Refuse(kStatusBusy, "another program holds it open for writing: try again");
+      }
+    }
+    platform::File file;
+    if (platform::Status s = file.Open(path_, platform::OpenMode::kRead); !s.ok()) {
+      return Refuse(kStatusUnreadable, "cannot be opened: " + s.ToString());
+    }
+    const auto judged = file.StampAtOpen();
+    if (!judged) return Refuse(kStatusUnreadable, "cannot be measured");
+    const spool_view::ReadAt read = ReaderOf(file);
+
+    const spool_view::Stop walk = spool_view::WalkWholeEntries(judged->size, read, 0);
+    if (walk.unreadable) return Refuse(kStatusUnreadable, "cannot be read");
+    if (walk.whole_end == judged->size) {
+      say_(path_ + ": " + Plural(walk.entries, "whole entry") + ", nothing to repair");
+      return kStatusWhole;
+    }
+
+    const SysPathsRecord* tables = board ? &*board : nullptr;
+    SpoolRepairReport report;
+    std::string why;
+    if (options_.dry_run) {
+      if (!RepairSpool(path_, judged->size, read, tables, nullptr, &report, &why)) {
+        return Refuse(kStatusUnreadable, why);
+      }
+      for (const std::string& line : report.lines) say_(line);
+      say_(path_ + ": would be repaired: " + Summary(report) + " (dry run: nothing written)");
+      return report.lost ? kStatusDamaged : kStatusWhole;
+    }
+
+    const std::string backup = BackupName(path_);
+    bool linked = false;
+    if (platform::Status s = platform::KeepBackup(path_, backup, &linked); !s.ok()) {
+      return Refuse(kStatusUnreadable,
+                    "the original could not be kept as " + backup + ": " + s.ToString());
+    }
+    const std::string made = path_ + ".repair-new";
+    const int built = Build(made, judged->size, read, tables, &report);
+    if (built != kStatusWhole) {
+      platform::RemoveFile(made);
+      platform::RemoveFile(backup);
+      return built;
+    }
+    const platform::SwapResult swap = platform::SwapIn(path_, made, *judged);
+    if (swap.outcome != platform::SwapOutcome::kSwapped) {
+      platform::RemoveFile(made);
+      platform::RemoveFile(backup);
+      const std::string because = std::string(platform::SwapWhyNot(swap.outcome)) +
+                                  (swap.status.ok() ? "" : " (" + swap.status.ToString() + ")") +
+                                  "; nothing was changed";
+      return Refuse(
+          swap.outcome == platform::SwapOutcome::kWriting ? kStatusBusy : kStatusUnreadable,
+          because);
+    }
+    for (const std::string& line : report.lines) say_(line);
+    say_(path_ + ": repaired: " + Summary(report) + "; the original is kept as " + backup);
+    return report.lost ? kStatusDamaged : kStatusWhole;
+  }
+
+ private:
+  int Refuse(int status, const std::string& why) {
+    *error_ = path_ + ": cannot repair: " + why;
+    return status;
+  }
+
+  // Writes the mended spool to `made` and flushes it, with the original's owner and mode.
+  int Build(const std::string& made, int64_t size, const spool_view::ReadAt& read,
+            const SysPathsRecord* tables, SpoolRepairReport* report) {
+    platform::RemoveFile(made);  // a copy a killed repair left; only a repair makes this name
+    platform::File out;
+    if (platform::Status s = out.Open(made, platform::OpenMode::kReadWrite); !s.ok()) {
+      return Refuse(kStatusUnreadable,
+                    "the repaired copy " + made + " cannot be made: " + s.ToString());
+    }
+    int64_t at = 0;
+    platform::Status write_status;
+    const SpoolSink sink = [&](std::string_view bytes) {
+      write_status = out.WriteAt(at, bytes.data(), bytes.size());
+      at += static_cast<int64_t>(bytes.size());
+      return write_status.ok();
+    };
+    std::string why;
+    if (!RepairSpool(path_, size, read, tables, sink, report, &why)) {
+      return Refuse(kStatusUnreadable,
+                    why + (write_status.ok() ? "" : " (" + write_status.ToString() + ")"));
+    }
+    if (platform::Status s = out.Flush(); !s.ok()) {
+      return Refuse(kStatusUnreadable, "the repaired copy cannot be flushed: " + s.ToString());
+    }
+    out.Close();
+    if (platform::Status s = platform::TakeOwnerAndMode(path_, made); !s.ok()) {
+      return Refuse(kStatusUnreadable,
+                    "the repaired copy cannot take the original's owner and mode: " + s.ToString());
+    }
+    return kStatusWhole;
+  }
+
+  const std::string& path_;
+  const RepairOptions& options_;
+  const LineSink& say_;
+  std::string* error_;
+};
+
+}  // namespace
+
+int RepairFile(const std::string& path, const RepairOptions& options, const LineSink& say,
+               std::string* error) {
+  if (KindOfName(path) == FileKind::kBase) {
+    *error = path +
+             ": cannot repair: a message base is not repaired by this version; "
+             "tovak-dump --check names what to mend by hand";
+    return kStatusUnreadable;
+  }
+  return SpoolFileRepair(path, options, say, error).Run();
+}
+
+}  // namespace tovak::dump
