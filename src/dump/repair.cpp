@@ -52,15 +52,13 @@ spool_view::ReadAt ReaderOf(const platform::File& file) {
   };
 }
 
-std::string Plural(int64_t n, const char* word) {
-  return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
-}
-
 std::string Summary(const SpoolRepairReport& r) {
-  return Plural(r.kept, "whole entry") + " kept, " + Plural(r.salvaged, "entry") +
-         " salvaged after damage, " + Plural(r.restored, "message") + " restored from " +
-         (r.restored == 1 ? "its base" : "their bases") + ", " + Plural(r.dropped_bytes, "byte") +
-         " dropped in " + Plural(r.dropped_runs, "run");
+  return Count(r.kept, "whole entry", "whole entries") + " kept, " +
+         Count(r.salvaged, "entry", "entries") + " salvaged after damage, " +
+         Count(r.restored, "message", "messages") + " restored from " +
+         (r.restored == 1 ? "its base" : "their bases") + ", " +
+         Count(r.dropped_bytes, "byte", "bytes") + " dropped in " +
+         Count(r.dropped_runs, "run", "runs");
 }
 
 class SpoolFileRepair {
@@ -107,7 +105,8 @@ class SpoolFileRepair {
     const spool_view::Stop walk = spool_view::WalkWholeEntries(judged->size, read, 0);
     if (walk.unreadable) return Refuse(kStatusUnreadable, "cannot be read");
     if (walk.whole_end == judged->size) {
-      say_(path_ + ": " + Plural(walk.entries, "whole entry") + ", nothing to repair");
+      say_(path_ + ": " + Count(walk.entries, "whole entry", "whole entries") +
+           ", nothing to repair");
       return kStatusWhole;
     }
 

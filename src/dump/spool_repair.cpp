@@ -23,10 +23,6 @@ int32_t Int32At(const char* p) {
   return static_cast<int32_t>(v);
 }
 
-std::string Plural(int64_t n, const char* word) {
-  return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
-}
-
 // A window of the file, refilled where a read leaves it: a byte-by-byte scan reads each block once.
 class Window {
  public:
@@ -115,8 +111,9 @@ class Repair {
         if (!Copy(at, stop.whole_end)) return Fail(error, write_failure_);
         if (after_damage) {
           report_->salvaged += stop.entries;
-          Say("salvaged " + Plural(stop.entries, "whole entry") + " after the damage, bytes " +
-              std::to_string(at + 1) + "-" + std::to_string(stop.whole_end));
+          Say("salvaged " + Count(stop.entries, "whole entry", "whole entries") +
+              " after the damage, bytes " + std::to_string(at + 1) + "-" +
+              std::to_string(stop.whole_end));
         } else {
           report_->kept += stop.entries;
         }
@@ -228,7 +225,7 @@ class Repair {
     // A header cut short, with an entry after it: what was read as its header is not one.
     if (next < at + kHeaderSize) torn.reset();
     const int64_t run = next - at;
-    const std::string where = Plural(run, "byte") + " from byte " + std::to_string(at + 1);
+    const std::string where = Count(run, "byte", "bytes") + " from byte " + std::to_string(at + 1);
 
     if (torn) {
       std::string text;
@@ -280,6 +277,10 @@ class Repair {
 };
 
 }  // namespace
+
+std::string Count(int64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
 
 bool RepairSpool(const std::string& name, int64_t size, const spool_view::ReadAt& read,
                  const SysPathsRecord* board, const SpoolSink& write, SpoolRepairReport* report,

@@ -47,6 +47,9 @@ bool RepairSpool(const std::string& name, int64_t size, const spool_view::ReadAt
                  const SysPathsRecord* board, const SpoolSink& write, SpoolRepairReport* report,
                  std::string* error);
 
+// "1 entry", "2 entries": `many` is the plural of `one`. For the repair's lines.
+std::string Count(int64_t n, const char* one, const char* many);
+
 }  // namespace tovak::dump
 
 #endif  // TOVAK_DUMP_SPOOL_REPAIR_H_
