@@ -77,6 +77,10 @@ int Check(const std::string& path, std::string* error) {
     *error = reader.error();
     return kStatusUnreadable;
   }
+  // Every problem a spool can have is one the repair mends.
+  if (counts.problems > 0 && reader.kind() == FileKind::kSpool) {
+    Write(path + ": tovak-dump --repair mends these problems (the original is kept beside)\n");
+  }
   Write(SummaryLine(path, counts) + "\n");
   return StatusOf(counts);
 }

@@ -147,8 +147,18 @@ class SpoolFileRepair {
           because);
     }
     for (const std::string& line : report.lines) say_(line);
+    if (!swap.status.ok()) {
+      say_(path_ + ": the repaired file is in place, but the clean-up after the swap failed: " +
+           swap.status.ToString());
+    }
+    if (swap.late_writer) {
+      say_(path_ +
+           ": another program wrote to the original in the instant of the swap; what it "
+           "wrote is only in " +
+           backup + ": compare the two with tovak-dump");
+    }
     say_(path_ + ": repaired: " + Summary(report) + "; the original is kept as " + backup);
-    return report.lost ? kStatusDamaged : kStatusWhole;
+    return report.lost || swap.late_writer ? kStatusDamaged : kStatusWhole;
   }
 
  private:

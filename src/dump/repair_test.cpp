@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bbsdata/users.h"
 #include "dump/checks.h"
+#include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/run_lock.h"
 #include "tests/fixture_board.h"
@@ -152,6 +155,47 @@ TEST_F(RepairTest, RefusedWhileAnotherProgramWritesOrHoldsTheRunLock) {
   }
   EXPECT_EQ(ReadFileBytes(Spool()), OldTear());
   EXPECT_TRUE(Backups().empty());
+}
+
+// The board appends entries while repairs run one after the other: each repair either swaps in a
+// file that holds everything written before it, or refuses; no byte the board wrote is lost.
+TEST_F(RepairTest, EveryByteABoardAppendsBesideTheRepairSurvives) {
+  ScopedCurrentDir in(board_.main_dir);
+  WriteFileBytes(Spool(), OldTear());
+  constexpr int kAppends = 30;
+  std::atomic<bool> done{false};
+  std::thread board([&] {
+    for (int i = 0; i < kAppends; ++i) {
+      platform::File f;
+      if (f.Open(Spool(), platform::OpenMode::kAppend)) {
+        f.WriteAt(0, entries_[3].data(), entries_[3].size());
+      }
+      f.Close();
+      platform::SleepMs(3);
+    }
+    done = true;
+  });
+  int swapped = 0;
+  while (!done) {
+    std::vector<std::string> lines;
+    std::string error;
+    const int status = Repair(false, &lines, &error);
+    if (status == kStatusWhole && lines.size() > 1) ++swapped;
+    EXPECT_TRUE(status == kStatusWhole || status == kStatusBusy ||
+                error.find("changed while it was repaired") != std::string::npos)
+        << status << " " << error;
+  }
+  board.join();
+  std::vector<std::string> lines;
+  std::string error;
+  Repair(false, &lines, &error);
+  std::string expected = AllEntries();
+  for (int i = 0; i < kAppends; ++i) expected += entries_[3];
+  EXPECT_TRUE(ReadFileBytes(Spool()) == expected) << "repairs swapped in: " << swapped;
+  // Every swap kept the file it replaced.
+  for (const std::string& backup : Backups()) {
+    EXPECT_TRUE(ReadFileBytes(backup).starts_with(OldTear().substr(0, 600))) << backup;
+  }
 }
 
 }  // namespace

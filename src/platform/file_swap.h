@@ -33,13 +33,19 @@ enum class SwapOutcome {
 
 struct SwapResult {
   SwapOutcome outcome = SwapOutcome::kFailed;
+  // For kFailed, why; for kSwapped, a clean-up that failed after the swap (the name beside that
+  // held the original, the folder's flush), which leaves the mended file in place.
   Status status;
+  // kSwapped, but a program asked to write the original in the instant of the swap: what it
+  // wrote went to the original, whose bytes only the backup keeps now.
+  bool late_writer = false;
 };
 
 // Puts the flushed file `made` (beside `path`) at `path` in one step, provided the file at
 // `path` is still `judged`: the same file with the same length and write time. Writers are kept
 // out only for that comparison and the swap. On success the original's bytes remain only in the
-// backup KeepBackup made; otherwise `made` is left as it is for the caller to remove.
+// backup KeepBackup made; otherwise `made` is left as it is for the caller to remove, and the
+// original is at the path as it was.
 SwapResult SwapIn(const std::string& path, const std::string& made, const FileStamp& judged);
 
 // Words for an operator: why a swap did not happen.

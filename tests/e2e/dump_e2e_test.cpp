@@ -3,6 +3,7 @@
 // dump program comes from TOVAK_DUMP (the Windows one under wine), the posts from TOVAK_BIN.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -138,7 +139,8 @@ TEST_F(DumpTest, CheckAndJsonNameEachDamageAndExitOne) {
        spool.substr(0, spool.size() - 10),
        "",
        {"message 2: torn entry: the text is cut short, " + n(length2 - 10) + " of " + n(length2) +
-        " bytes; the entry starts at byte " + n(582 + length1 + 1)},
+            " bytes; the entry starts at byte " + n(582 + length1 + 1),
+        "tovak-dump --repair mends these problems (the original is kept beside)"},
        1},
       {"shared/GENERAL.DAT",
        shared,
@@ -165,9 +167,11 @@ TEST_F(DumpTest, CheckAndJsonNameEachDamageAndExitOne) {
       // The warning about unreferenced bytes is about the .BIN.
       const bool about_bin = f.find("no message's text") != std::string::npos;
       expected.push_back((about_bin ? bin_file : file) + ": " + f);
-      if (!f.starts_with("warning:")) ++problems;
+      if (!f.starts_with("warning:") && !f.starts_with("tovak-dump --repair")) ++problems;
     }
-    const int warnings = static_cast<int>(c.findings.size()) - problems;
+    const int warnings = static_cast<int>(std::count_if(
+        c.findings.begin(), c.findings.end(),
+        [](const std::string& f) { return f.starts_with("warning:"); }));
     const int messages = c.name.starts_with("torn-dat") ? 1 : 2;
     expected.push_back(file + ": " + n(messages) + (messages == 1 ? " message, " : " messages, ") +
                        n(problems) + (problems == 1 ? " problem, " : " problems, ") + n(warnings) +

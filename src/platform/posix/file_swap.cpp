@@ -91,16 +91,21 @@ Status TakeOwnerAndMode(const std::string& original, const std::string& made) {
 SwapResult SwapIn(const std::string& path, const std::string& made, const FileStamp& judged) {
   const std::string original = OnDisk(path);
   const std::string mended = OnDisk(made);
-  // Writers are kept out from here to the swap where the system can do it (a lease); where it
-  // cannot tell, the comparison alone stands.
+  // Writers are kept out of both files from here to the swap where the system can do it (a read
+  // lease: a writer's open waits for its release); where it cannot tell, the comparison alone
+  // stands.
   File guard;
   const WriterState writers = guard.OpenDenyingWriters(path);
   if (writers == WriterState::kWriting) return {SwapOutcome::kWriting, Status()};
+  File made_guard;
+  const bool leased =
+      writers == WriterState::kNone && made_guard.OpenDenyingWriters(made) == WriterState::kNone;
+  const auto kept_out = [&] {
+    return !leased || (guard.WritersKeptOut() && made_guard.WritersKeptOut());
+  };
   const auto now = writers == WriterState::kNone ? guard.Stamp() : StampOf(path);
   if (!now) return {SwapOutcome::kGone, Status()};
-  if (!(*now == judged) || (writers == WriterState::kNone && !guard.WritersKeptOut())) {
-    return {SwapOutcome::kChanged, Status()};
-  }
+  if (!(*now == judged) || !kept_out()) return {SwapOutcome::kChanged, Status()};
   if (renameat2(AT_FDCWD, mended.c_str(), AT_FDCWD, original.c_str(), RENAME_EXCHANGE) != 0) {
     const int error = errno;
     if (error == ENOENT) return {SwapOutcome::kGone, Status()};
@@ -110,19 +115,27 @@ SwapResult SwapIn(const std::string& path, const std::string& made, const FileSt
     return {SwapOutcome::kFailed, ErrnoStatus(error)};
   }
   // The exchange moved whatever had the original's name: where that was not the file judged (the
-  // export moved it away and a new one was made in the instant since the comparison), the two
-  // names are exchanged back and nothing is lost.
+  // export moved it away and a new one was made in the instant since the comparison), or a writer
+  // asked to open either file meanwhile, the two names are exchanged back and nothing is lost.
   struct stat st;
   if (stat(mended.c_str(), &st) != 0 || static_cast<uint64_t>(st.st_ino) != judged.index ||
-      static_cast<uint64_t>(st.st_dev) != judged.volume) {
+      static_cast<uint64_t>(st.st_dev) != judged.volume || !kept_out()) {
     renameat2(AT_FDCWD, mended.c_str(), AT_FDCWD, original.c_str(), RENAME_EXCHANGE);
     return {SwapOutcome::kChanged, Status()};
   }
+  made_guard.Close();
   guard.Close();
+  SwapResult result{SwapOutcome::kSwapped, Status()};
+  // A writer that asked for the original in the instant between the last look and the release
+  // opens the file now beside; its bytes go to the backup, which shares them. Told, not undone.
+  if (File late; late.OpenDenyingWriters(made) != WriterState::kNone ||
+                 !(late.Stamp() == std::optional<FileStamp>(judged))) {
+    result.late_writer = true;
+  }
   // The original's bytes stay in the backup; its name beside is no longer needed.
-  if (unlink(mended.c_str()) != 0) return {SwapOutcome::kFailed, ErrnoStatus(errno)};
-  if (Status s = SyncFolderOf(path); !s.ok()) return {SwapOutcome::kFailed, s};
-  return {SwapOutcome::kSwapped, Status()};
+  if (unlink(mended.c_str()) != 0) result.status = ErrnoStatus(errno);
+  if (Status s = SyncFolderOf(path); !s.ok() && result.status.ok()) result.status = s;
+  return result;
 }
 
 }  // namespace tovak::platform
