@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "bbsdata/databases.h"
 #include "bbsdata/message_base_files.h"
 #include "bbsdata/sys_paths.h"
 #include "bbsdata/users.h"
@@ -28,6 +29,11 @@ std::optional<SysPathsRecord> ReadBoardTables() {
   size_t got = 0;
   if (!file.Open(kSysPathsFile, platform::OpenMode::kRead) ||
       !file.ReadAt(0, paths.bytes.data(), paths.bytes.size(), &got) || got != paths.bytes.size()) {
+    return std::nullopt;
+  }
+  // The database table is read through the accessors, which log a failure: looked at first, so
+  // that a board without one is taken as no board, and the lookup writes nothing.
+  if (platform::File table; !table.Open(DatabaseFile(paths), platform::OpenMode::kRead)) {
     return std::nullopt;
   }
   return paths;
@@ -72,7 +78,8 @@ class SpoolFileRepair {
     platform::RunLock lock;
     if (!board) {
       say_(path_ + ": no " + kSysPathsFile +
-           " in this folder: torn entries are not looked up in their bases, and posts are not "
+           " (with a readable DATABASE.CFG) in this folder: torn entries are not looked up in "
+           "their bases, and posts are not "
            "kept waiting (run the repair in the board's main folder for both)");
     } else if (!options_.dry_run) {
       const std::string lock_path = UserFile(*board);
@@ -125,6 +132,8 @@ class SpoolFileRepair {
     const std::string backup = BackupName(path_);
     bool linked = false;
     if (platform::Status s = platform::KeepBackup(path_, backup, &linked); !s.ok()) {
+      // A link made before a later step failed is this run's own: nothing is left behind.
+      if (platform::StampOf(backup)) platform::RemoveFile(backup);
       return Refuse(kStatusUnreadable,
                     "the original could not be kept as " + backup + ": " + s.ToString());
     }

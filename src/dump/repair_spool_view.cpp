@@ -23,10 +23,14 @@ bool NameIsText(const MessageHeaderRecord& header) {
                      [](uint8_t c) { return c >= 0x20; });
 }
 
-bool NamesBoardDatabase(const SysPathsRecord& paths, const MessageHeaderRecord& header) {
+std::optional<bool> NamesBoardDatabase(const SysPathsRecord& paths,
+                                       const MessageHeaderRecord& header) {
   if (!NameIsText(header)) return false;
   ErrorFlag flag = 0;
-  return FindDatabaseNo(paths, Trim(header.Text(message_header::kDatabaseName)), &flag) != 0;
+  const int32_t number =
+      FindDatabaseNo(paths, Trim(header.Text(message_header::kDatabaseName)), &flag);
+  if (flag != 0) return std::nullopt;
+  return number != 0;
 }
 
 FromBase MessageFromBase(const SysPathsRecord& paths, const MessageHeaderRecord& header,

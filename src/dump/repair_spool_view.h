@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,8 +32,10 @@ Stop WalkWholeEntries(int64_t size, const ReadAt& read, int64_t from);
 bool CanStartEntry(const MessageHeaderRecord& header);
 
 // Whether the DatabaseName of `header` is text and names a database of the board: the evidence
-// that bytes are a board's entry and not the last bytes of a text read as a header.
-bool NamesBoardDatabase(const SysPathsRecord& paths, const MessageHeaderRecord& header);
+// that bytes are a board's entry and not the last bytes of a text read as a header. Nullopt when
+// the board's database table cannot be read.
+std::optional<bool> NamesBoardDatabase(const SysPathsRecord& paths,
+                                       const MessageHeaderRecord& header);
 // Whether the DatabaseName is text at all (no byte below a space).
 bool NameIsText(const MessageHeaderRecord& header);
 

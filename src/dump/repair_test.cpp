@@ -14,6 +14,7 @@
 #include "bbsdata/users.h"
 #include "dump/checks.h"
 #include "platform/clock.h"
+#include "platform/fault_injection.h"
 #include "platform/file_system.h"
 #include "platform/run_lock.h"
 #include "tests/fixture_board.h"
@@ -134,7 +135,9 @@ TEST_F(RepairTest, WithoutTheBoardsTablesItSalvagesWhatNeedsNoOtherCopy) {
   ASSERT_EQ(Backups().size(), 1u);
   EXPECT_EQ(ReadFileBytes(Backups()[0]), OldTear());
   ASSERT_FALSE(lines.empty());
-  EXPECT_NE(lines[0].find("no SYSPATHS.CFG in this folder"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("no SYSPATHS.CFG (with a readable DATABASE.CFG) in this folder"),
+            std::string::npos)
+      << lines[0];
 }
 
 TEST_F(RepairTest, RefusedWhileAnotherProgramWritesOrHoldsTheRunLock) {
@@ -155,6 +158,45 @@ TEST_F(RepairTest, RefusedWhileAnotherProgramWritesOrHoldsTheRunLock) {
   }
   EXPECT_EQ(ReadFileBytes(Spool()), OldTear());
   EXPECT_TRUE(Backups().empty());
+}
+
+// A failure at any file operation of the repair leaves at the path either the original or the
+// whole mended file: a refusal leaves the original and nothing beside it, a swap leaves the
+// original's bytes in the backup.
+TEST_F(RepairTest, AFailureAtAnyStepLeavesTheOriginalOrTheMendedFile) {
+  ScopedCurrentDir in(board_.main_dir);
+  int failures_seen = 0;
+  for (int k = 1;; ++k) {
+    SCOPED_TRACE("failing file operation " + std::to_string(k));
+    for (const std::string& backup : Backups()) std::filesystem::remove(backup);
+    WriteFileBytes(Spool(), OldTear());
+    int count = 0;
+    std::vector<std::string> lines;
+    std::string error;
+    int status = 0;
+    {
+      platform::ScopedFaultHook hook(
+          [&](platform::FileOp, const std::string&) { return ++count == k; });
+      status = Repair(false, &lines, &error);
+    }
+    // Mended from the bases; where a failure kept a base or the tables from being read, mended
+    // without them, the dropped bytes named and kept in the backup.
+    const std::string now = ReadFileBytes(Spool());
+    EXPECT_TRUE(now == OldTear() || now == AllEntries() ||
+                (status == kStatusDamaged && now.starts_with(entries_[0]) && Problems() == 0))
+        << status << " " << error;
+    EXPECT_FALSE(platform::StampOf(Spool() + ".repair-new"));
+    if (now == OldTear()) {
+      EXPECT_NE(status, kStatusWhole);
+      EXPECT_TRUE(Backups().empty()) << status << " " << error;
+    } else {
+      ASSERT_EQ(Backups().size(), 1u);
+      EXPECT_EQ(ReadFileBytes(Backups()[0]), OldTear());
+    }
+    if (count < k) break;  // every operation has been failed once
+    ++failures_seen;
+  }
+  EXPECT_GT(failures_seen, 5);
 }
 
 // The board appends entries while repairs run one after the other: each repair either swaps in a

@@ -124,6 +124,8 @@ class Repair {
       after_damage = true;
     }
     if (window_.failed()) return Fail(error, "cannot be read");
+    // Without the table no entry after damage could be told from text: nothing is decided.
+    if (tables_unreadable_) return Fail(error, "the board's database table cannot be read");
     return true;
   }
 
@@ -159,7 +161,11 @@ class Repair {
 
   // Whether the entry at `at` counts as a board's entry after damage.
   bool Evidence(int64_t at, const MessageHeaderRecord& header) {
-    if (board_ != nullptr) return spool_view::NamesBoardDatabase(*board_, header);
+    if (board_ != nullptr) {
+      const std::optional<bool> names = spool_view::NamesBoardDatabase(*board_, header);
+      if (!names) tables_unreadable_ = true;
+      return names.value_or(false);
+    }
     if (!spool_view::NameIsText(header)) return false;
     // A chain of entries with text names from here must end exactly at the end of the file.
     MessageHeaderRecord next;
@@ -274,6 +280,7 @@ class Repair {
   SpoolRepairReport* report_;
   Window window_;
   std::string write_failure_;
+  bool tables_unreadable_ = false;  // the board's database table failed to read: no evidence
 };
 
 }  // namespace
