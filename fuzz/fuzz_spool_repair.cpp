@@ -1,6 +1,7 @@
 // Spools whose whole entries the target knows, with random damage among them: the repair (without
-// the board's tables) keeps every known whole entry it can prove, in order and once, writes only
-// whole entries, and a second repair of what it wrote changes nothing.
+// the board's tables) keeps every known whole entry before the damage, and after it every one a
+// chain to the end proves, in order; it writes only whole entries, and a second repair of what it
+// wrote changes nothing.
 //
 // Input: a list of pieces, each a control byte and its bytes. Control bits 0-5: a length; bit 6:
 // damage (the bytes as they come, up to 64 times the length) instead of an entry (a text of 7
@@ -17,21 +18,14 @@
 #include "bbsdata/message_header.h"
 #include "dump/spool_repair.h"
 #include "fuzz/fuzz_check.h"
+#include "fuzz/fuzz_spool.h"
 
 namespace {
 
 using tovak::MessageHeaderRecord;
 namespace mh = tovak::message_header;
 
-std::string EntryOf(std::string_view text, int32_t sequence) {
-  MessageHeaderRecord header;
-  header.SetInt32(mh::kSequenceNumber, sequence);
-  header.SetText(mh::kDatabaseName, "GENERAL");
-  header.SetText(mh::kSubject, "Fuzz");
-  header.SetInt32(mh::kTextOffset, 1 + sequence);
-  header.SetInt32(mh::kTextLength, static_cast<int32_t>(text.size()));
-  return tovak::Bytes(header) + std::string(text);
-}
+using fuzz_spool::EntryOf;
 
 // The entries of a spool that walks whole to its end; false when it does not.
 bool EntriesOf(const std::string& spool, std::vector<std::string>* entries) {
@@ -51,12 +45,7 @@ bool EntriesOf(const std::string& spool, std::vector<std::string>* entries) {
 }
 
 std::string Repair(const std::string& file, tovak::dump::SpoolRepairReport* report) {
-  const auto read = [&file](int64_t offset, char* out, size_t n, size_t* got) {
-    const size_t from = static_cast<size_t>(std::min<int64_t>(offset, std::ssize(file)));
-    *got = std::min(n, file.size() - from);
-    std::memcpy(out, file.data() + from, *got);
-    return true;
-  };
+  const auto read = fuzz_spool::ReaderOf(file);
   std::string out;
   std::string error;
   FUZZ_CHECK(tovak::dump::RepairSpool(
@@ -76,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> before;  // whole entries before the damage
   std::vector<std::string> after;   // whole entries after it
   bool damaged = false;
+  int64_t damage_at = -1;
   size_t at = 0;
   for (int32_t sequence = 1; at < size; ++sequence) {
     const uint8_t control = data[at++];
@@ -85,6 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t n = std::min(want, size - at);
     const std::string_view piece(reinterpret_cast<const char*>(data + at), n);
     at += n;
+    if (damage || torn) damage_at = std::ssize(file);
     if (damage) {
       file += piece;
       damaged = n > 0;
@@ -104,15 +95,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string mended = Repair(file, &report);
   std::vector<std::string> entries;
   FUZZ_CHECK(EntriesOf(mended, &entries));
-  // Nothing whole is lost: the entries before the damage come first, as they were; the entries
-  // after it, which chain to the end of the file, follow in order.
+  // Nothing whole is lost: the entries before the damage come first, as they were. The entries
+  // after it, which chain to the end of the file, follow in order where the walk stops at the
+  // damage (where it reads the damage's first bytes as an entry that ends among them, telling
+  // them from a text's bytes takes the board's tables).
   FUZZ_CHECK(entries.size() >= before.size());
   FUZZ_CHECK(std::equal(before.begin(), before.end(), entries.begin()));
-  size_t found = 0;
-  for (size_t i = before.size(); i < entries.size() && found < after.size(); ++i) {
-    if (entries[i] == after[found]) ++found;
+  const auto read = fuzz_spool::ReaderOf(file);
+  if (damage_at < 0 ||
+      tovak::dump::spool_view::WalkWholeEntries(std::ssize(file), read, 0).whole_end == damage_at) {
+    size_t found = 0;
+    for (size_t i = before.size(); i < entries.size() && found < after.size(); ++i) {
+      if (entries[i] == after[found]) ++found;
+    }
+    FUZZ_CHECK(found == after.size());
   }
-  FUZZ_CHECK(found == after.size());
   FUZZ_CHECK(report.Needed() == (mended != file));
 
   // A second repair changes nothing.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "bbsdata/message_header.h"
 
@@ -96,15 +97,23 @@ class Repair {
     while (at < size_) {
       spool_view::Stop stop = spool_view::WalkWholeEntries(size_, read_, at);
       if (stop.unreadable) return Fail(error, "cannot be read");
-      if (stop.whole_end < size_ && stop.entries > 0) {
+      if (stop.whole_end < size_ && stop.entries > 0 && board_ != nullptr) {
         // A torn entry with entries appended after it reads as whole when the length it claims
-        // ends inside them; the walk then loses step a little later. Such an entry is the last
-        // one walked, and an entry with evidence starts inside its text: the damage begins there.
-        const int64_t last = LastEntryStart(at, stop.whole_end);
-        if (last < 0) return Fail(error, "cannot be read");
-        if (EvidenceInside(last + kHeaderSize, stop.whole_end)) {
-          stop.whole_end = last;
-          --stop.entries;
+        // ends inside them, and so do a stray byte's shifted fields before whole entries; the
+        // walk then loses step some entries later. Such an entry is among the last ones walked,
+        // and an entry with evidence starts inside it: the damage begins at the earliest such.
+        // Only a database name of the board is evidence enough here: without the board's tables
+        // a text's bytes can read as a chain of entries to the end as well, and a whole entry
+        // would be taken for a torn one.
+        const std::vector<int64_t> last = LastEntryStarts(at, stop.whole_end);
+        if (last.empty()) return Fail(error, "cannot be read");
+        for (size_t i = 0; i < last.size(); ++i) {
+          const int64_t end = i + 1 < last.size() ? last[i + 1] : stop.whole_end;
+          if (EvidenceInside(last[i] + 1, end, last, stop.whole_end)) {
+            stop.entries -= static_cast<int64_t>(last.size() - i);
+            stop.whole_end = last[i];
+            break;
+          }
         }
       }
       if (stop.entries > 0) {
@@ -177,22 +186,36 @@ class Repair {
     return false;
   }
 
-  // The start of the last of the whole entries from `from` that end at `end`; -1 on a read error.
-  int64_t LastEntryStart(int64_t from, int64_t end) {
+  // The starts of the last few of the whole entries from `from` that end at `end`, in order;
+  // empty on a read error.
+  std::vector<int64_t> LastEntryStarts(int64_t from, int64_t end) {
+    constexpr size_t kLooked = 8;
+    std::vector<int64_t> starts;
     MessageHeaderRecord header;
     for (int64_t next = window_.WholeEntryEnd(from, &header); next >= 0 && next <= end;
          next = window_.WholeEntryEnd(from, &header)) {
-      if (next == end) return from;
+      if (starts.size() == kLooked) starts.erase(starts.begin());
+      starts.push_back(from);
+      if (next == end) return starts;
       from = next;
     }
-    return -1;
+    return {};
   }
 
-  // Whether an entry with evidence starts anywhere from `from` to before `to`.
-  bool EvidenceInside(int64_t from, int64_t to) {
+  // Whether an entry with evidence starts anywhere from `from` to before `to` whose chain of
+  // entries never meets the walk's: `starts` are the walk's last entry starts, `end` where it
+  // lost step. A chain that meets the walk is a text's bytes that read as entries (a whole entry
+  // could hold them), not the entries a torn one hides.
+  bool EvidenceInside(int64_t from, int64_t to, const std::vector<int64_t>& starts, int64_t end) {
     MessageHeaderRecord header;
     for (int64_t at = from; at < to; ++at) {
-      if (window_.WholeEntryEnd(at, &header) >= 0 && Evidence(at, header)) return true;
+      if (window_.WholeEntryEnd(at, &header) < 0 || !Evidence(at, header)) continue;
+      bool meets = false;
+      for (int64_t next = window_.WholeEntryEnd(at, &header); next >= 0 && next <= end && !meets;
+           next = window_.WholeEntryEnd(next, &header)) {
+        meets = next == end || std::find(starts.begin(), starts.end(), next) != starts.end();
+      }
+      if (!meets) return true;
     }
     return false;
   }
