@@ -97,19 +97,21 @@ class Repair {
     while (at < size_) {
       spool_view::Stop stop = spool_view::WalkWholeEntries(size_, read_, at);
       if (stop.unreadable) return Fail(error, "cannot be read");
-      if (stop.whole_end < size_ && stop.entries > 0 && board_ != nullptr) {
+      if (stop.whole_end < size_ && stop.entries > 0) {
         // A torn entry with entries appended after it reads as whole when the length it claims
         // ends inside them, and so do a stray byte's shifted fields before whole entries; the
         // walk then loses step some entries later. Such an entry is among the last ones walked,
         // and an entry with evidence starts inside it: the damage begins at the earliest such.
-        // Only a database name of the board is evidence enough here: without the board's tables
-        // a text's bytes can read as a chain of entries to the end as well, and a whole entry
-        // would be taken for a torn one.
-        const std::vector<int64_t> last = LastEntryStarts(at, stop.whole_end);
+        // Without the board's tables a text's bytes can read as a chain of entries to the end
+        // too, so only the text of the last entry is looked in: a whole entry is never taken
+        // for a torn one on weaker evidence than the name of one of the board's databases.
+        std::vector<int64_t> last = LastEntryStarts(at, stop.whole_end);
         if (last.empty()) return Fail(error, "cannot be read");
+        if (board_ == nullptr) last.erase(last.begin(), last.end() - 1);
+        const int64_t skip = board_ == nullptr ? kHeaderSize : 1;
         for (size_t i = 0; i < last.size(); ++i) {
           const int64_t end = i + 1 < last.size() ? last[i + 1] : stop.whole_end;
-          if (EvidenceInside(last[i] + 1, end, last, stop.whole_end)) {
+          if (EvidenceInside(last[i] + skip, end, last, stop.whole_end)) {
             stop.entries -= static_cast<int64_t>(last.size() - i);
             stop.whole_end = last[i];
             break;
