@@ -208,10 +208,10 @@ TEST_F(RepairTest, EveryByteABoardAppendsBesideTheRepairSurvives) {
   std::atomic<bool> done{false};
   std::thread board([&] {
     for (int i = 0; i < kAppends; ++i) {
+      // Windows refuses a writer's open while the repair holds writers off: it tries again.
       platform::File f;
-      if (f.Open(Spool(), platform::OpenMode::kAppend)) {
-        f.WriteAt(0, entries_[3].data(), entries_[3].size());
-      }
+      while (!f.Open(Spool(), platform::OpenMode::kAppend)) platform::SleepMs(1);
+      EXPECT_TRUE(f.WriteAt(0, entries_[3].data(), entries_[3].size()));
       f.Close();
       platform::SleepMs(3);
     }
@@ -230,7 +230,7 @@ TEST_F(RepairTest, EveryByteABoardAppendsBesideTheRepairSurvives) {
   board.join();
   std::vector<std::string> lines;
   std::string error;
-  Repair(false, &lines, &error);
+  EXPECT_EQ(Repair(false, &lines, &error), kStatusWhole) << error;
   std::string expected = AllEntries();
   for (int i = 0; i < kAppends; ++i) expected += entries_[3];
   EXPECT_TRUE(ReadFileBytes(Spool()) == expected) << "repairs swapped in: " << swapped;
