@@ -139,8 +139,7 @@ TEST_F(DumpTest, CheckAndJsonNameEachDamageAndExitOne) {
        spool.substr(0, spool.size() - 10),
        "",
        {"message 2: torn entry: the text is cut short, " + n(length2 - 10) + " of " + n(length2) +
-            " bytes; the entry starts at byte " + n(582 + length1 + 1),
-        "tovak-dump --repair mends these problems (the original is kept beside)"},
+        " bytes; the entry starts at byte " + n(582 + length1 + 1)},
        1},
       {"shared/GENERAL.DAT",
        shared,
@@ -167,12 +166,15 @@ TEST_F(DumpTest, CheckAndJsonNameEachDamageAndExitOne) {
       // The warning about unreferenced bytes is about the .BIN.
       const bool about_bin = f.find("no message's text") != std::string::npos;
       expected.push_back((about_bin ? bin_file : file) + ": " + f);
-      if (!f.starts_with("warning:") && !f.starts_with("tovak-dump --repair")) ++problems;
+      if (!f.starts_with("warning:")) ++problems;
     }
-    const int warnings = static_cast<int>(
-        std::count_if(c.findings.begin(), c.findings.end(),
-                      [](const std::string& f) { return f.starts_with("warning:"); }));
+    const int warnings = static_cast<int>(c.findings.size()) - problems;
     const int messages = c.name.starts_with("torn-dat") ? 1 : 2;
+    // A damaged spool's check ends with the mode that mends it.
+    if (c.name.ends_with("SPOOL.NET") && problems > 0) {
+      expected.push_back(
+          file + ": tovak-dump --repair mends these problems (the original is kept beside)");
+    }
     expected.push_back(file + ": " + n(messages) + (messages == 1 ? " message, " : " messages, ") +
                        n(problems) + (problems == 1 ? " problem, " : " problems, ") + n(warnings) +
                        (warnings == 1 ? " warning" : " warnings"));
