@@ -79,8 +79,8 @@ class SpoolFileRepair {
     if (!board) {
       say_(path_ + ": no " + kSysPathsFile +
            " (with a readable DATABASE.CFG) in this folder: torn entries are not looked up in "
-           "their bases, and posts are not "
-           "kept waiting (run the repair in the board's main folder for both)");
+           "their bases, and posts are not kept waiting (run the repair in the board's main "
+           "folder for both)");
     } else if (!options_.dry_run) {
       const std::string lock_path = UserFile(*board);
       if (!lock.Acquire(lock_path, options_.lock_wait_ms)) {
