@@ -205,6 +205,11 @@ class SpoolFileRepair {
       return Refuse(kStatusUnreadable,
                     "the repaired copy cannot take the original's owner and mode: " + s.ToString());
     }
+    // Its folder entry too, before the swap makes it the spool: a power cut after the swap must
+    // find the mended file whole under either name.
+    if (platform::Status s = platform::SyncFolderOf(made); !s.ok()) {
+      return Refuse(kStatusUnreadable, "the repaired copy cannot be flushed: " + s.ToString());
+    }
     return kStatusWhole;
   }
 
