@@ -20,6 +20,7 @@
 #include "bbsdata/message_header.h"
 #include "bbsdata/spool.h"
 #include "fuzz/fuzz_check.h"
+#include "fuzz/fuzz_spool.h"
 
 namespace {
 
@@ -32,15 +33,7 @@ struct Known {
   int64_t at = 0;
 };
 
-std::string EntryOf(std::string_view text, int32_t sequence) {
-  MessageHeaderRecord header;
-  header.SetInt32(mh::kSequenceNumber, sequence);
-  header.SetText(mh::kDatabaseName, "GENERAL");
-  header.SetText(mh::kSubject, "Fuzz");
-  header.SetInt32(mh::kTextOffset, 1 + sequence);
-  header.SetInt32(mh::kTextLength, static_cast<int32_t>(text.size()));
-  return tovak::Bytes(header) + std::string(text);
-}
+using fuzz_spool::EntryOf;
 
 }  // namespace
 
@@ -73,12 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
-  const auto read = [&file](int64_t offset, char* out, size_t n, size_t* got) {
-    const size_t from = static_cast<size_t>(std::min<int64_t>(offset, std::ssize(file)));
-    *got = std::min(n, file.size() - from);
-    std::memcpy(out, file.data() + from, *got);
-    return true;
-  };
+  const auto read = fuzz_spool::ReaderOf(file);
   const auto total = static_cast<int64_t>(file.size());
   const spool::Walk walk = spool::WalkSpool(total, read);
   FUZZ_CHECK(walk.whole_end <= total);

@@ -13,6 +13,7 @@
 #include "dump/checks.h"
 #include "dump/file_identity.h"
 #include "dump/json_writer.h"
+#include "dump/repair.h"
 #include "dump/text_listing.h"
 
 namespace tovak::dump {
@@ -22,6 +23,8 @@ constexpr char kUsage[] =
     "usage: tovak-dump FILE...           list the messages with their texts, then check\n"
     "       tovak-dump --check FILE...   check that each file is whole\n"
     "       tovak-dump --json FILE       the messages and problems as one JSON document\n"
+    "       tovak-dump --repair [--dry-run] FILE...\n"
+    "                                    mend each spool file, keeping the original beside it\n"
     "       tovak-dump --help            this text (also -h and /?)\n"
     "       tovak-dump --version         the version\n"
     "\n"
@@ -29,7 +32,7 @@ constexpr char kUsage[] =
     "missing .BIN reads as empty), or a spool file (SPOOL.NET, VALIDATE.0). Names are found in\n"
     "any letter case, as the board finds its files. On Linux a path with a drive letter or\n"
     "\\\\server\\share (C:\\BBS\\MSGS\\GENERAL.DAT) is found through the wine prefix\n"
-    "($WINEPREFIX, else ~/.wine), as wine finds it. Nothing is changed.\n"
+    "($WINEPREFIX, else ~/.wine), as wine finds it. Only --repair changes a file.\n"
     "\n"
     "--check reports each problem on its own line, \"FILE: message N: what is wrong\": a torn\n"
     "record at the end of the .DAT, a text that lies outside the .BIN or has a negative length,\n"
@@ -46,7 +49,19 @@ constexpr char kUsage[] =
     "directory, cannot be read or is not a message base or spool file (the board's other files,\n"
     "such as USERFILE.DAT or DATABASE.CFG, or a file whose first record is no message header),\n"
     "or the arguments are wrong (one line on the standard error says which).\n"
-    "With several files the highest status wins.\n";
+    "With several files the highest status wins.\n"
+    "\n"
+    "--repair mends a spool file (SPOOL.NET, VALIDATE.0): it keeps every whole entry in its\n"
+    "order, entries after an old tear included, writes each torn entry whose message is whole in\n"
+    "its base whole from there, and drops the bytes that are no whole entry, naming each run.\n"
+    "Run in the board's main folder it looks messages up in their bases (SYSPATHS.CFG,\n"
+    "DATABASE.CFG, only read) and takes the run lock, so posts wait. The original is kept first\n"
+    "as FILE.<date>-<time>.bak (a hard link, or a copy), the mended file is written and flushed\n"
+    "beside it and swapped in at one step, only while the original is still the same file with\n"
+    "the same length and write time. A whole file is not touched. --dry-run tells the same and\n"
+    "writes nothing. Exit status: 0 whole afterwards, 1 repaired but a message no copy holds\n"
+    "whole was dropped (named), 2 cannot repair (nothing changed), 75 another program is\n"
+    "writing the file (try again).\n";
 
 void Write(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
@@ -62,6 +77,10 @@ int Check(const std::string& path, std::string* error) {
     *error = reader.error();
     return kStatusUnreadable;
   }
+  // Every problem a spool can have is one the repair mends.
+  if (counts.problems > 0 && reader.kind() == FileKind::kSpool) {
+    Write(path + ": tovak-dump --repair mends these problems (the original is kept beside)\n");
+  }
   Write(SummaryLine(path, counts) + "\n");
   return StatusOf(counts);
 }
@@ -73,7 +92,8 @@ int Usage(const std::string& complaint) {
 }
 
 int Run(int argc, char** argv) {
-  enum class Mode { kNone, kList, kCheck, kJson } mode = Mode::kList;
+  enum class Mode { kNone, kList, kCheck, kJson, kRepair } mode = Mode::kList;
+  RepairOptions repair;
   std::vector<std::string> files;
   bool options_end = false;
   for (int i = 1; i < argc; ++i) {
@@ -90,11 +110,16 @@ int Run(int argc, char** argv) {
       return kStatusWhole;
     } else if ((arg == "--check" || arg == "--json") && mode == Mode::kList) {
       mode = arg == "--check" ? Mode::kCheck : Mode::kJson;
+    } else if (arg == "--repair" && mode == Mode::kList) {
+      mode = Mode::kRepair;
+    } else if (arg == "--dry-run" && !repair.dry_run) {
+      repair.dry_run = true;
     } else {
       return Usage("unknown or repeated option " + arg);
     }
   }
   if (files.empty()) return Usage("no file named");
+  if (repair.dry_run && mode != Mode::kRepair) return Usage("--dry-run goes with --repair");
   if (mode == Mode::kJson && files.size() != 1) return Usage("--json takes exactly one file");
   for (const std::string& file : files) {
     // A base's texts are read only through its .DAT.
@@ -120,6 +145,10 @@ int Run(int argc, char** argv) {
         break;
       case Mode::kJson:
         file_status = WriteJsonDocument(files[i], Write, &error);
+        break;
+      case Mode::kRepair:
+        file_status = RepairFile(
+            files[i], repair, [](const std::string& line) { Write(line + "\n"); }, &error);
         break;
     }
     if (!error.empty()) {

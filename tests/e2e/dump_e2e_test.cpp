@@ -3,6 +3,7 @@
 // dump program comes from TOVAK_DUMP (the Windows one under wine), the posts from TOVAK_BIN.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -169,6 +170,11 @@ TEST_F(DumpTest, CheckAndJsonNameEachDamageAndExitOne) {
     }
     const int warnings = static_cast<int>(c.findings.size()) - problems;
     const int messages = c.name.starts_with("torn-dat") ? 1 : 2;
+    // A damaged spool's check ends with the mode that mends it.
+    if (c.name.ends_with("SPOOL.NET") && problems > 0) {
+      expected.push_back(
+          file + ": tovak-dump --repair mends these problems (the original is kept beside)");
+    }
     expected.push_back(file + ": " + n(messages) + (messages == 1 ? " message, " : " messages, ") +
                        n(problems) + (problems == 1 ? " problem, " : " problems, ") + n(warnings) +
                        (warnings == 1 ? " warning" : " warnings"));
@@ -286,6 +292,45 @@ TEST_F(DumpTest, WhatCannotBeReadGetsOneLineOnStandardErrorAndExitTwo) {
   const DumpResult version = Dump({"--version"});
   EXPECT_EQ(version.exit_code, 0);
   EXPECT_EQ(version.output, std::string("tovak-dump ") + kProgramVersion + "\n");
+}
+
+// The repair of an old tear as an operator runs it in the main directory: the torn message comes
+// back whole from its base, the entries after it stay, the original is kept beside byte for byte,
+// and a second run finds nothing to do.
+TEST_F(DumpTest, RepairMendsAnOldTearAndKeepsTheOriginal) {
+  Post("GENERAL", "One");
+  Post("GENERAL", "Two");
+  const std::string two = ReadFileBytes(board_.DataFile("SPOOL.NET"));
+  Post("GENERAL", "Three");
+  const std::string three = ReadFileBytes(board_.DataFile("SPOOL.NET"));
+  const size_t one_size = two.size() / 2;
+  const std::string torn =
+      two.substr(0, one_size + offsets::kHeaderSize + 5) + three.substr(two.size());
+  ASSERT_TRUE(WriteFileBytes(board_.DataFile("SPOOL.NET"), torn));
+  const std::string spool = dump_.Seen("DATA/SPOOL.NET");
+
+  EXPECT_EQ(Dump({"--check", spool}).exit_code, 1);
+  const DumpResult dry = Dump({"--repair", "--dry-run", spool});
+  EXPECT_EQ(dry.exit_code, 0) << dry.output << dry.errors;
+  EXPECT_EQ(ReadFileBytes(board_.DataFile("SPOOL.NET")), torn);
+
+  const DumpResult repaired = Dump({"--repair", spool});
+  EXPECT_EQ(repaired.exit_code, 0) << repaired.output << repaired.errors;
+  EXPECT_EQ(ReadFileBytes(board_.DataFile("SPOOL.NET")), three);
+  const std::vector<std::string> lines = Lines(repaired.output);
+  ASSERT_FALSE(lines.empty());
+  const size_t kept = lines.back().find("the original is kept as ");
+  ASSERT_NE(kept, std::string::npos) << repaired.output;
+  std::string backup = lines.back().substr(kept + 24);
+  std::replace(backup.begin(), backup.end(), '\\', '/');
+  EXPECT_EQ(ReadFileBytes(board_.main_dir + "/" + backup), torn);
+
+  const DumpResult checked = Dump({"--check", spool});
+  EXPECT_EQ(checked.exit_code, 0) << checked.output;
+  const DumpResult again = Dump({"--repair", spool});
+  EXPECT_EQ(again.exit_code, 0);
+  EXPECT_NE(again.output.find("3 whole entries, nothing to repair"), std::string::npos)
+      << again.output;
 }
 
 }  // namespace

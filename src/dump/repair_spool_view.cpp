@@ -1,0 +1,44 @@
+// The spool unit's calls, in one place.
+#include "dump/repair_spool_view.h"
+
+#include <algorithm>
+
+#include "bbsdata/databases.h"
+#include "bbsdata/spool.h"
+#include "common/strings.h"
+
+namespace tovak::dump::spool_view {
+
+Stop WalkWholeEntries(int64_t size, const ReadAt& read, int64_t from) {
+  const spool::Walk walk = spool::WalkSpool(size, read, from);
+  return {walk.whole_end, walk.entries, walk.tail == spool::Tail::kUnreadable};
+}
+
+bool CanStartEntry(const MessageHeaderRecord& header) { return spool::PlausibleHeader(header); }
+
+bool NameIsText(const MessageHeaderRecord& header) {
+  const auto& field = message_header::kDatabaseName;
+  const auto name = header.bytes.begin() + static_cast<std::ptrdiff_t>(field.offset);
+  return std::all_of(name, name + static_cast<std::ptrdiff_t>(field.width),
+                     [](uint8_t c) { return c >= 0x20; });
+}
+
+std::optional<bool> NamesBoardDatabase(const SysPathsRecord& paths,
+                                       const MessageHeaderRecord& header) {
+  if (!NameIsText(header)) return false;
+  ErrorFlag flag = 0;
+  const int32_t number =
+      FindDatabaseNo(paths, Trim(header.Text(message_header::kDatabaseName)), &flag);
+  if (flag != 0) return std::nullopt;
+  return number != 0;
+}
+
+FromBase MessageFromBase(const SysPathsRecord& paths, const MessageHeaderRecord& header,
+                         std::string_view torn_text) {
+  spool::BaseCopy copy = spool::EntryFromBase(paths, header, torn_text);
+  return {std::move(copy.entry), copy.header_stored, std::move(copy.why_not)};
+}
+
+std::string NameOf(const MessageHeaderRecord& header) { return spool::NameMessage(header); }
+
+}  // namespace tovak::dump::spool_view

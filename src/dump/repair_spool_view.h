@@ -1,0 +1,58 @@
+// What the repair asks of the spool's own rules: the walk over whole entries, which header can
+// start an entry, and a torn entry's message whole in its base. Every call the repair makes into
+// the spool unit goes through here, so that the repair follows that unit's rules and nothing else.
+#ifndef TOVAK_DUMP_REPAIR_SPOOL_VIEW_H_
+#define TOVAK_DUMP_REPAIR_SPOOL_VIEW_H_
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "bbsdata/message_header.h"
+#include "bbsdata/sys_paths.h"
+
+namespace tovak::dump::spool_view {
+
+inline constexpr int64_t kHeaderSize = MessageHeaderRecord::kSize;
+
+// Reads up to `n` bytes at `offset`; `*got` is short only at the end. False on a read error.
+using ReadAt = std::function<bool(int64_t offset, char* out, size_t n, size_t* got)>;
+
+// Where a walk over whole entries from `from` stops: the end of the last whole entry.
+struct Stop {
+  int64_t whole_end = 0;
+  int64_t entries = 0;
+  bool unreadable = false;
+};
+Stop WalkWholeEntries(int64_t size, const ReadAt& read, int64_t from);
+
+// Whether `header` can start an entry (a text place, and a length no entry exceeds).
+bool CanStartEntry(const MessageHeaderRecord& header);
+
+// Whether the DatabaseName of `header` is text and names a database of the board: the evidence
+// that bytes are a board's entry and not the last bytes of a text read as a header. Nullopt when
+// the board's database table cannot be read.
+std::optional<bool> NamesBoardDatabase(const SysPathsRecord& paths,
+                                       const MessageHeaderRecord& header);
+// Whether the DatabaseName is text at all (no byte below a space).
+bool NameIsText(const MessageHeaderRecord& header);
+
+// The message of `header` from its base: `entry` is the header with its whole text when the base
+// holds it whole and its text begins with `torn_text`; `stored` tells the header is one of the
+// base's own, whatever its text.
+struct FromBase {
+  std::string entry;
+  bool stored = false;
+  std::string why_not;
+};
+FromBase MessageFromBase(const SysPathsRecord& paths, const MessageHeaderRecord& header,
+                         std::string_view torn_text);
+
+// "message 12 of GENERAL, subject "News"".
+std::string NameOf(const MessageHeaderRecord& header);
+
+}  // namespace tovak::dump::spool_view
+
+#endif  // TOVAK_DUMP_REPAIR_SPOOL_VIEW_H_

@@ -1,0 +1,244 @@
+// The repair of a spool file on a board: the original kept byte for byte beside it, the mended
+// file checked whole, a whole file left alone, a dry run that writes nothing, and no repair while
+// another program writes the file.
+#include "dump/repair.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bbsdata/users.h"
+#include "dump/checks.h"
+#include "platform/clock.h"
+#include "platform/fault_injection.h"
+#include "platform/file_system.h"
+#include "platform/run_lock.h"
+#include "tests/fixture_board.h"
+#include "tests/message_files.h"
+#include "tests/scoped_temp_dir.h"
+
+namespace tovak::dump {
+namespace {
+
+constexpr size_t kHeader = MessageHeaderRecord::kSize;
+const std::vector<std::string> kTexts = {"first text\r\n", "second text\r\n",
+                                         std::string(3000, 'm'), "fourth\r\n"};
+
+class RepairTest : public ::testing::Test {
+ protected:
+  RepairTest() : board_(BuildBoard(dir_.path())) {
+    const BaseBytes base = BaseOf(kTexts);
+    WriteFileBytes(board_.MessageBaseFile("GENERAL.DAT"), base.dat);
+    WriteFileBytes(board_.MessageBaseFile("GENERAL.BIN"), base.bin);
+    for (size_t i = 0; i < kTexts.size(); ++i) {
+      entries_.push_back(base.dat.substr(i * kHeader, kHeader) + kTexts[i]);
+    }
+  }
+
+  std::string Spool() const { return board_.DataFile("SPOOL.NET"); }
+
+  // An old tear: message 1 torn after 5 bytes of its text, messages 2 and 3 after it.
+  std::string OldTear() const {
+    return entries_[0] + entries_[1].substr(0, kHeader + 5) + entries_[2] + entries_[3];
+  }
+  std::string AllEntries() const { return entries_[0] + entries_[1] + entries_[2] + entries_[3]; }
+
+  // The backups beside the spool.
+  std::vector<std::string> Backups() const {
+    std::vector<std::string> found;
+    for (const auto& e : std::filesystem::directory_iterator(board_.data_dir)) {
+      const std::string name = e.path().filename().string();
+      if (name.starts_with("SPOOL.NET.") && name.ends_with(".bak")) {
+        found.push_back(e.path().string());
+      }
+    }
+    return found;
+  }
+
+  int Repair(bool dry_run, std::vector<std::string>* lines, std::string* error) const {
+    RepairOptions options;
+    options.dry_run = dry_run;
+    options.lock_wait_ms = 200;
+    return RepairFile(
+        Spool(), options, [lines](const std::string& line) { lines->push_back(line); }, error);
+  }
+
+  int64_t Problems() const {
+    MessageReader reader;
+    EXPECT_TRUE(reader.Open(Spool()));
+    CheckCounts counts;
+    EXPECT_TRUE(CheckMessages(
+        &reader, true, [](const Finding&) {}, &counts));
+    return counts.problems;
+  }
+
+  ScopedTempDir dir_;
+  BuiltBoard board_;
+  std::vector<std::string> entries_;
+};
+
+TEST_F(RepairTest, MendsTheSpoolAndKeepsTheOriginalBeside) {
+  ScopedCurrentDir in(board_.main_dir);
+  WriteFileBytes(Spool(), OldTear());
+  ASSERT_GT(Problems(), 0);
+  std::vector<std::string> lines;
+  std::string error;
+  EXPECT_EQ(Repair(false, &lines, &error), kStatusWhole) << error;
+  EXPECT_EQ(ReadFileBytes(Spool()), AllEntries());
+  EXPECT_EQ(Problems(), 0);
+  ASSERT_EQ(Backups().size(), 1u);
+  EXPECT_EQ(ReadFileBytes(Backups()[0]), OldTear());
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.back().find("repaired: 1 whole entry kept, 2 entries salvaged after damage, 1 "
+                              "message restored from its base, 0 bytes dropped in 0 runs; the "
+                              "original is kept as " +
+                              Backups()[0]),
+            std::string::npos)
+      << lines.back();
+  EXPECT_FALSE(platform::StampOf(Spool() + ".repair-new"));
+
+  // Whole now: nothing is touched and no second backup is made.
+  lines.clear();
+  EXPECT_EQ(Repair(false, &lines, &error), kStatusWhole);
+  EXPECT_EQ(Backups().size(), 1u);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("4 whole entries, nothing to repair"), std::string::npos) << lines[0];
+}
+
+TEST_F(RepairTest, ADryRunSaysTheSameAndWritesNothing) {
+  ScopedCurrentDir in(board_.main_dir);
+  WriteFileBytes(Spool(), OldTear());
+  const auto before = platform::StampOf(Spool());
+  std::vector<std::string> lines;
+  std::string error;
+  EXPECT_EQ(Repair(true, &lines, &error), kStatusWhole) << error;
+  EXPECT_EQ(platform::StampOf(Spool()), before);
+  EXPECT_TRUE(Backups().empty());
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_NE(lines[0].find("restored message 43 of GENERAL"), std::string::npos) << lines[0];
+  EXPECT_NE(lines.back().find("(dry run: nothing written)"), std::string::npos);
+}
+
+TEST_F(RepairTest, WithoutTheBoardsTablesItSalvagesWhatNeedsNoOtherCopy) {
+  // Run outside the main folder: no base is looked at, so the torn message cannot come back.
+  WriteFileBytes(Spool(), OldTear());
+  ScopedCurrentDir in(board_.data_dir);
+  std::vector<std::string> lines;
+  std::string error;
+  EXPECT_EQ(Repair(false, &lines, &error), kStatusDamaged) << error;
+  EXPECT_EQ(ReadFileBytes(Spool()), entries_[0] + entries_[2] + entries_[3]);
+  EXPECT_EQ(Problems(), 0);
+  ASSERT_EQ(Backups().size(), 1u);
+  EXPECT_EQ(ReadFileBytes(Backups()[0]), OldTear());
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines[0].find("no SYSPATHS.CFG (with a readable DATABASE.CFG) in this folder"),
+            std::string::npos)
+      << lines[0];
+}
+
+TEST_F(RepairTest, RefusedWhileAnotherProgramWritesOrHoldsTheRunLock) {
+  ScopedCurrentDir in(board_.main_dir);
+  WriteFileBytes(Spool(), OldTear());
+  std::vector<std::string> lines;
+  std::string error;
+  {
+    platform::File writer;
+    ASSERT_TRUE(writer.Open(Spool(), platform::OpenMode::kAppend));
+    EXPECT_EQ(Repair(false, &lines, &error), kStatusBusy);
+    EXPECT_NE(error.find("another program holds it open for writing"), std::string::npos) << error;
+  }
+  {
+    platform::RunLock post;
+    ASSERT_TRUE(post.Acquire(UserFile(board_.sys_paths), 1000));
+    EXPECT_EQ(Repair(false, &lines, &error), kStatusBusy) << error;
+  }
+  EXPECT_EQ(ReadFileBytes(Spool()), OldTear());
+  EXPECT_TRUE(Backups().empty());
+}
+
+// A failure at any file operation of the repair leaves at the path either the original or the
+// whole mended file: a refusal leaves the original and nothing beside it, a swap leaves the
+// original's bytes in the backup.
+TEST_F(RepairTest, AFailureAtAnyStepLeavesTheOriginalOrTheMendedFile) {
+  ScopedCurrentDir in(board_.main_dir);
+  int failures_seen = 0;
+  for (int k = 1;; ++k) {
+    SCOPED_TRACE("failing file operation " + std::to_string(k));
+    for (const std::string& backup : Backups()) std::filesystem::remove(backup);
+    WriteFileBytes(Spool(), OldTear());
+    int count = 0;
+    std::vector<std::string> lines;
+    std::string error;
+    int status = 0;
+    {
+      platform::ScopedFaultHook hook(
+          [&](platform::FileOp, const std::string&) { return ++count == k; });
+      status = Repair(false, &lines, &error);
+    }
+    // Mended from the bases; where a failure kept a base or the tables from being read, mended
+    // without them, the dropped bytes named and kept in the backup.
+    const std::string now = ReadFileBytes(Spool());
+    EXPECT_TRUE(now == OldTear() || now == AllEntries() ||
+                (status == kStatusDamaged && now.starts_with(entries_[0]) && Problems() == 0))
+        << status << " " << error;
+    EXPECT_FALSE(platform::StampOf(Spool() + ".repair-new"));
+    if (now == OldTear()) {
+      EXPECT_NE(status, kStatusWhole);
+      EXPECT_TRUE(Backups().empty()) << status << " " << error;
+    } else {
+      ASSERT_EQ(Backups().size(), 1u);
+      EXPECT_EQ(ReadFileBytes(Backups()[0]), OldTear());
+    }
+    if (count < k) break;  // every operation has been failed once
+    ++failures_seen;
+  }
+  EXPECT_GT(failures_seen, 5);
+}
+
+// The board appends entries while repairs run one after the other: each repair either swaps in a
+// file that holds everything written before it, or refuses; no byte the board wrote is lost.
+TEST_F(RepairTest, EveryByteABoardAppendsBesideTheRepairSurvives) {
+  ScopedCurrentDir in(board_.main_dir);
+  WriteFileBytes(Spool(), OldTear());
+  constexpr int kAppends = 30;
+  std::atomic<bool> done{false};
+  std::thread board([&] {
+    for (int i = 0; i < kAppends; ++i) {
+      // Windows refuses a writer's open while the repair holds writers off: it tries again.
+      platform::File f;
+      while (!f.Open(Spool(), platform::OpenMode::kAppend)) platform::SleepMs(1);
+      EXPECT_TRUE(f.WriteAt(0, entries_[3].data(), entries_[3].size()));
+      f.Close();
+      platform::SleepMs(3);
+    }
+    done = true;
+  });
+  int swapped = 0;
+  while (!done) {
+    std::vector<std::string> lines;
+    std::string error;
+    const int status = Repair(false, &lines, &error);
+    if (status == kStatusWhole && lines.size() > 1) ++swapped;
+    EXPECT_TRUE(status == kStatusWhole || status == kStatusBusy ||
+                error.find("changed while it was repaired") != std::string::npos)
+        << status << " " << error;
+  }
+  board.join();
+  std::vector<std::string> lines;
+  std::string error;
+  EXPECT_EQ(Repair(false, &lines, &error), kStatusWhole) << error;
+  std::string expected = AllEntries();
+  for (int i = 0; i < kAppends; ++i) expected += entries_[3];
+  EXPECT_TRUE(ReadFileBytes(Spool()) == expected) << "repairs swapped in: " << swapped;
+  // Every swap kept the file it replaced.
+  for (const std::string& backup : Backups()) {
+    EXPECT_TRUE(ReadFileBytes(backup).starts_with(OldTear().substr(0, 600))) << backup;
+  }
+}
+
+}  // namespace
+}  // namespace tovak::dump

@@ -1,0 +1,56 @@
+// Putting a mended file in place of a board file in one step, keeping the original. The original
+// is first kept under a backup name beside it (a hard link: the very same bytes, which nothing
+// writes again), the mended file is written and flushed beside it under another name, and then
+// the two change places in one step of the file system, so that a kill or a power cut leaves the
+// original or the whole mended file at the path, never a mix and never nothing.
+#ifndef TOVAK_PLATFORM_FILE_SWAP_H_
+#define TOVAK_PLATFORM_FILE_SWAP_H_
+
+#include <string>
+
+#include "platform/file_system.h"
+#include "platform/status.h"
+
+namespace tovak::platform {
+
+// Keeps the file at `path` under the new name `backup` in the same folder: a hard link where the
+// file system makes one (`*linked` true), else a copy flushed to the disk. An existing `backup`
+// is never replaced. The folder entry is flushed before it answers.
+Status KeepBackup(const std::string& path, const std::string& backup, bool* linked);
+
+// Gives the file `made` the owner, group and permission bits of `original` (a no-op where the
+// swap itself carries them, as on Windows).
+Status TakeOwnerAndMode(const std::string& original, const std::string& made);
+
+enum class SwapOutcome {
+  kSwapped,      // `made` is at the path now, and the folder is flushed
+  kWriting,      // another program holds the original open for writing: nothing was swapped
+  kChanged,      // the original is no longer the file judged (another length, write time, file)
+  kGone,         // the original was removed or moved away: nothing was put there
+  kUnsupported,  // the file system cannot swap two files in one step: nothing was swapped
+  kFailed,       // the system refused; `status` says why
+};
+
+struct SwapResult {
+  SwapOutcome outcome = SwapOutcome::kFailed;
+  // For kFailed, why; for kSwapped, a clean-up that failed after the swap (the name beside that
+  // held the original, the folder's flush), which leaves the mended file in place.
+  Status status;
+  // kSwapped, but a program asked to write the original in the instant of the swap: what it
+  // wrote went to the original, whose bytes only the backup keeps now.
+  bool late_writer = false;
+};
+
+// Puts the flushed file `made` (beside `path`) at `path` in one step, provided the file at
+// `path` is still `judged`: the same file with the same length and write time. Writers are kept
+// out only for that comparison and the swap. On success the original's bytes remain only in the
+// backup KeepBackup made; otherwise `made` is left as it is for the caller to remove, and the
+// original is at the path as it was.
+SwapResult SwapIn(const std::string& path, const std::string& made, const FileStamp& judged);
+
+// Words for an operator: why a swap did not happen.
+const char* SwapWhyNot(SwapOutcome outcome);
+
+}  // namespace tovak::platform
+
+#endif  // TOVAK_PLATFORM_FILE_SWAP_H_
