@@ -76,7 +76,7 @@ class SpoolTailTest : public ::testing::Test {
     const spool::Plan plan = spool::JudgeSpool(files_.spool, board_.sys_paths, timing);
     between();
     const std::string body = "The new post.\r\n";
-    const TextPlacement placement = PlaceText(files_, static_cast<int32_t>(body.size()));
+    const TextPlacement placement = PlaceText(files_);
     MessageHeaderRecord header;
     const std::string bytes =
         MessageHeaderBytes(placement.position, static_cast<int32_t>(body.size()), 99, "New");
