@@ -197,6 +197,11 @@ class File {
   std::string path_;  // for the fault seam
 };
 
+// The file this process holds now (File::Hold), or nullptr. An open of its path by this process
+// too waits for the release on Linux, so a test tool that copies files by path while the post runs
+// reads a held one through this handle instead. A held file is not moved.
+const File* HeldFile();
+
 }  // namespace tovak::platform
 
 #endif  // TOVAK_PLATFORM_FILE_SYSTEM_H_

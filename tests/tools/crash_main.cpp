@@ -66,15 +66,21 @@ bool Append(const std::string& path, const std::string& bytes) {
   return file.Size(&end) && file.WriteAt(end, bytes.data(), bytes.size()) && file.Close();
 }
 
+// A file the post holds is read through the post's own handle: an open of its path would wait
+// for the hold's release, which comes only after this flush.
 void CopyContent(const std::string& from, const std::string& to) {
   tovak::platform::File in;
+  const tovak::platform::File* held = tovak::platform::HeldFile();
+  const bool own = held != nullptr && held->Stamp() && tovak::platform::StampOf(from) &&
+                   held->Stamp()->SameFile(*tovak::platform::StampOf(from));
   std::string bytes;
-  if (in.Open(from, tovak::platform::OpenMode::kRead)) {
+  if (own || in.Open(from, tovak::platform::OpenMode::kRead)) {
+    const tovak::platform::File& file = own ? *held : in;
     int64_t size = 0;
-    if (!in.Size(&size)) size = 0;
+    if (!file.Size(&size)) size = 0;
     bytes.resize(static_cast<size_t>(size));
     size_t got = 0;
-    in.ReadAt(0, bytes.data(), bytes.size(), &got);
+    file.ReadAt(0, bytes.data(), bytes.size(), &got);
     bytes.resize(got);
   }
   Append(to, bytes);

@@ -66,7 +66,11 @@ FileStamp StampFrom(const struct stat& st) {
   return stamp;
 }
 
+const File* held_file = nullptr;  // HeldFile
+
 }  // namespace
+
+const File* HeldFile() { return held_file; }
 
 std::optional<FileStamp> StampOf(const std::string& path) {
   if (FaultInjected(FileOp::kSizeByName, path)) return std::nullopt;
@@ -382,6 +386,7 @@ bool File::Hold() {
   signal(SIGIO, SIG_IGN);
   if (fcntl(static_cast<int>(handle_), F_SETLEASE, F_WRLCK) != 0) return false;
   guarded_ = true;
+  held_file = this;
   return true;
 #else
   return false;
@@ -390,6 +395,7 @@ bool File::Hold() {
 
 void File::ReleaseHold() {
 #ifdef F_SETLEASE
+  if (held_file == this) held_file = nullptr;
   if (IsOpen() && std::exchange(guarded_, false)) {
     fcntl(static_cast<int>(handle_), F_SETLEASE, F_UNLCK);
   }
@@ -445,6 +451,7 @@ Status File::Flush() {
 Status File::Close() {
   if (!IsOpen()) return Status(Cause::kOther, EBADF);
   const int fd = static_cast<int>(std::exchange(handle_, -1));
+  if (held_file == this) held_file = nullptr;
 #ifdef F_SETLEASE
   if (std::exchange(guarded_, false)) fcntl(fd, F_SETLEASE, F_UNLCK);
 #endif

@@ -44,7 +44,11 @@ std::optional<FileStamp> StampOfHandle(HANDLE h) {
   return stamp;
 }
 
+const File* held_file = nullptr;  // HeldFile
+
 }  // namespace
+
+const File* HeldFile() { return held_file; }
 
 std::optional<FileStamp> StampOf(const std::string& path) {
   if (FaultInjected(FileOp::kSizeByName, path)) return std::nullopt;
@@ -282,12 +286,16 @@ bool File::Hold() {
   if (guarded_) return true;
   // A share mode binds from the open on, so the handle is opened anew denying writers. Where
   // another handle may write, that open fails, and the file is opened again as it was.
-  if (Reopen(false)) return guarded_ = true;
+  if (Reopen(false)) {
+    held_file = this;
+    return guarded_ = true;
+  }
   Reopen(true);
   return false;
 }
 
 void File::ReleaseHold() {
+  if (held_file == this) held_file = nullptr;
   if (IsOpen() && std::exchange(guarded_, false)) Reopen(true);
 }
 
@@ -311,6 +319,7 @@ Status File::Close() {
   if (!IsOpen()) return NotOpen();
   const bool injected = FaultInjected(FileOp::kClose, path_);
   guarded_ = false;
+  if (held_file == this) held_file = nullptr;
   if (Status closed = Checked(CloseHandle(AsHandle(std::exchange(handle_, -1)))); !closed.ok()) {
     return closed;
   }
