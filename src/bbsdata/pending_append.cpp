@@ -58,8 +58,7 @@ Status PendingAppend::Append(const std::string& bytes, int64_t* at) {
   const char* step = "write";
   // Another writer may have added to the file between the measure and the write.
   if (s.ok() && write_end_ > kMaxFilePosition) {
-    bool taken = false;
-    TakeBack(&taken);
+    TakeBack();
     failure_ = "Overflow: " + path_ + " would pass 2 GiB";
     return too_long;
   }
@@ -70,8 +69,7 @@ Status PendingAppend::Append(const std::string& bytes, int64_t* at) {
   }
   if (s.ok()) return s;
   // The bytes of a failed write are the post's own from where they landed, however many did.
-  bool taken = false;
-  TakeBack(&taken);
+  TakeBack();
   return Failed(step, s);
 }
 
@@ -124,11 +122,10 @@ Status PendingAppend::WriteOver(int64_t at, const std::string& bytes, int64_t ke
   }
   if (!s.ok() && *written) {
     // Under the hold the file's end is the post's; without one it is looked at again.
-    bool taken = false;
     if (held) {
-      TakeBackHeld(&taken);
+      TakeBackHeld();
     } else {
-      TakeBack(&taken);
+      TakeBack();
     }
   } else if (!s.ok()) {
     overwritten_.clear();
@@ -138,43 +135,49 @@ Status PendingAppend::WriteOver(int64_t at, const std::string& bytes, int64_t ke
   return s.ok() ? s : Failed(step, s);
 }
 
-Status PendingAppend::TakeBack(bool* taken) {
-  *taken = written_at_ < 0;
-  if (*taken) return Status();  // nothing was written
-  if (!file_.Hold()) return Status();
-  const Status s = TakeBackHeld(taken);
+bool PendingAppend::TakeBack() {
+  if (written_at_ < 0) return true;  // nothing of the post's is there
+  if (!file_.Hold()) {
+    why_kept_ = "no other writer could be held off it";
+    return false;
+  }
+  const bool taken = TakeBackHeld();
   if (file_.IsOpen()) file_.ReleaseHold();
-  return s;
+  return taken;
 }
 
-Status PendingAppend::TakeBackHeld(bool* taken) {
-  *taken = false;
+bool PendingAppend::TakeBackHeld() {
+  const auto kept = [this](const std::string& why) {
+    why_kept_ = why;
+    return false;
+  };
   // The last look: the post's bytes are still the file's last ones (or a failed write left fewer).
   const auto now = file_.Stamp();
-  if (!now) return Failed("measure", Status(platform::Cause::kOther, 0));
+  if (!now) return kept("it cannot be measured");
   const int64_t size = now->size;
-  if (size > write_end_ || size < written_at_) {
-    *taken = size < written_at_ && overwritten_.empty();
-    return Status();
+  if (size > write_end_) return kept("another program has added to it since");
+  if (size < written_at_) {
+    // Cut by another since: nothing of the post's is left to take back.
+    written_at_ = write_end_ = -1;
+    return true;
   }
   if (file_.created() && written_at_ == 0) {
     std::string here(static_cast<size_t>(size), '\0');
     size_t got = 0;
     if (!file_.ReadAt(0, here.data(), here.size(), &got).ok() || got != here.size() ||
         written_.compare(0, here.size(), here) != 0) {
-      return Status();
+      return kept("another program has written to it since");
     }
     // Removed while still held: no writer gets in between the look and the removal.
     Status s = platform::RemoveFile(path_);
     file_.Close();
     if (s.ok()) s = platform::SyncFolderOf(path_);
-    if (!s.ok()) return Failed("remove", s);
-    *taken = true;
+    if (!s.ok()) return kept(s.ToString());
     written_at_ = write_end_ = -1;
-    return s;
+    return true;
   }
   // Cut to where the post's bytes start first, so a run stopped in between leaves whole records.
-  if (const Status s = file_.Truncate(written_at_); !s.ok()) return Failed("cut", s);
+  if (const Status s = file_.Truncate(written_at_); !s.ok()) return kept(s.ToString());
   if (!overwritten_.empty()) {
     // Once cut, the post's bytes are gone whatever happens to the torn bytes they covered: a full
     // disk may keep those out, and the file then ends where the post's bytes started.
@@ -184,10 +187,9 @@ Status PendingAppend::TakeBackHeld(bool* taken) {
                       "wrote over cannot be written back to " + path_ + ": " + put.ToString();
     }
   }
-  if (const Status s = file_.Flush(); !s.ok()) return Failed("flush", s);
-  *taken = true;
   written_at_ = write_end_ = -1;
-  return Status();
+  if (const Status s = file_.Flush(); !s.ok()) return kept(s.ToString());
+  return true;
 }
 
 }  // namespace tovak

@@ -46,9 +46,10 @@ class PendingAppend {
 
   // Puts the file back as it was before this post, under a hold: removed when the post created it
   // and it holds only the post's bytes, else cut back with any bytes the post wrote over put back.
-  // Nothing is done, and `*taken` is false, where no hold can be had or another writer has added
-  // to the file since.
-  platform::Status TakeBack(bool* taken);
+  // True once nothing of the post's is left; false, with the bytes left and why_kept() saying
+  // why, where no hold can be had, another writer has added to the file since, or a step failed.
+  bool TakeBack();
+  const std::string& why_kept() const { return why_kept_; }
 
   // Whether the last take-back removed the post's bytes without putting back every byte they
   // covered (a full disk), and that, as "; " and a clause; empty otherwise.
@@ -61,13 +62,17 @@ class PendingAppend {
   // The open file's stamp now, into `*stamp`; a failure names the measure.
   platform::Status Measure(std::optional<platform::FileStamp>* stamp);
 
+  // Whether bytes the post wrote are still in the file after a failure: a take-back could not
+  // be made.
+  bool HoldsOwnBytes() const { return written_at_ >= 0; }
+
   const std::string& path() const { return path_; }
   platform::File& file() { return file_; }
 
  private:
   // Records what failed, in the one place that words it, and answers `status`.
   platform::Status Failed(const char* step, const platform::Status& status);
-  platform::Status TakeBackHeld(bool* taken);
+  bool TakeBackHeld();
 
   std::string path_;
   platform::File file_;      // closed by its destructor: once flushed, a close can lose nothing
@@ -76,6 +81,7 @@ class PendingAppend {
   std::string overwritten_;  // the bytes of the file the post wrote over, from written_at_
   std::string written_;      // what was written into a file this post created
   std::string failure_;
+  std::string why_kept_;
   std::string not_put_back_;
 };
 

@@ -109,18 +109,20 @@ bool NameIsText(std::string_view bytes, size_t at) {
                      [](char c) { return static_cast<uint8_t>(c) >= 0x20; });
 }
 
-// Whether an entry that starts at `at`, before a tail from `w`, and ends inside the tail is
-// surely one: a walk that lost step inside it (an old tear before it claimed more text than it
-// has) took its last bytes for the tail. The evidence holds for every entry, the board's too,
-// whatever its DatabaseName and whatever the fields this program leaves NUL hold: its TextOffset
-// and TextLength lie before the tail, in bytes the walk passed as the last entry's text. There a
-// length of at most kMaxEntryText has NUL high bytes, which no text holds, so the last bytes of a
-// text never make such an "entry" with the torn header's first bytes. Where those fields lie
-// inside the tail they are the torn bytes' own, and a name of the board's databases is the only
-// evidence (JudgeStructure); a torn header stored in its base is surely a header, so the walk is
-// in step there and nothing runs across it.
-bool FieldsBefore(int64_t at, int64_t w, bool header_stored) {
-  return !header_stored && at + static_cast<int64_t>(kLengthAt) + 4 <= w;
+// Whether an entry that starts at `at`, before the tail, and ends inside it is surely one: a walk
+// that lost step inside it (an old tear before it claimed more text than it has) took its last
+// bytes for the tail. The evidence holds for every entry, the board's too, whatever its
+// DatabaseName and whatever the fields this program leaves NUL hold: its TextOffset and
+// TextLength lie in bytes the walk passed as the last whole entry's text. There a length of at
+// most kMaxEntryText has a NUL high byte, which no text holds, so the last bytes of a text never
+// make such an "entry" with the torn header's first bytes. Where those fields lie inside the
+// tail they are the torn bytes' own, and a name of the board's databases is the only evidence
+// (JudgeStructure); a torn header stored in its base is surely a header, so the walk is in step
+// there and nothing runs across it.
+bool FieldsInLastText(int64_t at, const Walk& walk, bool header_stored) {
+  return !header_stored && walk.last_start >= 0 &&
+         at + static_cast<int64_t>(kOffsetAt) >= walk.last_start + kHeaderSize &&
+         at + static_cast<int64_t>(kLengthAt) + 4 <= walk.whole_end;
 }
 
 const char kCheck[] = ": check the spool with tovak-dump --check";
@@ -216,6 +218,7 @@ Walk WalkSpool(int64_t size, const ReadAt& read, int64_t from) {
       break;
     }
     ++walk.entries;
+    walk.last_start = at;
     at = end;
   }
   walk.whole_end = at;
@@ -310,7 +313,7 @@ Structure JudgeStructure(const Walk& walk, std::string_view window, int64_t wind
     if (at > w && at < named_to && !NameIsText(window, static_cast<size_t>(i))) continue;
     if (at > w) inside = at;
     if (at < w && end + window_at > w &&
-        (FieldsBefore(at, w, header_stored) ||
+        (FieldsInLastText(at, walk, header_stored) ||
          (NameIsText(window, static_cast<size_t>(i)) &&
           names_database(window.substr(static_cast<size_t>(i) + kNameAt, 8))))) {
       across = at;
@@ -570,18 +573,19 @@ std::string JudgeGrowth(const Plan& plan, const platform::File& file, int64_t si
                         bool* writer_at_work) {
   *writer_at_work = false;
   const bool replace = plan.action != Action::kAppend;
+  const std::string appended =
+      NothingCut(plan.tail, "another program appended to the spool since the post looked at it");
   if (plan.walk.tail != Tail::kNone &&
       WalkSpool(size, ReaderOf(file), plan.walk.whole_end).tail == Tail::kNone) {
     // The torn entry was another writer's at work, finished since.
-    return plan.tail + "; another program has finished it since, so nothing was cut";
+    return replace ? appended
+                   : plan.tail + "; another program has finished it since, so nothing was cut";
   }
   // Whole entries appended after the end as judged (after an old tear, too) are no writer at
   // work: the tail as judged stands, and is logged as it was judged.
   if (WalkSpool(size, ReaderOf(file), plan.walk.size).tail == Tail::kNone) {
     if (plan.tail.empty()) return "";
-    return replace ? NothingCut(plan.tail,
-                                "another program appended to the spool since the post looked at it")
-                   : plan.finding;
+    return replace ? appended : plan.finding;
   }
   *writer_at_work = true;
   return plan.path +

@@ -24,14 +24,13 @@
 //      lost step inside an entry and took its last bytes for a tail, whatever follows that entry,
 //      whatever its DatabaseName). Such an entry is told from the "entry" that the last bytes of
 //      any text make with the torn header's first bytes by where its TextOffset and TextLength
-//      lie (spool.cpp, FieldsBefore), or, where they lie in the tail, by a DatabaseName that names
-//      a database of the board. Every
-//      such entry starts within the 582 + kMaxEntryText bytes before the tail or inside it, so
-//      one backward pass over them tests every start. Where the torn header is byte for byte one
-//      stored in its base, it is surely a header, and no entry starts inside its 582 bytes;
-//      inside any other whole torn header only an entry whose DatabaseName is text counts: its
-//      own text position and length, read a few bytes on, make the header of a short text with
-//      binary bytes in that name;
+//      lie (spool.cpp, FieldsInLastText), or, where they lie in the tail, by a DatabaseName that
+//      names a database of the board. Every such entry starts within the 582 + kMaxEntryText bytes
+//      before the tail or inside it, so one backward pass over them tests every start. Where the
+//      torn header is byte for byte one stored in its base, it is surely a header, and no entry
+//      starts inside its 582 bytes; inside any other whole torn header only an entry whose
+//      DatabaseName is text counts: its own text position and length, read a few bytes on, make the
+//      header of a short text with binary bytes in that name;
 //    - no writer is at work: the system says that no other process holds the file open for
 //      writing (and keeps new writers out while the post looks), or, where it cannot tell, the
 //      file stays the same file with the same length and write time across one wait of 5 seconds
@@ -101,9 +100,10 @@ enum class Tail {
 };
 
 struct Walk {
-  int64_t entries = 0;    // whole entries walked
-  int64_t whole_end = 0;  // where the last whole entry ends: 0-based, the start of the tail
-  int64_t size = 0;       // the file's length as walked
+  int64_t entries = 0;      // whole entries walked
+  int64_t whole_end = 0;    // where the last whole entry ends: 0-based, the start of the tail
+  int64_t last_start = -1;  // where the last whole entry starts; -1 for none
+  int64_t size = 0;         // the file's length as walked
   Tail tail = Tail::kNone;
   // For a torn tail whose header is whole: that header.
   bool header_whole = false;

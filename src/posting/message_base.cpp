@@ -8,7 +8,6 @@
 #include "bbsdata/coding.h"
 #include "bbsdata/pending_append.h"
 #include "common/error_log.h"
-#include "common/path_checks.h"
 #include "common/program_version.h"
 #include "platform/file_system.h"
 #include "posting/posting_failure.h"
@@ -19,10 +18,17 @@ namespace {
 constexpr int64_t kMaxPosition = std::numeric_limits<int32_t>::max();
 constexpr int64_t kHeaderSize = MessageHeaderRecord::kSize;
 
+// The length of <db>.BIN, 0 for a new base. Measured on an open handle, so that a failed query is
+// told from a missing file.
 int64_t MeasuredLength(const std::string& path) {
-  const int32_t length = FileLength(path);
-  if (length == kFileTooLarge) throw PostingFailure("File too large: " + path);
-  return length;
+  platform::File file;
+  platform::Status s = file.Open(path, platform::OpenMode::kRead);
+  if (s.cause() == platform::Cause::kFileNotFound) return 0;
+  int64_t size = 0;
+  if (s.ok()) s = file.SizeAtOpen(&size);
+  if (!s.ok()) throw PostingFailure(CannotLine("measure", path, s));
+  if (size > kMaxPosition) throw PostingFailure("File too large: " + path);
+  return size;
 }
 
 // What the last whole header of <db>.DAT says about where its text lies.
@@ -39,11 +45,6 @@ struct DatEnd {
   std::optional<platform::FileStamp> stamp;
 };
 
-// `what` and the cause the system gave, for a failure line.
-std::string Because(const std::string& what, const platform::Status& status) {
-  return status.ok() ? what : what + ": " + status.ToString();
-}
-
 bool AllNul(const uint8_t* bytes, size_t n) {
   return std::all_of(bytes, bytes + n, [](uint8_t b) { return b == 0; });
 }
@@ -56,7 +57,7 @@ DatEnd ReadDatEnd(const std::string& dat) {
   if (!file.Open(dat, platform::OpenMode::kRead)) return end;
   int64_t size = 0;
   if (const platform::Status s = file.SizeAtOpen(&size); !s.ok()) {
-    throw PostingFailure(Because("Cannot measure " + dat, s));
+    throw PostingFailure(CannotLine("measure", dat, s));
   }
   end.length = size;
   end.stamp = file.StampAtOpen();
@@ -84,17 +85,10 @@ void Note(const std::string& line) {
 // Takes back the text of a message whose header is gone. When that cannot be done the bytes stay at
 // the end of <db>.BIN, where no header points; the log says so.
 void TakeBackText(PendingAppend* text) {
-  bool taken = false;
-  if (const platform::Status s = text->TakeBack(&taken); !s.ok() || !taken) {
-    Note("Cannot take the text back from " + text->path() +
-         (s.ok() ? ": another program has it open" : ": " + s.ToString()) +
+  if (!text->TakeBack()) {
+    Note("Cannot take the text back from " + text->path() + ": " + text->why_kept() +
          "; its bytes stay there as unreferenced text");
   }
-}
-
-// Opens `path` for the post's append, or throws its failure line.
-void OpenOrFail(PendingAppend* file, const std::string& path) {
-  if (!file->Open(path).ok()) throw PostingFailure(file->failure());
 }
 
 }  // namespace
@@ -143,9 +137,10 @@ void AppendMessage(const MessagePaths& files, const TextPlacement& placement,
   if (!placement.note.empty()) Note(placement.note);
   // The text first, on the disk before any header points at it, where <db>.BIN ends at the write.
   PendingAppend text;
-  OpenOrFail(&text, files.bin);
+  if (!text.Open(files.bin).ok()) throw PostingFailure(text.failure());
   int64_t landed = 0;
   if (!text.Append(std::string(static_cast<size_t>(placement.gap), '\0') + body, &landed).ok()) {
+    if (text.HoldsOwnBytes()) TakeBackText(&text);
     throw PostingFailure(text.failure());
   }
   // A <db>.BIN cut since it was measured would put the text inside what the last header claims.
@@ -162,10 +157,11 @@ void AppendMessage(const MessagePaths& files, const TextPlacement& placement,
   header.SetInt32(message_header::kTextOffset, static_cast<int32_t>(text_at + 1));
 
   PendingAppend dat;
-  OpenOrFail(&dat, files.dat);
-  platform::Status wrote;
+  platform::Status wrote = dat.Open(files.dat);
   bool whole_record = true;  // the header landed on a record boundary
-  if (placement.header_at == placement.dat_length) {
+  if (!wrote.ok()) {
+    // Nothing written to <db>.DAT: only the text goes back.
+  } else if (placement.header_at == placement.dat_length) {
     int64_t at = 0;
     wrote = dat.Append(Bytes(header), &at);
     whole_record = !wrote.ok() || at % kHeaderSize == 0;
@@ -182,13 +178,14 @@ void AppendMessage(const MessagePaths& files, const TextPlacement& placement,
     if (wrote.ok()) Note(placement.dat_note);
   }
   if (!wrote.ok() || !whole_record) {
-    bool taken = wrote.ok();
-    if (!whole_record) dat.TakeBack(&taken);
-    // A header that could not be taken back may point at the text: the text stays with it.
+    // A failed write has taken back what it could already.
+    const bool taken = whole_record ? !dat.HoldsOwnBytes() : dat.TakeBack();
     const std::string what =
         wrote.ok() ? files.dat + " does not end on a whole record" : dat.failure();
+    // A header that could not be taken back may point at the text: the text stays with it.
     if (!taken) {
-      throw PostingFailure(what + "; the message stays in " + files.dat,
+      throw PostingFailure(what + "; it cannot be taken back: " + dat.why_kept() +
+                               "; the message stays in " + files.dat,
                            OutcomeKind::kPostedWithError);
     }
     TakeBackText(&text);
@@ -196,23 +193,22 @@ void AppendMessage(const MessagePaths& files, const TextPlacement& placement,
   }
 
   PendingAppend queue;
-  OpenOrFail(&queue, files.spool);
-  const spool::EntryWrite entry =
-      spool::WriteEntry(spool_plan, &queue, Bytes(header) + body, timing);
+  spool::EntryWrite entry;
+  entry.status = queue.Open(files.spool);
+  if (entry.status.ok())
+    entry = spool::WriteEntry(spool_plan, &queue, Bytes(header) + body, timing);
   if (!entry.note.empty()) Note(entry.note);
   if (entry.status.ok()) return;
   // Header before text: a header never points at text that is gone. A spool entry that stays
   // keeps its header too, so the network never carries a message the base lacks.
-  bool taken = false;
-  const platform::Status queue_back = queue.TakeBack(&taken);
-  if (!queue_back.ok() || !taken) {
-    throw PostingFailure(queue.failure() + "; the message stays in " + files.dat,
+  if (queue.HoldsOwnBytes() && !queue.TakeBack()) {
+    throw PostingFailure(queue.failure() + "; it cannot be taken back: " + queue.why_kept() +
+                             "; the message stays in " + files.dat,
                          OutcomeKind::kPostedWithError);
   }
-  if (const platform::Status s = dat.TakeBack(&taken); !s.ok() || !taken) {
-    throw PostingFailure(queue.failure() + "; " + files.dat + " cannot be taken back" +
-                             (s.ok() ? ": another program has it open" : ": " + s.ToString()) +
-                             "; the message stays in " + files.dat,
+  if (!dat.TakeBack()) {
+    throw PostingFailure(queue.failure() + "; " + files.dat + " cannot be taken back: " +
+                             dat.why_kept() + "; the message stays in " + files.dat,
                          OutcomeKind::kPostedWithError);
   }
   TakeBackText(&text);

@@ -5,8 +5,9 @@
 //   TOVAK_FAIL_FLUSH=NAME    every flush of a file whose path ends in NAME fails, so a post's
 //                            take-back can be killed too
 //   TOVAK_CRASH_JOURNAL=DIR  each change passed is a line "k op NAME" of DIR\journal.txt (NAME the
-//                            file's name, op one of write, cut, flush, folder, copy, remove); before
-//                            each flush the file's content is copied to DIR\k, what a power cut keeps
+//                            file's name, op one of write, cut, flush, folder, copy, remove);
+//                            before each flush the file's content is copied to DIR\k, what a power
+//                            cut keeps
 //   TOVAK_PAUSE_LOG=GATE     before its first write to KQZERROR.LOG the run creates the file GATE
 //                            and waits until it is removed, so another run can log meanwhile
 // and the run lock's trace and pause of tests/tools/lock_pause.h.
