@@ -482,6 +482,50 @@ TEST_F(SpoolTailTest, AWriterBesideThePostLosesNothing) {
   }
 }
 
+// Where no writer can be held off a file (the system refuses the hold), nothing of it is cut or
+// written over: a proposed cut or restore becomes an append, and a take-back leaves the post's
+// bytes, its header then named as staying.
+TEST_F(SpoolTailTest, WithoutAHoldNothingIsCutOrWrittenOver) {
+  using platform::FileOp;
+  const struct {
+    const char* name;
+    std::string tail;
+    bool spool_fails;
+  } cases[] = {
+      {"a cut", TornForeign(185, 200, 50), false},
+      {"a restore", Base(1).substr(0, offsets::kHeaderSize + 5), false},
+      {"a take-back", "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Lay(Base(0) + c.tail);
+    bool failed = false;
+    const platform::ScopedFaultHook hook([&](FileOp op, const std::string& path) {
+      if (op == FileOp::kHold) return true;
+      return c.spool_fails && op == FileOp::kFlush && path == files_.spool &&
+             !std::exchange(failed, true);
+    });
+    std::string mine;
+    try {
+      mine = Post(kShortWait);
+      EXPECT_FALSE(c.spool_fails);
+      EXPECT_EQ(ReadFileBytes(SpoolPath()), Base(0) + c.tail + mine);
+      EXPECT_NE(Log().find("no writer could be held off it, so nothing was cut"), std::string::npos)
+          << Log();
+    } catch (const PostingFailure& f) {
+      EXPECT_TRUE(c.spool_fails) << f.what();
+      EXPECT_EQ(f.kind(), OutcomeKind::kPostedWithError);
+      EXPECT_NE(std::string(f.what()).find("no other writer could be held off it"),
+                std::string::npos)
+          << f.what();
+      const std::string dat = ReadFileBytes(DatPath());
+      ASSERT_EQ(dat.size(), base_.dat.size() + offsets::kHeaderSize);
+      EXPECT_EQ(ReadFileBytes(SpoolPath()), Base(0) + dat.substr(base_.dat.size()) +
+                                                ReadFileBytes(BinPath()).substr(base_.bin.size()));
+    }
+  }
+}
+
 // A post whose spool flush fails takes its message back, but only its own bytes: what another
 // writer appended after them stays, and with it whatever of the post it would have to cut.
 TEST_F(SpoolTailTest, ATakeBackTouchesOnlyThePostsOwnBytes) {
