@@ -424,6 +424,9 @@ TEST_F(SpoolTailTest, AWriterBesideThePostLosesNothing) {
               }
               EXPECT_TRUE(out.WriteAt(0, step.piece.data(), step.piece.size()));
             });
+            // Time for a writer the post does not hold off to land before the post's next step;
+            // one held off waits in its open, and the post goes on.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
           }
           // The post fails at its last flush, after every file has its bytes.
           return fails && op == FileOp::kFlush && path == files_.spool && started;
