@@ -255,16 +255,16 @@ Status File::Append(const void* buffer, size_t n, int64_t* at, size_t* wrote) {
   end.Offset = end.OffsetHigh = 0xFFFFFFFFu;
   const DWORD want = static_cast<DWORD>(injected ? n / 2 : n);
   DWORD written = 0;
-  const BOOL wrote = WriteFile(AsHandle(handle_), buffer, want, &written, &end);
+  const BOOL done = WriteFile(AsHandle(handle_), buffer, want, &written, &end);
   const DWORD error = GetLastError();
   *wrote = written;
   LARGE_INTEGER zero = {};
   LARGE_INTEGER after = {};
-  if ((wrote || written > 0) && SetFilePointerEx(AsHandle(handle_), zero, &after, FILE_CURRENT)) {
+  if ((done || written > 0) && SetFilePointerEx(AsHandle(handle_), zero, &after, FILE_CURRENT)) {
     *at = static_cast<int64_t>(after.QuadPart) - written;
   }
   if (injected) return InjectedFailure(FileOp::kWrite);
-  if (!wrote) return SystemErrorStatus(error);
+  if (!done) return SystemErrorStatus(error);
   if (*at < 0) return LastErrorStatus();
   return written == n ? Status() : SystemErrorStatus(ERROR_DISK_FULL);
 }
