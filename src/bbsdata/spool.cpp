@@ -82,6 +82,11 @@ std::optional<std::string> ReadExactly(const platform::File& file, int64_t at, i
   return bytes;
 }
 
+int16_t Int16In(std::string_view bytes, size_t at) {
+  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) |
+                                                    (static_cast<uint8_t>(bytes[at + 1]) << 8)));
+}
+
 int32_t Int32In(std::string_view bytes, size_t at) {
   uint32_t v = 0;
   for (int i = 3; i >= 0; --i)
@@ -89,6 +94,7 @@ int32_t Int32In(std::string_view bytes, size_t at) {
   return static_cast<int32_t>(v);
 }
 
+constexpr size_t kMarkerAt = 248;  // an int16, 1 in every header
 constexpr size_t kNameAt = 470;    // DatabaseName, 8 bytes
 constexpr size_t kOffsetAt = 478;  // TextOffset
 constexpr size_t kLengthAt = 482;  // TextLength
@@ -305,6 +311,7 @@ Structure JudgeStructure(const Walk& walk, std::string_view window, int64_t wind
   int64_t first = -1;   // the earliest start of a chain that reaches the end
   int64_t inside = -1;  // the earliest whole entry inside the tail
   int64_t across = -1;  // the earliest board entry that starts before the tail and ends in it
+  int64_t named = -1;   // the one of them that most looks like a header
   for (int64_t i = n - kHeaderSize; i >= 0; --i) {
     const int64_t at = i + window_at;
     if (at >= w && at < skip_to) continue;
@@ -317,6 +324,9 @@ Structure JudgeStructure(const Walk& walk, std::string_view window, int64_t wind
          (NameIsText(window, static_cast<size_t>(i)) &&
           names_database(window.substr(static_cast<size_t>(i) + kNameAt, 8))))) {
       across = at;
+      // The one to name: a header's marker field is 1 in every entry, and rarely so in bytes that
+      // only look like a header.
+      if (Int16In(window, static_cast<size_t>(i) + kMarkerAt) == 1 || named < 0) named = at;
     }
     if (reaches[static_cast<size_t>(end)]) {
       reaches[static_cast<size_t>(i)] = true;
@@ -327,20 +337,20 @@ Structure JudgeStructure(const Walk& walk, std::string_view window, int64_t wind
     return {false,
             "a whole entry lies inside it from byte " + std::to_string(inside + 1) +
                 " (an old tear with entries after it)",
-            across};
+            named};
   }
   if (first >= 0) {
     return {false,
             "whole entries from byte " + std::to_string(first + 1) +
                 " reach the end of the file across it (the walk may have lost step)",
-            across};
+            named};
   }
   if (across >= 0) {
     // Bytes after it (a stray NUL byte, another tear) keep its chain from the end.
     return {false,
             "a whole entry from byte " + std::to_string(across + 1) +
                 " runs into it (the walk may have lost step)",
-            across};
+            named};
   }
   return {true, ""};
 }

@@ -151,7 +151,8 @@ std::optional<OldTear> FindOldTear(const platform::File& file, int64_t window);
 struct Structure {
   bool torn_append = false;
   std::string why_not;
-  int64_t runs_into = -1;  // where the earliest entry that runs into the tail from before starts
+  int64_t runs_into = -1;  // where an entry that runs into the tail from before starts: the
+                           // earliest whose marker field is 1 as in every header, else the last
 };
 using NamesDatabase = std::function<bool(std::string_view name)>;
 Structure JudgeStructure(const Walk& walk, std::string_view window, int64_t window_at,
