@@ -82,6 +82,11 @@ std::optional<std::string> ReadExactly(const platform::File& file, int64_t at, i
   return bytes;
 }
 
+int16_t Int16In(std::string_view bytes, size_t at) {
+  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) |
+                                                    (static_cast<uint8_t>(bytes[at + 1]) << 8)));
+}
+
 int32_t Int32In(std::string_view bytes, size_t at) {
   uint32_t v = 0;
   for (int i = 3; i >= 0; --i)
@@ -89,6 +94,7 @@ int32_t Int32In(std::string_view bytes, size_t at) {
   return static_cast<int32_t>(v);
 }
 
+constexpr size_t kMarkerAt = 248;  // an int16, 1 in every header
 constexpr size_t kNameAt = 470;    // DatabaseName, 8 bytes
 constexpr size_t kOffsetAt = 478;  // TextOffset
 constexpr size_t kLengthAt = 482;  // TextLength
@@ -107,6 +113,22 @@ bool NameIsText(std::string_view bytes, size_t at) {
   const std::string_view name = bytes.substr(at + kNameAt, 8);
   return std::all_of(name.begin(), name.end(),
                      [](char c) { return static_cast<uint8_t>(c) >= 0x20; });
+}
+
+// Whether an entry that starts at `at`, before the tail, and ends inside it is surely one: a walk
+// that lost step inside it (an old tear before it claimed more text than it has) took its last
+// bytes for the tail. The evidence holds for every entry, the board's too, whatever its
+// DatabaseName and whatever the fields this program leaves NUL hold: its TextOffset and
+// TextLength lie in bytes the walk passed as the last whole entry's text. There a length of at
+// most kMaxEntryText has a NUL high byte, which no text holds, so the last bytes of a text never
+// make such an "entry" with the torn header's first bytes. Where those fields lie inside the
+// tail they are the torn bytes' own, and a name of the board's databases is the only evidence
+// (JudgeStructure); a torn header stored in its base is surely a header, so the walk is in step
+// there and nothing runs across it.
+bool FieldsInLastText(int64_t at, const Walk& walk, bool header_stored) {
+  return !header_stored && walk.last_start >= 0 &&
+         at + static_cast<int64_t>(kOffsetAt) >= walk.last_start + kHeaderSize &&
+         at + static_cast<int64_t>(kLengthAt) + 4 <= walk.whole_end;
 }
 
 const char kCheck[] = ": check the spool with tovak-dump --check";
@@ -202,6 +224,7 @@ Walk WalkSpool(int64_t size, const ReadAt& read, int64_t from) {
       break;
     }
     ++walk.entries;
+    walk.last_start = at;
     at = end;
   }
   walk.whole_end = at;
@@ -288,6 +311,7 @@ Structure JudgeStructure(const Walk& walk, std::string_view window, int64_t wind
   int64_t first = -1;   // the earliest start of a chain that reaches the end
   int64_t inside = -1;  // the earliest whole entry inside the tail
   int64_t across = -1;  // the earliest board entry that starts before the tail and ends in it
+  int64_t named = -1;   // the one of them that most looks like a header
   for (int64_t i = n - kHeaderSize; i >= 0; --i) {
     const int64_t at = i + window_at;
     if (at >= w && at < skip_to) continue;
@@ -295,9 +319,14 @@ Structure JudgeStructure(const Walk& walk, std::string_view window, int64_t wind
     if (end < 0 || end > n) continue;
     if (at > w && at < named_to && !NameIsText(window, static_cast<size_t>(i))) continue;
     if (at > w) inside = at;
-    if (at < w && end + window_at > w && NameIsText(window, static_cast<size_t>(i)) &&
-        names_database(window.substr(static_cast<size_t>(i) + kNameAt, 8))) {
+    if (at < w && end + window_at > w &&
+        (FieldsInLastText(at, walk, header_stored) ||
+         (NameIsText(window, static_cast<size_t>(i)) &&
+          names_database(window.substr(static_cast<size_t>(i) + kNameAt, 8))))) {
       across = at;
+      // The one to name: a header's marker field is 1 in every entry, and rarely so in bytes that
+      // only look like a header.
+      if (Int16In(window, static_cast<size_t>(i) + kMarkerAt) == 1 || named < 0) named = at;
     }
     if (reaches[static_cast<size_t>(end)]) {
       reaches[static_cast<size_t>(i)] = true;
@@ -305,19 +334,43 @@ Structure JudgeStructure(const Walk& walk, std::string_view window, int64_t wind
     }
   }
   if (inside >= 0) {
-    return {false, "a whole entry lies inside it from byte " + std::to_string(inside + 1) +
-                       " (an old tear with entries after it)"};
+    return {false,
+            "a whole entry lies inside it from byte " + std::to_string(inside + 1) +
+                " (an old tear with entries after it)",
+            named};
   }
   if (first >= 0) {
-    return {false, "whole entries from byte " + std::to_string(first + 1) +
-                       " reach the end of the file across it (the walk may have lost step)"};
+    return {false,
+            "whole entries from byte " + std::to_string(first + 1) +
+                " reach the end of the file across it (the walk may have lost step)",
+            named};
   }
   if (across >= 0) {
     // Bytes after it (a stray NUL byte, another tear) keep its chain from the end.
-    return {false, "a whole entry from byte " + std::to_string(across + 1) +
-                       " runs into it (the walk may have lost step)"};
+    return {false,
+            "a whole entry from byte " + std::to_string(across + 1) +
+                " runs into it (the walk may have lost step)",
+            named};
   }
   return {true, ""};
+}
+
+std::optional<std::pair<int64_t, MessageHeaderRecord>> EntryIntoTail(const platform::File& file) {
+  const auto size = file.Size();
+  if (!size) return std::nullopt;
+  const Walk walk = WalkSpool(*size, ReaderOf(file));
+  if (walk.tail != Tail::kTorn || walk.size - walk.whole_end > kHeaderSize + kMaxEntryText) {
+    return std::nullopt;
+  }
+  const int64_t window_at = TailWindowStart(walk.whole_end);
+  const auto window = ReadExactly(file, window_at, walk.size - window_at);
+  if (!window) return std::nullopt;
+  const Structure structure =
+      JudgeStructure(walk, *window, window_at, false, [](std::string_view) { return false; });
+  if (structure.runs_into < 0) return std::nullopt;
+  MessageHeaderRecord header;
+  std::memcpy(header.bytes.data(), window->data() + (structure.runs_into - window_at), kHeaderSize);
+  return std::pair{structure.runs_into, header};
 }
 
 std::string NameMessage(const MessageHeaderRecord& header) {
@@ -357,24 +410,39 @@ BaseCopy EntryFromBase(const SysPathsRecord& paths, const MessageHeaderRecord& h
   platform::File dat;
   const auto dat_size = dat.Open(files.dat, platform::OpenMode::kRead) ? dat.Size() : std::nullopt;
   if (!dat_size) return {"", files.dat + " cannot be read"};
-  // From the end backwards: the torn entry is most likely one of the last messages.
+  // Every record is read: the message's own header must be there, and no other header may claim a
+  // byte of its text (a power cut that lost the text, and the board's imports since landing
+  // there, leave the header pointing at other messages' texts).
+  const int64_t offset = int64_t{header.Int32(mh::kTextOffset)} - 1;
+  const int64_t length = header.Int32(mh::kTextLength);
   constexpr int64_t kRecords = 64;
-  std::string block;
   bool found = false;
-  for (int64_t end = *dat_size / kHeaderSize * kHeaderSize; end > 0 && !found;) {
+  bool claimed = false;  // another header claims a byte of the text
+  for (int64_t end = *dat_size / kHeaderSize * kHeaderSize; end > 0;) {
     const int64_t start = std::max<int64_t>(0, end - kRecords * kHeaderSize);
     const auto bytes = ReadExactly(dat, start, end - start);
     if (!bytes) return {"", files.dat + " cannot be read"};
-    for (int64_t at = end - start - kHeaderSize; at >= 0 && !found; at -= kHeaderSize) {
-      found = std::memcmp(bytes->data() + at, header.bytes.data(), kHeaderSize) == 0;
+    for (int64_t at = end - start - kHeaderSize; at >= 0; at -= kHeaderSize) {
+      const std::string_view record(bytes->data() + at, kHeaderSize);
+      if (!found && record == std::string_view(reinterpret_cast<const char*>(header.bytes.data()),
+                                               kHeaderSize)) {
+        found = true;
+        continue;
+      }
+      const int64_t other_at = int64_t{Int32In(record, kOffsetAt)} - 1;
+      const int64_t other_length = Int32In(record, kLengthAt);
+      claimed = claimed || (other_at >= 0 && other_length > 0 && other_at < offset + length &&
+                            offset < other_at + other_length);
     }
     end = start;
   }
   if (!found) return {"", files.dat + " holds no header equal to it"};
   BaseCopy copy;
   copy.header_stored = true;
-  const int64_t offset = int64_t{header.Int32(mh::kTextOffset)} - 1;
-  const int64_t length = header.Int32(mh::kTextLength);
+  if (claimed) {
+    copy.why_not = "another header of " + files.dat + " claims bytes of its text";
+    return copy;
+  }
   platform::File bin;
   const auto bin_size = bin.Open(files.bin, platform::OpenMode::kRead) ? bin.Size() : std::nullopt;
   const auto text =
@@ -507,71 +575,86 @@ Plan JudgeSpool(const std::string& path, const SysPathsRecord& paths, const Timi
   return plan;
 }
 
-EntryWrite PlaceEntry(const Plan& plan, const std::function<const platform::File&()>& open,
+namespace {
+
+// What the log says of a spool that has grown since it was judged, and whether a writer is in the
+// middle of an entry there (the file walked on from what it gained ends torn).
+std::string JudgeGrowth(const Plan& plan, const platform::File& file, int64_t size,
+                        bool* writer_at_work) {
+  *writer_at_work = false;
+  const bool replace = plan.action != Action::kAppend;
+  const std::string appended =
+      NothingCut(plan.tail, "another program appended to the spool since the post looked at it");
+  if (plan.walk.tail != Tail::kNone &&
+      WalkSpool(size, ReaderOf(file), plan.walk.whole_end).tail == Tail::kNone) {
+    // The torn entry was another writer's at work, finished since.
+    return replace ? appended
+                   : plan.tail + "; another program has finished it since, so nothing was cut";
+  }
+  // Whole entries appended after the end as judged (after an old tear, too) are no writer at
+  // work: the tail as judged stands, and is logged as it was judged.
+  if (WalkSpool(size, ReaderOf(file), plan.walk.size).tail == Tail::kNone) {
+    if (plan.tail.empty()) return "";
+    return replace ? appended : plan.finding;
+  }
+  *writer_at_work = true;
+  return plan.path +
+         " grew since the post looked at it and ended torn; after a wait the new entry goes at "
+         "the end" +
+         std::string(kCheck);
+}
+
+}  // namespace
+
+EntryWrite WriteEntry(const Plan& plan, PendingAppend* out, const std::string& entry,
                       const Timing& timing) {
   EntryWrite write;
-  const bool replace = plan.action != Action::kAppend;
+  const platform::File& file = out->file();
+  std::optional<platform::FileStamp> stamp;
+  write.status = out->Measure(&stamp);
+  if (!write.status.ok()) return write;
+  const bool same_file = plan.stamp && stamp->SameFile(*plan.stamp);
   std::string why_not;  // why a proposed cut or restore is not made after all
-  if (replace && timing.ask_system) {
-    platform::File guard;
-    const platform::WriterState writers = guard.OpenDenyingWriters(plan.path);
-    if (writers == platform::WriterState::kWriting) {
-      why_not = "another program opened the spool for writing since the post looked at it";
-    } else if (writers == platform::WriterState::kNone &&
-               !(guard.StampAtOpen() == plan.stamp && guard.WritersKeptOut())) {
-      why_not = "the spool changed since the post looked at it";
+  if (plan.action != Action::kAppend && same_file) {
+    bool written = false;
+    write.status = out->WriteOver(plan.walk.whole_end, plan.restored + entry,
+                                  static_cast<int64_t>(plan.restored.size()),
+                                  plan.action == Action::kCut, *plan.stamp, true, &written);
+    if (!write.status.ok() || written) {
+      if (written) write.note = plan.finding;
+      return write;
     }
+    write.status = out->Measure(&stamp);
+    if (!write.status.ok()) return write;
+    why_not = *stamp == *plan.stamp
+                  ? "another program has the spool open, so no writer could be held off it"
+                  : "the spool changed since the post looked at it";
   }
-  const platform::File& file = open();
-  const auto stamp = file.StampAtOpen();
-  if (!stamp) {
-    write.at = -1;
-    return write;
-  }
-  write.at = stamp->size;
-  if (!plan.stamp || !stamp->SameFile(*plan.stamp)) {
-    // Removed (and made anew by this open) or replaced: the file there now gets the entry.
+  if (!same_file) {
+    // Removed (and made anew by the open) or replaced: the file there now gets the entry.
     if (plan.stamp) {
       write.note = plan.path +
-                   " was removed or replaced since the post looked at it; the new "
-                   "entry goes at the end of the file there now";
+                   " was removed or replaced since the post looked at it; the new entry goes at "
+                   "the end of the file there now";
     }
-    return write;
-  }
-  if (stamp->size > plan.walk.size) {
-    // Grown: ended whole, it is appended to; ended torn, its writer is given the one wait.
-    const int64_t from = plan.walk.tail == Tail::kNone ? plan.walk.size : plan.walk.whole_end;
-    if (WalkSpool(stamp->size, ReaderOf(file), from).tail != Tail::kNone) {
-      const int64_t size = WaitForWholeEnd(file, from, timing.settle_ms);
-      write.remeasure = true;
-      write.at = size;
-      write.note = plan.path +
-                   " grew since the post looked at it and ended torn; after a wait "
-                   "the new entry goes at the end" +
-                   std::string(kCheck);
-    } else if (replace) {
-      write.note = NothingCut(plan.tail,
-                              "another program appended to the spool since the post looked at it");
-    } else if (!plan.tail.empty()) {
-      write.note = plan.tail + "; another program has finished it since, so nothing was cut";
+  } else if (stamp->size > plan.walk.size) {
+    bool writer_at_work = false;
+    write.note = JudgeGrowth(plan, file, stamp->size, &writer_at_work);
+    if (writer_at_work) {
+      // Its entry may have begun in the tail as judged or after it: either walk may end whole.
+      PollUntil(timing.settle_ms, [&] {
+        const auto size = file.Size();
+        return !size || WalkSpool(*size, ReaderOf(file), plan.walk.whole_end).tail == Tail::kNone ||
+               WalkSpool(*size, ReaderOf(file), plan.walk.size).tail == Tail::kNone;
+      });
     }
-    return write;
-  }
-  if (!replace) {
-    if (!plan.finding.empty()) write.note = plan.finding;
-    return write;
-  }
-  if (why_not.empty() && !(*stamp == *plan.stamp)) {
-    why_not = "the spool changed since the post looked at it";
-  }
-  if (!why_not.empty()) {
+  } else if (!why_not.empty()) {
     write.note = NothingCut(plan.tail, why_not);
-    return write;
+  } else {
+    write.note = plan.finding;
   }
-  write.at = plan.walk.whole_end;
-  write.cut = plan.action == Action::kCut;
-  write.restored = plan.restored;
-  write.note = plan.finding;
+  int64_t at = 0;
+  write.status = out->Append(entry, &at);
   return write;
 }
 

@@ -20,16 +20,17 @@
 //      entry can be (582 + kMaxEntryText bytes);
 //    - no whole entry lies inside it (an old tear with entries appended after it, even when the
 //      file ends torn again), no chain of whole entries that starts before it ends exactly at
-//      the end of the file, and no whole entry whose DatabaseName names a database of the board
-//      starts before it and ends inside it (a walk that lost step inside an entry and took its
-//      last bytes for a tail, whatever follows that entry). The name tells a board entry from the
-//      "entry" that the last bytes of any text make with the torn header's first bytes. Every
-//      such entry starts within the 582 + kMaxEntryText bytes before the tail or inside it, so
-//      one backward pass over them tests every start. Where the torn header is byte for byte one
-//      stored in its base, it is surely a header, and no entry starts inside its 582 bytes;
-//      inside any other whole torn header only an entry whose DatabaseName is text counts: its
-//      own text position and length, read a few bytes on, make the header of a short text with
-//      binary bytes in that name;
+//      the end of the file, and no whole entry starts before it and ends inside it (a walk that
+//      lost step inside an entry and took its last bytes for a tail, whatever follows that entry,
+//      whatever its DatabaseName). Such an entry is told from the "entry" that the last bytes of
+//      any text make with the torn header's first bytes by where its TextOffset and TextLength
+//      lie (spool.cpp, FieldsInLastText), or, where they lie in the tail, by a DatabaseName that
+//      names a database of the board. Every such entry starts within the 582 + kMaxEntryText bytes
+//      before the tail or inside it, so one backward pass over them tests every start. Where the
+//      torn header is byte for byte one stored in its base, it is surely a header, and no entry
+//      starts inside its 582 bytes; inside any other whole torn header only an entry whose
+//      DatabaseName is text counts: its own text position and length, read a few bytes on, make the
+//      header of a short text with binary bytes in that name;
 //    - no writer is at work: the system says that no other process holds the file open for
 //      writing (and keeps new writers out while the post looks), or, where it cannot tell, the
 //      file stays the same file with the same length and write time across one wait of 5 seconds
@@ -42,16 +43,22 @@
 // 3. A torn entry whose message is whole in its base is restored, not cut: written whole from the
 //    base in place of its torn bytes, before the new entry. Whole in its base means: DatabaseName
 //    names a database of DATABASE.CFG, its <db>.DAT holds a header equal to the torn entry's in
-//    all 582 bytes, and the text that header claims lies wholly inside <db>.BIN, begins with the
-//    torn text bytes and holds no NUL byte (where a power cut lost text). So the network gets
+//    all 582 bytes, no other header of <db>.DAT claims a byte of the text that header claims (a
+//    power cut lost the text and the board's imports since landed there), and that text lies
+//    wholly inside <db>.BIN, begins with the torn text bytes and holds no NUL byte (where a power
+//    cut lost text). So the network gets
 //    every message the base holds. Only for a cut does the log say the message must be posted
 //    again.
-// 4. At the write the file at the path must still be the one judged, with the same length. One
-//    that has grown and ends whole is appended to at its end; one that has grown and ends torn has
-//    a writer at work: the post waits once (5 seconds at most) for it, then appends at the end
-//    without cutting. One removed or replaced is opened anew at the path and appended to.
-// 5. A take-back of the post's entry cuts the file back only while it still ends where the post's
-//    write ended, and keeps a restored entry (posting/message_base.cpp does the writing).
+// 4. A cut or a restore is made only while every other writer is held off the spool (a write
+//    lease, or a handle that denies writers), from a last look under that hold, which must find
+//    the file judged, unchanged, through the flush. Otherwise, and for every other entry, the entry
+//    is appended where the file ends, in one write of the system's append mode, so it covers no
+//    byte of another writer's. A spool that has grown since it was judged is judged on what it
+//    gained: whole entries after it are appended to; a torn end there is a writer at work, given
+//    the one wait (5 seconds at most) before the append.
+// 5. A take-back of the post's entry is made under the same hold, only while the file still ends
+//    where the post's bytes end, and keeps a restored entry; where no hold can be had the entry
+//    stays (pending_append.h does the writing).
 #ifndef TOVAK_BBSDATA_SPOOL_H_
 #define TOVAK_BBSDATA_SPOOL_H_
 
@@ -65,6 +72,7 @@
 #include <vector>
 
 #include "bbsdata/message_header.h"
+#include "bbsdata/pending_append.h"
 #include "bbsdata/sys_paths.h"
 #include "platform/file_system.h"
 
@@ -92,9 +100,10 @@ enum class Tail {
 };
 
 struct Walk {
-  int64_t entries = 0;    // whole entries walked
-  int64_t whole_end = 0;  // where the last whole entry ends: 0-based, the start of the tail
-  int64_t size = 0;       // the file's length as walked
+  int64_t entries = 0;      // whole entries walked
+  int64_t whole_end = 0;    // where the last whole entry ends: 0-based, the start of the tail
+  int64_t last_start = -1;  // where the last whole entry starts; -1 for none
+  int64_t size = 0;         // the file's length as walked
   Tail tail = Tail::kNone;
   // For a torn tail whose header is whole: that header.
   bool header_whole = false;
@@ -142,10 +151,17 @@ std::optional<OldTear> FindOldTear(const platform::File& file, int64_t window);
 struct Structure {
   bool torn_append = false;
   std::string why_not;
+  int64_t runs_into = -1;  // where an entry that runs into the tail from before starts: the
+                           // earliest whose marker field is 1 as in every header, else the last
 };
 using NamesDatabase = std::function<bool(std::string_view name)>;
 Structure JudgeStructure(const Walk& walk, std::string_view window, int64_t window_at,
                          bool header_stored, const NamesDatabase& names_database);
+
+// For tovak-dump: the whole entry that starts before the torn tail of the spool in `file` and ends
+// inside it, by evidence that holds for any entry (no database names are known), with its start;
+// nullopt when there is none.
+std::optional<std::pair<int64_t, MessageHeaderRecord>> EntryIntoTail(const platform::File& file);
 
 // "message 12 of GENERAL, subject "News"": a header named for an operator.
 std::string NameMessage(const MessageHeaderRecord& header);
@@ -186,18 +202,17 @@ struct Plan {
 // Judges the spool at `path` by rules 1 to 3, waiting when it must (rule 2). Writes nothing.
 Plan JudgeSpool(const std::string& path, const SysPathsRecord& paths, const Timing& timing = {});
 
-// Where the post's entry goes, decided at the write (rule 4).
+// The entry written, and what the error log is to say of the spool (empty for nothing).
 struct EntryWrite {
-  int64_t at = 0;          // where the written bytes start; -1 when the file cannot be measured
-  bool cut = false;        // cut the file to `at` (and flush) before writing
-  std::string restored;    // written at `at` before the new entry, and kept by a take-back
-  bool remeasure = false;  // the post waited for a writer: measure the file again first
-  std::string note;        // for the log, or empty
+  platform::Status status;  // failed: `out` says what failed, and took back what it could
+  std::string note;
 };
 
-// Decides the write for `plan`. `open` opens the spool at the plan's path for writing (created
-// when missing) and returns it; it is called once, after the system was asked about writers.
-EntryWrite PlaceEntry(const Plan& plan, const std::function<const platform::File&()>& open,
+// Writes the post's `entry` (header and text) to the spool by rules 4 and 5, through `out`, open
+// at the plan's path (created when missing). A cut or restore is made only under a hold on `out`,
+// and only while the file under it is still the one judged; otherwise the entry is appended
+// where the file ends. Nothing is logged here: the note is the caller's, after the write.
+EntryWrite WriteEntry(const Plan& plan, PendingAppend* out, const std::string& entry,
                       const Timing& timing = {});
 
 }  // namespace tovak::spool

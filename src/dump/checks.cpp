@@ -151,6 +151,11 @@ class Checker {
     if (reader_.kind() != FileKind::kSpool || counts_->problems == 0) return;
     platform::File file;
     if (!file.Open(reader_.path(), platform::OpenMode::kRead)) return;
+    if (const auto into = spool::EntryIntoTail(file)) {
+      Problem(0, "the walk lost step inside the whole entry at byte " +
+                     std::to_string(into->first + 1) + " (" + spool::NameMessage(into->second) +
+                     "): it runs into what reads as a torn end, which a post does not cut");
+    }
     const auto tear = spool::FindOldTear(file, kOldTearWindow);
     if (!tear) return;
     const int64_t torn = tear->run.start - tear->walk.whole_end;

@@ -229,6 +229,18 @@ TEST(ChecksTest, SpoolFindings) {
         "SPOOL.NET: warning: whole entry after the tear at byte 1790: message 44 of GENERAL, "
         "subject \"Test\""},
        2},
+      // An old tear claims 616 text bytes and holds 50; a whole entry of a database the board no
+      // longer has follows, then a fresh tear. The walk lands 566 bytes into that entry.
+      {"an entry the walk lost step in",
+       whole.substr(0, 594) + Header(13, 616, 60) + std::string(50, 't') +
+           Header(13, 150, 61).replace(470, 8, "OLDAREA ") + std::string(150, 'r') +
+           Header(41, 5, 62).substr(0, 50),
+       {"SPOOL.NET: message 2: text lost: its text holds a run of 83 NUL bytes from byte 1710 of "
+        "SPOOL.NET (129 NUL bytes in all)",
+        "SPOOL.NET: message 3: torn entry: the header is cut short, 216 of 582 bytes at byte 1793",
+        "SPOOL.NET: the walk lost step inside the whole entry at byte 1227 (message 61 of OLDAREA, "
+        "subject \"Test\"): it runs into what reads as a torn end, which a post does not cut"},
+       2},
       // What a power cut can leave: an append's length kept, its bytes read as NUL.
       {"NUL tail",
        whole + std::string(1000, '\0'),

@@ -32,6 +32,7 @@ enum class FileOp {
   // system refuses, not one another run holds.
   kLockFile,   // flock of the whole file (POSIX only)
   kLockRange,  // the byte-range lock at 2 GiB
+  kHold,       // File::Hold: an injected failure is a hold the system refuses
 };
 
 using FaultHook = std::function<bool(FileOp op, const std::string& path)>;

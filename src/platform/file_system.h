@@ -121,6 +121,7 @@ class File {
         created_(other.created_),
         size_at_open_(other.size_at_open_),
         append_(other.append_),
+        appending_(other.appending_),
         guarded_(other.guarded_),
         stamp_at_open_(other.stamp_at_open_),
         path_(std::move(other.path_)) {}
@@ -131,6 +132,7 @@ class File {
       created_ = other.created_;
       size_at_open_ = other.size_at_open_;
       append_ = other.append_;
+      appending_ = other.appending_;
       guarded_ = other.guarded_;
       stamp_at_open_ = other.stamp_at_open_;
       path_ = std::move(other.path_);
@@ -171,6 +173,23 @@ class File {
   // Writes all `n` bytes at `offset`, extending the file as needed. A failure unless all were
   // written.
   Status WriteAt(int64_t offset, const void* buffer, size_t n);
+  // Appends all `n` bytes at the end of the file as it stands at that moment, in one write of the
+  // system's append mode: bytes another writer added just before are never covered. `*at` gets
+  // where they landed (-1 when the system cannot say) and `*wrote` how many did. A write cut short
+  // is a failure, and what it left is the caller's to take back.
+  Status Append(const void* buffer, size_t n, int64_t* at, size_t* wrote);
+  // For a file open for reading and writing: keeps every other writer off it until ReleaseHold or
+  // Close, and answers whether it could. On Linux a write lease on this handle: granted only while
+  // no other handle, in this process or another, has the file open, and an open elsewhere then
+  // waits for the release (45 seconds at most). On Windows the handle is opened again at its path
+  // sharing reading only: it fails while another handle may write, and no handle that writes can
+  // be opened while it stands. So the file may be another one after it (Windows): the caller looks
+  // at it (Stamp) after the hold is granted. False, with the file open as before, where no hold
+  // can be had; the file is then closed only where Windows cannot open it again.
+  bool Hold();
+  // Lets writers in again: the file stays open (on Windows opened again at its path, sharing
+  // writing; closed when that fails).
+  void ReleaseHold();
   // Cuts or extends the file to `size` bytes.
   Status Truncate(int64_t size);
   // Puts what was written on the disk, the file's length included; success once it is there.
@@ -179,14 +198,23 @@ class File {
   Status Close();
 
  private:
+  Status SetAppending(bool on);     // POSIX: puts the handle into or out of the append mode
+  bool Reopen(bool share_writing);  // Windows: opens the file again at its path (Hold)
+
   intptr_t handle_ = -1;
   bool created_ = false;
   int64_t size_at_open_ = -1;  // -1 where the open does not measure the file
-  bool append_ = false;
-  bool guarded_ = false;  // opened by OpenDenyingWriters
+  bool append_ = false;        // opened with kAppend
+  bool appending_ = false;     // the handle is in the system's append mode now (POSIX)
+  bool guarded_ = false;       // opened by OpenDenyingWriters, or held (Hold)
   std::optional<FileStamp> stamp_at_open_;
   std::string path_;  // for the fault seam
 };
+
+// The file this process holds now (File::Hold), or nullptr. An open of its path by this process
+// too waits for the release on Linux, so a test tool that copies files by path while the post runs
+// reads a held one through this handle instead. A held file is not moved.
+const File* HeldFile();
 
 }  // namespace tovak::platform
 

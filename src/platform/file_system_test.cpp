@@ -253,6 +253,58 @@ TEST_F(FileTest, AppendModeWritesAtTheEndWhateverTheOffset) {
   EXPECT_TRUE(created.created());
 }
 
+// An append lands where the file ends at the write, not where it ended when measured, and says
+// where; a positioned write on the same handle afterwards still goes where it is told.
+TEST_F(FileTest, AppendLandsAtTheEndAndSaysWhere) {
+  ASSERT_TRUE(WriteFileBytes(dir_.File("f"), "old"));
+  File post;
+  File other;
+  ASSERT_TRUE(post.Open(dir_.File("f"), OpenMode::kReadWrite));
+  ASSERT_TRUE(other.Open(dir_.File("f"), OpenMode::kAppend));
+  ASSERT_EQ(SizeOf(post), 3);
+  EXPECT_TRUE(other.WriteAt(3, "board", 5));
+  int64_t at = -1;
+  size_t wrote = 0;
+  ASSERT_TRUE(post.Append("post", 4, &at, &wrote));
+  EXPECT_EQ(at, 8);
+  EXPECT_EQ(wrote, 4u);
+  ASSERT_TRUE(post.WriteAt(0, "OLD", 3));
+  ASSERT_TRUE(post.Append("!", 1, &at, &wrote));
+  EXPECT_EQ(at, 12);
+  ASSERT_TRUE(post.Close());
+  EXPECT_EQ(ReadFileBytes(dir_.File("f")), "OLDboardpost!");
+}
+
+// A hold is had only while no other handle may write the file, and a held file takes positioned
+// writes and cuts as any other; released, another writer can open it again.
+TEST_F(FileTest, HoldIsRefusedWhileAnotherHandleWrites) {
+  ASSERT_TRUE(WriteFileBytes(dir_.File("f"), "abcdef"));
+  File post;
+  ASSERT_TRUE(post.Open(dir_.File("f"), OpenMode::kReadWrite));
+  {
+    File other;
+    ASSERT_TRUE(other.Open(dir_.File("f"), OpenMode::kReadWrite));
+    EXPECT_FALSE(post.Hold());
+    ASSERT_TRUE(post.IsOpen());
+  }
+  ASSERT_TRUE(post.Hold());
+  ASSERT_TRUE(post.Truncate(4));
+  ASSERT_TRUE(post.WriteAt(4, "XY", 2));
+  ASSERT_TRUE(post.Flush());
+  post.ReleaseHold();
+  ASSERT_TRUE(post.IsOpen());
+  File other;
+  ASSERT_TRUE(other.Open(dir_.File("f"), OpenMode::kAppend));
+  ASSERT_TRUE(other.WriteAt(0, "z", 1));
+  ASSERT_TRUE(other.Close());
+  int64_t at = -1;
+  size_t wrote = 0;
+  ASSERT_TRUE(post.Append("!", 1, &at, &wrote));
+  EXPECT_EQ(at, 7);
+  ASSERT_TRUE(post.Close());
+  EXPECT_EQ(ReadFileBytes(dir_.File("f")), "abcdXYz!");
+}
+
 TEST_F(FileTest, WritesFailOnAFileOpenForReading) {
   ASSERT_TRUE(WriteFileBytes(dir_.File("f"), "abc"));
   File f;

@@ -12,23 +12,27 @@
 #define TOVAK_POSTING_MESSAGE_BASE_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "bbsdata/message_base_files.h"
 #include "bbsdata/message_header.h"
 #include "bbsdata/spool.h"
+#include "platform/file_system.h"
 
 namespace tovak {
 
-// Where the next text goes in <db>.BIN.
+// Where the next text goes in <db>.BIN, as measured before anything is written. The text itself
+// goes where <db>.BIN ends at the write, after the gap; its header's TextOffset is where it landed.
 struct TextPlacement {
-  int32_t position = 1;    // 1-based, the header's TextOffset
-  int64_t bin_length = 0;  // <db>.BIN as measured; the append refuses a file that has changed
+  int32_t position = 1;    // 1-based: where the text lands unless <db>.BIN grows meanwhile
+  int64_t bin_length = 0;  // <db>.BIN as measured: the text may land no earlier
   int64_t gap = 0;         // NUL bytes written before the text, up to what the last header claims
   std::string note;        // a line for the error log about the last header, or empty
   int64_t dat_length = 0;  // <db>.DAT as measured
-  int64_t header_at = 0;   // where the new header goes: after the last record that is not torn
-  std::string dat_note;    // a line for the error log about a torn tail the header goes over
+  std::optional<platform::FileStamp> dat_stamp;  // the same, whole
+  int64_t header_at = 0;  // where the new header goes: after the last record that is not torn
+  std::string dat_note;   // a line for the error log about a torn tail the header goes over
 };
 
 // The end of <db>.BIN, or the end of the text that the last whole header of <db>.DAT claims when
@@ -36,17 +40,18 @@ struct TextPlacement {
 // made only of NUL bytes before it (a power cut can keep an append's length but not its bytes),
 // are no headers: the new header goes at the first of them, and the claim is the record's before. A
 // claim with an offset below 1 or a negative length is ignored, with a note. Refuses, with a
-// PostingFailure and before anything is written, a gap of more than kMaxTextLength bytes, and a
-// post of `text_length` bytes that would take a position or length in any of the three files past
-// 2147483647.
-TextPlacement PlaceText(const MessagePaths& files, int32_t text_length);
+// PostingFailure and before anything is written, a gap of more than kMaxTextLength bytes.
+TextPlacement PlaceText(const MessagePaths& files);
 
-// Appends the message: text (after the gap), flushed; header, flushed; spool entry, flushed.
-// Logs the placement's notes first. The spool entry goes where `spool_plan` (judged before, by
-// spool::JudgeSpool) and the spool as it is now say (spool::PlaceEntry); a restored entry goes
-// before it. A failure throws PostingFailure after taking back what was appended, spool entry
-// first, then the header, then the text; a file that another writer has added to since is not
-// taken back, and a header that stays is named in the failure, its text then left in place.
+// Appends the message: text (after the gap), flushed; header, flushed; spool entry, flushed. Each
+// is one write where its file ends at that moment, so it covers no byte another writer added,
+// except a header that goes over torn records of <db>.DAT (only while the file is as measured,
+// under a hold where one can be had) and a spool entry that cuts or restores a torn tail
+// (spool::WriteEntry). The text must land at or past the measured end of <db>.BIN and the header
+// on a whole record. Logs the placement's notes. A failure throws PostingFailure after taking
+// back what was appended, spool entry first, then the header, then the text, each only under a
+// hold and while the post's bytes are its file's last ones; a header that stays is named in the
+// failure (posted with an error), its text then left in place.
 void AppendMessage(const MessagePaths& files, const TextPlacement& placement,
                    const spool::Plan& spool_plan, const MessageHeaderRecord& header,
                    const std::string& body, const spool::Timing& timing = {});

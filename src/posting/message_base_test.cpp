@@ -78,7 +78,7 @@ TEST_F(MessageBaseTest, TheNewTextNeverStartsInsideWhatTheLastHeaderClaims) {
     std::remove(files_.bin.c_str());
     if (c.dat != "-") WriteFileBytes(files_.dat, c.dat);
     if (c.bin >= 0) WriteFileBytes(files_.bin, std::string(static_cast<size_t>(c.bin), 'x'));
-    const TextPlacement placement = PlaceText(files_, 100);
+    const TextPlacement placement = PlaceText(files_);
     EXPECT_EQ(placement.position, c.position);
     EXPECT_EQ(placement.gap, c.gap);
     EXPECT_EQ(placement.bin_length, c.bin < 0 ? 0 : c.bin);
@@ -97,7 +97,7 @@ TEST_F(MessageBaseTest, ABaseCutByMoreThanTheLongestTextIsRefused) {
     WriteFileBytes(files_.dat, HeaderClaiming(offset, length));
     WriteFileBytes(files_.bin, std::string(1000, 'x'));
     try {
-      PlaceText(files_, 100);
+      PlaceText(files_);
       ADD_FAILURE() << "placed";
     } catch (const PostingFailure& failure) {
       EXPECT_NE(std::string(failure.what()).find("check the base"), std::string::npos)
@@ -112,7 +112,7 @@ TEST_F(MessageBaseTest, TheGapIsFilledWithNulBytesSoTheTextLiesWhereItsHeaderSay
   WriteFileBytes(files_.dat, HeaderClaiming(1, 960) + HeaderClaiming(961, 80));
   WriteFileBytes(files_.bin, stored);
   const std::string body = "New text.\r\n";
-  const TextPlacement placement = PlaceText(files_, static_cast<int32_t>(body.size()));
+  const TextPlacement placement = PlaceText(files_);
   MessageHeaderRecord header;
   header.SetInt32(message_header::kTextOffset, placement.position);
   header.SetInt32(message_header::kTextLength, static_cast<int32_t>(body.size()));
@@ -128,14 +128,54 @@ TEST_F(MessageBaseTest, TheGapIsFilledWithNulBytesSoTheTextLiesWhereItsHeaderSay
   EXPECT_EQ(ReadFileBytes(files_.spool), dat.substr(2 * offsets::kHeaderSize) + body);
 }
 
-TEST_F(MessageBaseTest, ABinThatChangedSinceItWasMeasuredIsNotWritten) {
-  WriteFileBytes(files_.bin, std::string(100, 'x'));
-  const TextPlacement placement = PlaceText(files_, 5);
-  WriteFileBytes(files_.bin, std::string(120, 'x'));
-  EXPECT_THROW(Append(files_, placement, MessageHeaderRecord{}, "hello"), PostingFailure);
-  EXPECT_EQ(ReadFileBytes(files_.bin), std::string(120, 'x'));
-  EXPECT_EQ(ReadFileBytes(files_.dat), "");
-  EXPECT_EQ(ReadFileBytes(files_.spool), "");
+// Another writer adds to the base between the measure and the post's writes: the text goes where
+// <db>.BIN ends then and its header says so; a <db>.BIN cut meanwhile, or a <db>.DAT that no longer
+// ends on a whole record, stops the post with nothing of it left and nothing of the other lost.
+TEST_F(MessageBaseTest, TheTextGoesWhereTheBinEndsAtTheWrite) {
+  ScopedCurrentDir in(dir_.path());
+  const std::string stored_dat = HeaderClaiming(1, 100);
+  const struct {
+    const char* name;
+    std::string bin_then;  // <db>.BIN when the post writes
+    std::string dat_then;  // <db>.DAT when the post writes
+    int32_t offset;        // the header's TextOffset; 0 when the post fails
+    const char* failure;
+  } cases[] = {
+      {"nothing changed", std::string(100, 'x'), stored_dat, 101, ""},
+      {"text imported", std::string(120, 'x'), stored_dat + HeaderClaiming(101, 20), 121, ""},
+      {"the .BIN cut", std::string(90, 'x'), stored_dat, 0, "was cut while the post wrote to it"},
+      {"a header torn after the measure", std::string(120, 'x'), stored_dat + "torn", 0,
+       "does not end on a whole record"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(files_.spool.c_str());
+    WriteFileBytes(files_.dat, stored_dat);
+    WriteFileBytes(files_.bin, std::string(100, 'x'));
+    const TextPlacement placement = PlaceText(files_);
+    WriteFileBytes(files_.bin, c.bin_then);
+    WriteFileBytes(files_.dat, c.dat_then);
+    MessageHeaderRecord header;
+    header.SetInt32(message_header::kTextLength, 5);
+    try {
+      Append(files_, placement, header, "hello");
+      EXPECT_EQ(*c.failure, '\0');
+    } catch (const PostingFailure& f) {
+      EXPECT_NE(std::string(f.what()).find(c.failure), std::string::npos) << f.what();
+      EXPECT_EQ(c.offset, 0);
+    }
+    if (c.offset == 0) {
+      EXPECT_EQ(ReadFileBytes(files_.bin), c.bin_then);
+      EXPECT_EQ(ReadFileBytes(files_.dat), c.dat_then);
+      EXPECT_EQ(ReadFileBytes(files_.spool), "");
+      continue;
+    }
+    EXPECT_EQ(ReadFileBytes(files_.bin), c.bin_then + "hello");
+    const std::string dat = ReadFileBytes(files_.dat);
+    ASSERT_EQ(dat.size(), c.dat_then.size() + offsets::kHeaderSize);
+    EXPECT_EQ(Int32At(dat, c.dat_then.size() + offsets::kHeaderTextOffset), c.offset);
+    EXPECT_EQ(ReadFileBytes(files_.spool), dat.substr(c.dat_then.size()) + "hello");
+  }
 }
 
 // Whole records of NUL bytes at the end of <db>.DAT (a power cut kept an append's length but not
@@ -146,7 +186,7 @@ TEST_F(MessageBaseTest, NulHeaderRecordsAreWrittenOverAndLogged) {
   const std::string first = HeaderClaiming(1, 10);
   WriteFileBytes(files_.dat, first + std::string(2 * offsets::kHeaderSize, '\0'));
   WriteFileBytes(files_.bin, std::string(10, 'a'));
-  const TextPlacement placement = PlaceText(files_, 3);
+  const TextPlacement placement = PlaceText(files_);
   MessageHeaderRecord header;
   header.SetInt32(message_header::kTextOffset, placement.position);
   header.SetInt32(message_header::kTextLength, 3);
@@ -185,7 +225,7 @@ TEST_F(MessageBaseTest, ATextIsNeverCutWhileAHeaderMayClaimIt) {
     WriteFileBytes(files_.dat, stored_dat);
     WriteFileBytes(files_.bin, stored_bin);
     std::remove(files_.spool.c_str());
-    const TextPlacement placement = PlaceText(files_, 3);
+    const TextPlacement placement = PlaceText(files_);
     MessageHeaderRecord header;
     header.SetInt32(message_header::kTextOffset, placement.position);
     header.SetInt32(message_header::kTextLength, 3);
@@ -229,7 +269,7 @@ TEST_F(MessageBaseTest, AHeaderCutAwayIsNotSaidToStayWhenTheTornBytesCannotBePut
   const std::string stored_bin(10, 'a');
   WriteFileBytes(files_.dat, stored_dat + std::string(100, '\0'));
   WriteFileBytes(files_.bin, stored_bin);
-  const TextPlacement placement = PlaceText(files_, 3);
+  const TextPlacement placement = PlaceText(files_);
   MessageHeaderRecord header;
   header.SetInt32(message_header::kTextOffset, placement.position);
   header.SetInt32(message_header::kTextLength, 3);

@@ -58,6 +58,8 @@ const char* OpName(FileOp op) {
       return "file lock";
     case FileOp::kLockRange:
       return "range lock";
+    case FileOp::kHold:
+      return "hold";
   }
   return "?";
 }

@@ -38,6 +38,12 @@ std::string TornForeign(int32_t sequence, int32_t claimed, size_t kept) {
   return MessageHeaderBytes(1, claimed, sequence, "Torn") + std::string(kept, 't');
 }
 
+// `entry` with its DatabaseName (8 bytes as stored) replaced by `name`.
+std::string Named(std::string entry, const std::string& name) {
+  entry.replace(offsets::kHeaderDatabaseName, 8, name);
+  return entry;
+}
+
 void AppendBytes(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::app);
   out << bytes;
@@ -76,7 +82,7 @@ class SpoolTailTest : public ::testing::Test {
     const spool::Plan plan = spool::JudgeSpool(files_.spool, board_.sys_paths, timing);
     between();
     const std::string body = "The new post.\r\n";
-    const TextPlacement placement = PlaceText(files_, static_cast<int32_t>(body.size()));
+    const TextPlacement placement = PlaceText(files_);
     MessageHeaderRecord header;
     const std::string bytes =
         MessageHeaderBytes(placement.position, static_cast<int32_t>(body.size()), 99, "New");
@@ -188,6 +194,23 @@ TEST_F(SpoolTailTest, EveryWholeEntryStaysWhateverTheTail) {
        kKept,
        0,
        "a whole entry from byte 1177 runs into it (the walk may have lost step)"},
+      // An old tear claims 616 text bytes and holds 50; a whole entry follows, then a fresh
+      // tear. The walk lands 566 bytes into the whole entry and reads its last 216 bytes as a
+      // header cut short. The entry is kept whatever its DatabaseName says.
+      {"a whole entry of a database the board has removed runs into the tail",
+       {Base(0), TornForeign(160, 616, 50), Named(Foreign(161, std::string(150, 'r')), "OLDAREA "),
+        Base(1).substr(0, 50)},
+       {0, 2},
+       kKept,
+       0,
+       "runs into it (the walk may have lost step)"},
+      {"a whole entry with a NUL DatabaseName runs into the tail",
+       {Base(0), TornForeign(160, 616, 50),
+        Named(Foreign(161, std::string(150, 'r')), std::string(8, '\0')), Base(1).substr(0, 50)},
+       {0, 2},
+       kKept,
+       0,
+       "runs into it (the walk may have lost step)"},
       {"a board entry longer than a post, torn",
        {Base(0), long_board_entry.substr(0, 20000)},
        {0},
@@ -314,6 +337,195 @@ TEST_F(SpoolTailTest, TheSpoolIsJudgedAgainAtTheWrite) {
     const std::string mine = Post(kShortWait, [&] { c.between(SpoolPath()); });
     EXPECT_EQ(ReadFileBytes(SpoolPath()), c.expected(mine));
     EXPECT_NE(Log().find(c.log), std::string::npos) << Log();
+  }
+}
+
+// A spool with an old tear gains whole entries between the look and the write: no writer is at
+// work there, so the post neither waits nor calls it torn, and the old tear is logged as judged.
+TEST_F(SpoolTailTest, WholeEntriesAfterAnOldTearAreNoWriterAtWork) {
+  const std::string old = Base(0) + TornForeign(170, 5000, 100) + Foreign(171, "after\r\n");
+  Lay(old);
+  const std::string gained = Foreign(172, "gained\r\n");
+  const std::string mine = Post({5000, true}, [&] { AppendBytes(SpoolPath(), gained); });
+  EXPECT_EQ(ReadFileBytes(SpoolPath()), old + gained + mine);
+  EXPECT_NE(Log().find("lies inside it from byte"), std::string::npos) << Log();
+  EXPECT_EQ(Log().find("ended torn"), std::string::npos) << Log();
+}
+
+// A power cut kept message 2's header but not its text, and the board's imports since landed where
+// it points: the torn entry is not "restored" with their texts. The torn header is the base's, so
+// the tail is cut and the log asks for the message again.
+TEST_F(SpoolTailTest, ARestoreTakesOnlyTheMessagesOwnText) {
+  const std::string torn = Base(1).substr(0, offsets::kHeaderSize);
+  const struct {
+    const char* name;
+    std::string import;  // a header of <db>.DAT after the message's
+  } cases[] = {
+      {"an import claims the text's first bytes",
+       MessageHeaderBytes(static_cast<int32_t>(kBaseTexts[0].size()) + 1, 4, 300, "N")},
+      {"an import claims bytes inside it",
+       MessageHeaderBytes(static_cast<int32_t>(kBaseTexts[0].size()) + 5, 100, 301, "O")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Lay(Base(0) + torn);
+    AppendBytes(DatPath(), c.import);
+    const std::string mine = Post(kShortWait);
+    EXPECT_EQ(ReadFileBytes(SpoolPath()), Base(0) + mine);
+    EXPECT_NE(Log().find("claims bytes of its text"), std::string::npos) << Log();
+    EXPECT_NE(Log().find("post that message again"), std::string::npos) << Log();
+  }
+}
+
+// Another writer appends one whole piece to the file the post is writing, started between the
+// post's look and its flush (the fault hook's seam at the flush) and not waited for: it opens the
+// file while the post may hold it, and lands when it can. Whatever step, spool and ending, every
+// byte it wrote survives once, the post's entry is whole or wholly gone, and a take-back removes
+// only the post's bytes.
+TEST_F(SpoolTailTest, AWriterBesideThePostLosesNothing) {
+  using platform::FileOp;
+  enum Spool { kWhole, kTornCut, kTornRestored };
+  const std::string torn_foreign = TornForeign(180, 200, 50);
+  const std::string torn_base = Base(1).substr(0, offsets::kHeaderSize + 5);
+  const struct {
+    Spool spool;
+    std::string tail;   // laid after Base(0)
+    std::string after;  // what stays of it: Base(0) and this, before the post's entry
+  } spools[] = {
+      {kWhole, "", ""}, {kTornCut, torn_foreign, ""}, {kTornRestored, torn_base, Base(1)}};
+  const struct {
+    const char* name;
+    std::string target;  // as the post opens it
+    std::string path;    // as the test reads it
+    std::string piece;
+  } steps[] = {
+      {"text", files_.bin, BinPath(), "board text\r\n"},
+      {"header", files_.dat, DatPath(),
+       MessageHeaderBytes(static_cast<int32_t>(base_.bin.size()) + 1000, 7, 190, "Import")},
+      {"spool entry", files_.spool, SpoolPath(), Foreign(191, "board entry\r\n")},
+  };
+  for (const auto& spool : spools) {
+    for (const auto& step : steps) {
+      for (const bool fails : {false, true}) {
+        SCOPED_TRACE(std::string(step.name) + ", spool " + std::to_string(spool.spool) +
+                     (fails ? ", taken back" : ", posted"));
+        Lay(Base(0) + spool.tail);
+        const std::string& target = step.target;
+        std::thread writer;
+        bool started = false;
+        const platform::ScopedFaultHook hook([&](FileOp op, const std::string& path) {
+          if (op == FileOp::kFlush && path == target && !started) {
+            started = true;
+            writer = std::thread([&] {
+              // On Windows a held file refuses the open: the writer tries again, as a board does.
+              platform::File out;
+              for (int i = 0; i < 1000 && !out.Open(target, platform::OpenMode::kAppend); ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+              }
+              EXPECT_TRUE(out.WriteAt(0, step.piece.data(), step.piece.size()));
+            });
+            // Time for a writer the post does not hold off to land before the post's next step;
+            // one held off waits in its open, and the post goes on.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          }
+          // The post fails at its last flush, after every file has its bytes.
+          return fails && op == FileOp::kFlush && path == files_.spool && started;
+        });
+        std::string mine;
+        std::string failure;
+        try {
+          mine = Post(kShortWait);
+        } catch (const PostingFailure& f) {
+          failure = f.what();
+        }
+        if (writer.joinable()) writer.join();
+        ASSERT_TRUE(started);
+        EXPECT_EQ(failure.empty(), !fails) << failure;
+        const std::string written = ReadFileBytes(step.path);
+        const size_t at = written.find(step.piece);
+        ASSERT_NE(at, std::string::npos) << "the writer's piece was lost";
+        EXPECT_EQ(written.find(step.piece, at + 1), std::string::npos);
+        // Each file without the writer's piece: as laid, or with the post's bytes whole.
+        auto without = [&](const std::string& path) {
+          std::string bytes = ReadFileBytes(path);
+          if (path == step.path) bytes.erase(bytes.find(step.piece), step.piece.size());
+          return bytes;
+        };
+        const std::string dat = without(DatPath());
+        const std::string bin = without(BinPath());
+        const std::string queue = without(SpoolPath());
+        const std::string spool_before = Base(0) + spool.after;
+        EXPECT_EQ(dat.substr(0, base_.dat.size()), base_.dat);
+        EXPECT_EQ(bin.substr(0, base_.bin.size()), base_.bin);
+        EXPECT_EQ(queue.substr(0, spool_before.size()), spool_before);
+        if (!fails) {
+          EXPECT_EQ(queue, spool_before + mine);
+          EXPECT_EQ(dat, base_.dat + mine.substr(0, offsets::kHeaderSize));
+          EXPECT_EQ(bin, base_.bin + mine.substr(offsets::kHeaderSize));
+          continue;
+        }
+        // Taken back, or, where the writer's bytes came after the post's, kept whole: the
+        // header with its text, and an entry only with its header.
+        const std::string body = "The new post.\r\n";
+        if (failure.find("stays") == std::string::npos) {
+          EXPECT_EQ(dat, base_.dat);
+          EXPECT_EQ(queue, spool_before);
+          // A text that cannot be taken back stays where no header points.
+          EXPECT_TRUE(bin == base_.bin || bin == base_.bin + body);
+          continue;
+        }
+        ASSERT_EQ(dat.size(), base_.dat.size() + offsets::kHeaderSize);
+        const std::string header = dat.substr(base_.dat.size());
+        EXPECT_EQ(bin.substr(static_cast<size_t>(Int32At(header, offsets::kHeaderTextOffset) - 1),
+                             body.size()),
+                  body);
+        EXPECT_TRUE(queue == spool_before || queue == spool_before + header + body);
+      }
+    }
+  }
+}
+
+// Where no writer can be held off a file (the system refuses the hold), nothing of it is cut or
+// written over: a proposed cut or restore becomes an append, and a take-back leaves the post's
+// bytes, its header then named as staying.
+TEST_F(SpoolTailTest, WithoutAHoldNothingIsCutOrWrittenOver) {
+  using platform::FileOp;
+  const struct {
+    const char* name;
+    std::string tail;
+    bool spool_fails;
+  } cases[] = {
+      {"a cut", TornForeign(185, 200, 50), false},
+      {"a restore", Base(1).substr(0, offsets::kHeaderSize + 5), false},
+      {"a take-back", "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Lay(Base(0) + c.tail);
+    bool failed = false;
+    const platform::ScopedFaultHook hook([&](FileOp op, const std::string& path) {
+      if (op == FileOp::kHold) return true;
+      return c.spool_fails && op == FileOp::kFlush && path == files_.spool &&
+             !std::exchange(failed, true);
+    });
+    std::string mine;
+    try {
+      mine = Post(kShortWait);
+      EXPECT_FALSE(c.spool_fails);
+      EXPECT_EQ(ReadFileBytes(SpoolPath()), Base(0) + c.tail + mine);
+      EXPECT_NE(Log().find("no writer could be held off it, so nothing was cut"), std::string::npos)
+          << Log();
+    } catch (const PostingFailure& f) {
+      EXPECT_TRUE(c.spool_fails) << f.what();
+      EXPECT_EQ(f.kind(), OutcomeKind::kPostedWithError);
+      EXPECT_NE(std::string(f.what()).find("no other writer could be held off it"),
+                std::string::npos)
+          << f.what();
+      const std::string dat = ReadFileBytes(DatPath());
+      ASSERT_EQ(dat.size(), base_.dat.size() + offsets::kHeaderSize);
+      EXPECT_EQ(ReadFileBytes(SpoolPath()), Base(0) + dat.substr(base_.dat.size()) +
+                                                ReadFileBytes(BinPath()).substr(base_.bin.size()));
+    }
   }
 }
 

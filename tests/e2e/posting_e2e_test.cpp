@@ -464,14 +464,12 @@ TEST_F(PostingTest, FailuresEndInTheErrorPathWithoutTornFiles) {
     std::set<std::string> changed;  // besides KQZDATA.DAT and SYSPATHS.BAK
   } cases[] = {
       {"overflow", "/FROM=99999999999", [](const BuiltBoard&) {}, {}},
-      {"nomsgdir",
-       "",
-       [](const BuiltBoard& b) { fs::remove_all(b.message_base_dir); },
-       {"DATA/DBSEQ.DAT"}},
+      // A <db>.BIN that cannot be measured stops the post before a sequence number is drawn.
+      {"nomsgdir", "", [](const BuiltBoard& b) { fs::remove_all(b.message_base_dir); }, {}},
       {"bindir",
        "",
        [](const BuiltBoard& b) { fs::create_directory(b.MessageBaseFile("GENERAL.BIN")); },
-       {"DATA/DBSEQ.DAT"}},
+       {}},
       // The message base files this post created are taken back with the message.
       {"spooldir",
        "",
@@ -484,13 +482,14 @@ TEST_F(PostingTest, FailuresEndInTheErrorPathWithoutTornFiles) {
          fs::resize_file(b.MessageBaseFile("GENERAL.BIN"), int64_t{1} << 31);
        },
        {}},
+      // The 2 GiB bound is checked where the text is appended, after the sequence number.
       {"nearbin",
        "",
        [](const BuiltBoard& b) {
          WriteFileBytes(b.MessageBaseFile("GENERAL.BIN"), "");
          fs::resize_file(b.MessageBaseFile("GENERAL.BIN"), (int64_t{1} << 31) - 100);
        },
-       {}},
+       {"DATA/DBSEQ.DAT"}},
       {"bigtext",
        "",
        [](const BuiltBoard& b) { fs::resize_file(b.MainFile("NEWS.TXT"), int64_t{1} << 31); },

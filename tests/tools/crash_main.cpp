@@ -5,8 +5,9 @@
 //   TOVAK_FAIL_FLUSH=NAME    every flush of a file whose path ends in NAME fails, so a post's
 //                            take-back can be killed too
 //   TOVAK_CRASH_JOURNAL=DIR  each change passed is a line "k op NAME" of DIR\journal.txt (NAME the
-//                            file's name, op one of write, cut, flush, folder, copy, remove); before
-//                            each flush the file's content is copied to DIR\k, what a power cut keeps
+//                            file's name, op one of write, cut, flush, folder, copy, remove);
+//                            before each flush the file's content is copied to DIR\k, what a power
+//                            cut keeps
 //   TOVAK_PAUSE_LOG=GATE     before its first write to KQZERROR.LOG the run creates the file GATE
 //                            and waits until it is removed, so another run can log meanwhile
 // and the run lock's trace and pause of tests/tools/lock_pause.h.
@@ -66,15 +67,21 @@ bool Append(const std::string& path, const std::string& bytes) {
   return file.Size(&end) && file.WriteAt(end, bytes.data(), bytes.size()) && file.Close();
 }
 
+// A file the post holds is read through the post's own handle: an open of its path would wait
+// for the hold's release, which comes only after this flush.
 void CopyContent(const std::string& from, const std::string& to) {
   tovak::platform::File in;
+  const tovak::platform::File* held = tovak::platform::HeldFile();
+  const bool own = held != nullptr && held->Stamp() && tovak::platform::StampOf(from) &&
+                   held->Stamp()->SameFile(*tovak::platform::StampOf(from));
   std::string bytes;
-  if (in.Open(from, tovak::platform::OpenMode::kRead)) {
+  if (own || in.Open(from, tovak::platform::OpenMode::kRead)) {
+    const tovak::platform::File& file = own ? *held : in;
     int64_t size = 0;
-    if (!in.Size(&size)) size = 0;
+    if (!file.Size(&size)) size = 0;
     bytes.resize(static_cast<size_t>(size));
     size_t got = 0;
-    in.ReadAt(0, bytes.data(), bytes.size(), &got);
+    file.ReadAt(0, bytes.data(), bytes.size(), &got);
     bytes.resize(got);
   }
   Append(to, bytes);

@@ -67,7 +67,11 @@ FileStamp StampFrom(const struct stat& st) {
   return stamp;
 }
 
+const File* held_file = nullptr;  // HeldFile
+
 }  // namespace
+
+const File* HeldFile() { return held_file; }
 
 std::optional<FileStamp> StampOf(const std::string& path) {
   if (FaultInjected(FileOp::kSizeByName, path)) return std::nullopt;
@@ -259,6 +263,7 @@ Status File::Open(const std::string& path, OpenMode mode) {
   Close();
   created_ = false;
   append_ = mode == OpenMode::kAppend;
+  appending_ = append_;
   if (path.empty()) return Status(Cause::kFileNotFound, ENOENT);
   if (FaultInjected(FileOp::kOpen, path)) return InjectedFailure(FileOp::kOpen);
   int flags = mode == OpenMode::kRead                ? O_RDONLY
@@ -369,9 +374,71 @@ Status ReadAtHandle(intptr_t handle, const std::string& path, int64_t offset, vo
   return Status();
 }
 
+Status File::SetAppending(bool on) {
+  if (appending_ == on) return Status();
+  const int fd = static_cast<int>(handle_);
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, on ? flags | O_APPEND : flags & ~O_APPEND) != 0) {
+    return ErrnoStatus(errno);
+  }
+  appending_ = on;
+  return Status();
+}
+
+Status File::Append(const void* buffer, size_t n, int64_t* at, size_t* wrote) {
+  *at = -1;
+  *wrote = 0;
+  if (!IsOpen()) return Status(Cause::kOther, EBADF);
+  if (Status s = SetAppending(true); !s.ok()) return s;
+  // One write: the system finds the end and writes there in one step. A pwrite would ignore its
+  // offset here, so where the bytes landed is read back from the handle's position.
+  const bool injected = FaultInjected(FileOp::kWrite, path_);
+  const int fd = static_cast<int>(handle_);
+  ssize_t w;
+  do {
+    w = write(fd, buffer, injected ? n / 2 : n);
+  } while (w < 0 && errno == EINTR);
+  if (w < 0) return ErrnoStatus(errno);
+  *wrote = static_cast<size_t>(w);
+  const off_t end = lseek(fd, 0, SEEK_CUR);
+  const int error = errno;
+  if (end >= 0) *at = static_cast<int64_t>(end) - w;
+  if (injected) return InjectedFailure(FileOp::kWrite);
+  if (end < 0) return ErrnoStatus(error);
+  // A write cut short had no room for the rest.
+  return static_cast<size_t>(w) == n ? Status() : ErrnoStatus(ENOSPC);
+}
+
+bool File::Hold() {
+#ifdef F_SETLEASE
+  if (!IsOpen() || FaultInjected(FileOp::kHold, path_)) return false;
+  // A lease that is being broken is told by SIGIO, whose default would end the run.
+  signal(SIGIO, SIG_IGN);
+  if (fcntl(static_cast<int>(handle_), F_SETLEASE, F_WRLCK) != 0) return false;
+  guarded_ = true;
+  held_file = this;
+  return true;
+#else
+  return false;
+#endif
+}
+
+void File::ReleaseHold() {
+#ifdef F_SETLEASE
+  if (held_file == this) held_file = nullptr;
+  if (IsOpen() && std::exchange(guarded_, false)) {
+    fcntl(static_cast<int>(handle_), F_SETLEASE, F_UNLCK);
+  }
+#endif
+}
+
 Status File::WriteAt(int64_t offset, const void* buffer, size_t n) {
   if (!IsOpen()) return Status(Cause::kOther, EBADF);
   if (offset < 0) return Status(Cause::kOther, EINVAL);
+  // A file opened to append keeps its append mode; any other one writes at `offset`.
+  if (!append_) {
+    if (Status s = SetAppending(false); !s.ok()) return s;
+  }
   if (FaultInjected(FileOp::kWrite, path_)) {
     const ssize_t ignored =
         pwrite(static_cast<int>(handle_), buffer, n / 2, static_cast<off_t>(offset));
@@ -414,6 +481,7 @@ Status File::Flush() {
 Status File::Close() {
   if (!IsOpen()) return Status(Cause::kOther, EBADF);
   const int fd = static_cast<int>(std::exchange(handle_, -1));
+  if (held_file == this) held_file = nullptr;
 #ifdef F_SETLEASE
   if (std::exchange(guarded_, false)) fcntl(fd, F_SETLEASE, F_UNLCK);
 #endif

@@ -45,7 +45,11 @@ std::optional<FileStamp> StampOfHandle(HANDLE h) {
   return stamp;
 }
 
+const File* held_file = nullptr;  // HeldFile
+
 }  // namespace
+
+const File* HeldFile() { return held_file; }
 
 std::optional<FileStamp> StampOf(const std::string& path) {
   if (FaultInjected(FileOp::kSizeByName, path)) return std::nullopt;
@@ -256,6 +260,62 @@ Status File::WriteAt(int64_t offset, const void* buffer, size_t n) {
   return Status();
 }
 
+Status File::Append(const void* buffer, size_t n, int64_t* at, size_t* wrote) {
+  *at = -1;
+  *wrote = 0;
+  if (!IsOpen()) return NotOpen();
+  if (n > kMaxChunk) return SystemErrorStatus(ERROR_INVALID_PARAMETER);
+  const bool injected = FaultInjected(FileOp::kWrite, path_);
+  // An offset of all ones asks for the end of the file as it stands at the write, in one step;
+  // the file position after the write tells where the bytes landed.
+  OVERLAPPED end = {};
+  end.Offset = end.OffsetHigh = 0xFFFFFFFFu;
+  const DWORD want = static_cast<DWORD>(injected ? n / 2 : n);
+  DWORD written = 0;
+  const BOOL done = WriteFile(AsHandle(handle_), buffer, want, &written, &end);
+  const DWORD error = GetLastError();
+  *wrote = written;
+  LARGE_INTEGER zero = {};
+  LARGE_INTEGER after = {};
+  if ((done || written > 0) && SetFilePointerEx(AsHandle(handle_), zero, &after, FILE_CURRENT)) {
+    *at = static_cast<int64_t>(after.QuadPart) - written;
+  }
+  if (injected) return InjectedFailure(FileOp::kWrite);
+  if (!done) return SystemErrorStatus(error);
+  if (*at < 0) return LastErrorStatus();
+  return written == n ? Status() : SystemErrorStatus(ERROR_DISK_FULL);
+}
+
+// Closes the handle and opens the file at its path again for reading and writing, sharing
+// writing with others or not. False, with the file closed, when it cannot be opened so.
+bool File::Reopen(bool share_writing) {
+  CloseHandle(AsHandle(std::exchange(handle_, -1)));
+  const DWORD share = FILE_SHARE_READ | FILE_SHARE_DELETE | (share_writing ? FILE_SHARE_WRITE : 0);
+  const HANDLE h = CreateFileA(path_.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  handle_ = reinterpret_cast<intptr_t>(h);
+  return true;
+}
+
+bool File::Hold() {
+  if (!IsOpen() || append_ || FaultInjected(FileOp::kHold, path_)) return false;
+  if (guarded_) return true;
+  // A share mode binds from the open on, so the handle is opened anew denying writers. Where
+  // another handle may write, that open fails, and the file is opened again as it was.
+  if (Reopen(false)) {
+    held_file = this;
+    return guarded_ = true;
+  }
+  Reopen(true);
+  return false;
+}
+
+void File::ReleaseHold() {
+  if (held_file == this) held_file = nullptr;
+  if (IsOpen() && std::exchange(guarded_, false)) Reopen(true);
+}
+
 Status File::Truncate(int64_t size) {
   if (!IsOpen()) return NotOpen();
   if (size < 0) return SystemErrorStatus(ERROR_NEGATIVE_SEEK);
@@ -276,6 +336,7 @@ Status File::Close() {
   if (!IsOpen()) return NotOpen();
   const bool injected = FaultInjected(FileOp::kClose, path_);
   guarded_ = false;
+  if (held_file == this) held_file = nullptr;
   if (Status closed = Checked(CloseHandle(AsHandle(std::exchange(handle_, -1)))); !closed.ok()) {
     return closed;
   }

@@ -77,6 +77,7 @@ void BoardWriter::Act() {
       close(fd);
       record_.done = ok;
       record_.bytes = plan.bytes;
+      record_.split = split < plan.bytes.size() ? split : 0;
       break;
     }
     case WriterAct::kImportMessage: {

@@ -18,6 +18,7 @@ struct WriterRecord {
   bool done = false;  // the act took place
   std::string file;   // case-relative: the spool or .DAT written, or the spool taken
   std::string bytes;  // what was appended: the entry, or the imported header
+  size_t split = 0;   // where an entry written in two pieces was split; 0 for one piece
   std::string bin;    // case-relative .BIN of an import
   std::string text;   // the imported text
   std::string taken;  // the bytes the export took

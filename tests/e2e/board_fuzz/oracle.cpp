@@ -311,7 +311,10 @@ class Checker {
     if (writer_.done && !writer_.bytes.empty() && writer_.text.empty()) {
       const std::string* spool = After(writer_.file);
       if (spool == nullptr || spool->find(writer_.bytes) == std::string::npos) {
-        Broken("nothing whole is lost", "the board's entry appended to " + writer_.file);
+        Broken("nothing whole is lost", (SplitByThePost(spool) ? "the board's entry split by "
+                                                                 "the post's entry in "
+                                                               : "the board's entry appended to ") +
+                                            writer_.file);
       }
     }
     if (writer_.done && !writer_.text.empty()) {
@@ -324,6 +327,17 @@ class Checker {
         Broken("nothing whole is lost", "the message the board imported into " + writer_.file);
       }
     }
+  }
+
+  // Whether the board's entry, written in two pieces, holds the post's between them: its first
+  // piece, then one or more whole entries, then its second piece.
+  bool SplitByThePost(const std::string* spool) const {
+    if (spool == nullptr || writer_.split == 0) return false;
+    const std::string first = writer_.bytes.substr(0, writer_.split);
+    const std::string rest = writer_.bytes.substr(writer_.split);
+    const size_t at = spool->find(first);
+    return at != std::string::npos &&
+           spool->find(rest, at + first.size() + offsets::kHeaderSize) != std::string::npos;
   }
 
   // No file appears at the root of the file system.
@@ -540,7 +554,10 @@ class Checker {
       Broken(row->kind == Kind::kRefused  ? "a refusal adds no message"
              : row->kind == Kind::kPosted ? "a post adds exactly one message"
                                           : "an error adds at most one message",
-             std::to_string(count) + " added");
+             std::to_string(count) + " added" +
+                 (count < min_added && BoardHeaderWhereThePostsWent(dats)
+                      ? ": the board's header went over the post's at its own measured boundary"
+                      : ""));
     }
     if (row->kind == Kind::kRefused) {
       for (const std::string& file : changed_bases_) {
@@ -551,6 +568,22 @@ class Checker {
       }
     }
     if (row->kind == Kind::kPosted && count == 1) ReadBack(added[0].first, added[0].second);
+  }
+
+  // Whether the board's imported header stands in a .DAT where the post's would have gone: the
+  // record after the last one there before the run.
+  bool BoardHeaderWhereThePostsWent(const std::vector<std::string>& dats) const {
+    if (!writer_.done || writer_.text.empty()) return false;
+    for (const std::string& dat : dats) {
+      const std::string* was = Before(dat);
+      const std::string* now = After(dat);
+      const size_t at = (was ? was->size() : 0) / offsets::kHeaderSize * offsets::kHeaderSize;
+      if (dat == writer_.file && now != nullptr && now->size() >= at + writer_.bytes.size() &&
+          now->compare(at, writer_.bytes.size(), writer_.bytes) == 0) {
+        return true;
+      }
+    }
+    return false;
   }
 
   // A changed base file lies in the message folder and belongs to a database of DATABASE.CFG, as
