@@ -236,7 +236,8 @@ TEST(ChecksTest, SpoolFindings) {
            Header(13, 150, 61).replace(470, 8, "OLDAREA ") + std::string(150, 'r') +
            Header(41, 5, 62).substr(0, 50),
        {"SPOOL.NET: message 2: text lost: its text holds a run of 83 NUL bytes from byte 1710 of "
-        "SPOOL.NET (129 NUL bytes in all)",
+        "SPOOL.NET (129 NUL bytes in all); or the file posted held them (tovak warns of a file "
+        "with NUL bytes): compare with what was posted",
         "SPOOL.NET: message 3: torn entry: the header is cut short, 216 of 582 bytes at byte 1793",
         "SPOOL.NET: the walk lost step inside the whole entry at byte 1227 (message 61 of OLDAREA, "
         "subject \"Test\"): it runs into what reads as a torn end, which a post does not cut"},
