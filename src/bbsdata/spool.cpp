@@ -1,10 +1,8 @@
-// The spool's walk, the judgement of its tail, the restore from the base and the place of a new
-// entry. The rules are stated in spool.h.
+// The judgement of the spool's tail, the restore from the base and the place of a new entry. The
+// rules are stated in spool.h.
 #include "bbsdata/spool.h"
 
 #include <algorithm>
-#include <cstring>
-#include <vector>
 
 #include "bbsdata/databases.h"
 #include "bbsdata/message_base_files.h"
@@ -15,105 +13,7 @@ namespace tovak::spool {
 namespace {
 
 namespace mh = message_header;
-constexpr size_t kBlockSize = 64 * 1024;
 constexpr int kPollMs = 100;
-
-// A window onto the file: a header is read from the block that holds it, and a new block is read
-// only where a header starts outside it, so a walk over short entries reads each byte once.
-class Blocks {
- public:
-  // Reads the file up to `size` from `from` on. No read is longer than that: a small spool gets a
-  // small buffer, not 64 KiB to clear.
-  Blocks(int64_t size, const ReadAt& read, int64_t from)
-      : size_(size),
-        read_(read),
-        block_(static_cast<size_t>(std::clamp<int64_t>(size - from, 0, kBlockSize))) {}
-
-  // Copies `n` bytes at `at` into `out`. False on a read error or a file cut since it was measured.
-  bool Get(int64_t at, size_t n, char* out) {
-    if (at < start_ || at + static_cast<int64_t>(n) > start_ + static_cast<int64_t>(length_)) {
-      start_ = at;
-      const auto want = static_cast<size_t>(std::min<int64_t>(size_ - at, kBlockSize));
-      if (!read_(at, block_.data(), want, &length_) || length_ < n) return false;
-    }
-    std::copy_n(block_.data() + (at - start_), n, out);
-    return true;
-  }
-
-  // Whether every byte from `at` to the end is NUL.
-  bool AllNul(int64_t at, bool* ok) {
-    *ok = true;
-    while (at < size_) {
-      const auto n = static_cast<size_t>(std::min<int64_t>(size_ - at, kBlockSize));
-      size_t got = 0;
-      if (!read_(at, block_.data(), n, &got) || got != n) return !(*ok = false);
-      if (std::any_of(block_.begin(), block_.begin() + static_cast<int64_t>(n),
-                      [](char c) { return c != '\0'; })) {
-        length_ = 0;
-        return false;
-      }
-      at += static_cast<int64_t>(n);
-    }
-    length_ = 0;  // the block no longer holds what start_ says
-    return true;
-  }
-
- private:
-  int64_t size_;
-  const ReadAt& read_;
-  std::vector<char> block_;
-  int64_t start_ = 0;
-  size_t length_ = 0;
-};
-
-ReadAt ReaderOf(const platform::File& file) {
-  return [&file](int64_t at, char* out, size_t n, size_t* got) {
-    return file.ReadAt(at, out, n, got).ok();
-  };
-}
-
-// `n` bytes at `at`, all of them, or nullopt.
-std::optional<std::string> ReadExactly(const platform::File& file, int64_t at, int64_t n) {
-  std::string bytes(static_cast<size_t>(n), '\0');
-  size_t got = 0;
-  if (n > 0 && (!file.ReadAt(at, bytes.data(), bytes.size(), &got) || got != bytes.size())) {
-    return std::nullopt;
-  }
-  return bytes;
-}
-
-int16_t Int16In(std::string_view bytes, size_t at) {
-  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint8_t>(bytes[at]) |
-                                                    (static_cast<uint8_t>(bytes[at + 1]) << 8)));
-}
-
-int32_t Int32In(std::string_view bytes, size_t at) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i)
-    v = (v << 8) | static_cast<uint8_t>(bytes[at + static_cast<size_t>(i)]);
-  return static_cast<int32_t>(v);
-}
-
-constexpr size_t kMarkerAt = 248;  // an int16, 1 in every header
-constexpr size_t kNameAt = 470;    // DatabaseName, 8 bytes
-constexpr size_t kOffsetAt = 478;  // TextOffset
-constexpr size_t kLengthAt = 482;  // TextLength
-
-// The end of the entry whose header starts at `at` in `bytes`, or -1 when no entry starts there.
-int64_t EntryEnd(std::string_view bytes, size_t at) {
-  if (bytes.size() - at < static_cast<size_t>(kHeaderSize)) return -1;
-  const int32_t offset = Int32In(bytes, at + kOffsetAt);
-  const int32_t length = Int32In(bytes, at + kLengthAt);
-  if (offset < 1 || length < 0 || length > kMaxEntryText) return -1;
-  return static_cast<int64_t>(at) + kHeaderSize + length;
-}
-
-// Whether the DatabaseName of the header at `at` in `bytes` is text: no byte below a space.
-bool NameIsText(std::string_view bytes, size_t at) {
-  const std::string_view name = bytes.substr(at + kNameAt, 8);
-  return std::all_of(name.begin(), name.end(),
-                     [](char c) { return static_cast<uint8_t>(c) >= 0x20; });
-}
 
 // Whether an entry that starts at `at`, before the tail, and ends inside it is surely one: a walk
 // that lost step inside it (an old tear before it claimed more text than it has) took its last
@@ -127,8 +27,8 @@ bool NameIsText(std::string_view bytes, size_t at) {
 // there and nothing runs across it.
 bool FieldsInLastText(int64_t at, const Walk& walk, bool header_stored) {
   return !header_stored && walk.last_start >= 0 &&
-         at + static_cast<int64_t>(kOffsetAt) >= walk.last_start + kHeaderSize &&
-         at + static_cast<int64_t>(kLengthAt) + 4 <= walk.whole_end;
+         at + int64_t{mh::kTextOffset.offset} >= walk.last_start + kHeaderSize &&
+         at + int64_t{mh::kTextLength.offset} + 4 <= walk.whole_end;
 }
 
 const char kCheck[] = ": check the spool with tovak-dump --check";
@@ -190,97 +90,6 @@ std::string NothingCut(const std::string& finding, const std::string& why) {
 
 }  // namespace
 
-bool PlausibleHeader(const MessageHeaderRecord& header) {
-  const int32_t length = header.Int32(mh::kTextLength);
-  return header.Int32(mh::kTextOffset) >= 1 && length >= 0 && length <= kMaxEntryText;
-}
-
-Walk WalkSpool(int64_t size, const ReadAt& read, int64_t from) {
-  Walk walk;
-  walk.size = size;
-  Blocks blocks(size, read, from);
-  MessageHeaderRecord header;
-  int64_t at = from;
-  while (at < size) {
-    if (size - at < kHeaderSize) {
-      walk.tail = Tail::kTorn;  // a header cut short
-      break;
-    }
-    if (!blocks.Get(at, kHeaderSize, reinterpret_cast<char*>(header.bytes.data()))) {
-      walk.tail = Tail::kUnreadable;
-      break;
-    }
-    if (!PlausibleHeader(header)) {
-      bool ok = true;
-      const bool nul = blocks.AllNul(at, &ok);
-      walk.tail = !ok ? Tail::kUnreadable : nul ? Tail::kTorn : Tail::kLostStep;
-      break;
-    }
-    const int64_t end = at + kHeaderSize + header.Int32(mh::kTextLength);
-    if (end > size) {
-      walk.tail = Tail::kTorn;  // the text runs past the end
-      walk.header_whole = true;
-      walk.torn_header = header;
-      break;
-    }
-    ++walk.entries;
-    walk.last_start = at;
-    at = end;
-  }
-  walk.whole_end = at;
-  return walk;
-}
-
-int64_t TailWindowStart(int64_t whole_end) {
-  return std::max<int64_t>(0, whole_end - kHeaderSize - kMaxEntryText);
-}
-
-WholeRun FindWholeRun(std::string_view bytes, int64_t bytes_at, int64_t after) {
-  WholeRun run;
-  const auto n = static_cast<int64_t>(bytes.size());
-  if (n < kHeaderSize) return run;
-  // reaches[i]: a chain of whole entries from i ends exactly at the end. Every start is tested
-  // once, from the end backwards, so each needs only the answer for where its entry ends.
-  std::vector<bool> reaches(static_cast<size_t>(n) + 1, false);
-  reaches[static_cast<size_t>(n)] = true;
-  const int64_t first = std::max<int64_t>(0, after + 1 - bytes_at);
-  for (int64_t i = n - kHeaderSize; i >= first; --i) {
-    const int64_t end = EntryEnd(bytes, static_cast<size_t>(i));
-    if (end >= 0 && end <= n && reaches[static_cast<size_t>(end)]) {
-      reaches[static_cast<size_t>(i)] = true;
-      run.start = i;
-    }
-  }
-  if (run.start < 0) return run;
-  for (int64_t at = run.start; at < n; at = EntryEnd(bytes, static_cast<size_t>(at))) ++run.entries;
-  run.start += bytes_at;
-  return run;
-}
-
-std::optional<OldTear> FindOldTear(const platform::File& file, int64_t window) {
-  const auto size = file.Size();
-  if (!size) return std::nullopt;
-  OldTear tear;
-  tear.walk = WalkSpool(*size, ReaderOf(file));
-  if (tear.walk.tail == Tail::kNone || tear.walk.tail == Tail::kUnreadable) return std::nullopt;
-  const int64_t at = std::max(tear.walk.whole_end + 1, *size - window);
-  const auto bytes = ReadExactly(file, at, *size - at);
-  if (!bytes) return std::nullopt;
-  // Inside the 582 bytes read as the tail's header, its zero fields shifted a few bytes read as the
-  // header of an empty text that reaches the end. Such starts are not named: an operator is better
-  // told of no entry than of one that is not there. (A post, which may cut, counts them.)
-  const bool header_read = tear.walk.header_whole || tear.walk.tail == Tail::kLostStep;
-  tear.run = FindWholeRun(*bytes, at, tear.walk.whole_end + (header_read ? kHeaderSize - 1 : 0));
-  if (tear.run.start < 0) return std::nullopt;
-  for (int64_t entry = tear.run.start - at; entry < std::ssize(*bytes);) {
-    MessageHeaderRecord header;
-    std::memcpy(header.bytes.data(), bytes->data() + entry, kHeaderSize);
-    tear.following.emplace_back(entry + at, header);
-    entry = EntryEnd(*bytes, static_cast<size_t>(entry));
-  }
-  return tear;
-}
-
 Structure JudgeStructure(const Walk& walk, std::string_view window, int64_t window_at,
                          bool header_stored, const NamesDatabase& names_database) {
   switch (walk.tail) {
@@ -295,44 +104,34 @@ Structure JudgeStructure(const Walk& walk, std::string_view window, int64_t wind
   }
   const int64_t w = walk.whole_end;
   if (walk.size - w > kHeaderSize + kMaxEntryText) return {false, "it is longer than any entry"};
-  // reaches[i]: a chain of whole entries from window byte i ends exactly at the end. Every start
-  // is tested once, from the end backwards, each needing only the answer for where its entry
-  // ends; a start inside the tail needs no chain: any whole entry there forbids the cut.
-  // Skipped: the tail's own start (its entry runs past the end), and for a header stored in its
-  // base every byte inside it. Inside another whole torn header, its own TextOffset and
-  // TextLength read a few bytes on make the header of a short text; those "entries" hold the
-  // binary TextOffset in their DatabaseName, so there only entries whose DatabaseName is text
-  // count.
-  const auto n = static_cast<int64_t>(window.size());
+  // The backward scan tests every start in the window; a start inside the tail needs no chain:
+  // any whole entry there forbids the cut. Not taken: the tail's own start (its entry runs past
+  // the end), and for a header stored in its base every byte inside it. Inside another whole torn
+  // header, its own TextOffset and TextLength read a few bytes on make the header of a short
+  // text; those "entries" hold the binary TextOffset in their DatabaseName, so there only entries
+  // whose DatabaseName is text count.
   const int64_t skip_to = header_stored ? w + kHeaderSize : w + 1;
   const int64_t named_to = walk.header_whole ? w + kHeaderSize : w;
-  std::vector<bool> reaches(static_cast<size_t>(n) + 1, false);
-  reaches[static_cast<size_t>(n)] = true;
-  int64_t first = -1;   // the earliest start of a chain that reaches the end
   int64_t inside = -1;  // the earliest whole entry inside the tail
   int64_t across = -1;  // the earliest board entry that starts before the tail and ends in it
   int64_t named = -1;   // the one of them that most looks like a header
-  for (int64_t i = n - kHeaderSize; i >= 0; --i) {
+  const int64_t reaching = ScanBackward(window, 0, [&](int64_t i, int64_t end) {
     const int64_t at = i + window_at;
-    if (at >= w && at < skip_to) continue;
-    const int64_t end = EntryEnd(window, static_cast<size_t>(i));
-    if (end < 0 || end > n) continue;
-    if (at > w && at < named_to && !NameIsText(window, static_cast<size_t>(i))) continue;
+    const auto start = static_cast<size_t>(i);
+    if (at >= w && at < skip_to) return false;
+    const std::string_view name = DatabaseNameAt(window, start);
+    if (at > w && at < named_to && !NameIsText(name)) return false;
     if (at > w) inside = at;
     if (at < w && end + window_at > w &&
-        (FieldsInLastText(at, walk, header_stored) ||
-         (NameIsText(window, static_cast<size_t>(i)) &&
-          names_database(window.substr(static_cast<size_t>(i) + kNameAt, 8))))) {
+        (FieldsInLastText(at, walk, header_stored) || (NameIsText(name) && names_database(name)))) {
       across = at;
       // The one to name: a header's marker field is 1 in every entry, and rarely so in bytes that
       // only look like a header.
-      if (Int16In(window, static_cast<size_t>(i) + kMarkerAt) == 1 || named < 0) named = at;
+      if (HeaderAt(window, start).Int16(mh::kMarker) == 1 || named < 0) named = at;
     }
-    if (reaches[static_cast<size_t>(end)]) {
-      reaches[static_cast<size_t>(i)] = true;
-      first = at;
-    }
-  }
+    return true;
+  });
+  const int64_t first = reaching < 0 ? -1 : reaching + window_at;  // a chain that reaches the end
   if (inside >= 0) {
     return {false,
             "a whole entry lies inside it from byte " + std::to_string(inside + 1) +
@@ -368,35 +167,8 @@ std::optional<std::pair<int64_t, MessageHeaderRecord>> EntryIntoTail(const platf
   const Structure structure =
       JudgeStructure(walk, *window, window_at, false, [](std::string_view) { return false; });
   if (structure.runs_into < 0) return std::nullopt;
-  MessageHeaderRecord header;
-  std::memcpy(header.bytes.data(), window->data() + (structure.runs_into - window_at), kHeaderSize);
-  return std::pair{structure.runs_into, header};
-}
-
-std::string NameMessage(const MessageHeaderRecord& header) {
-  return "message " + std::to_string(header.Int32(mh::kSequenceNumber)) + " of " +
-         Trim(header.Text(mh::kDatabaseName)) + ", subject \"" +
-         TrimRight(header.Text(mh::kSubject)) + "\"";
-}
-
-std::string DescribeTail(const std::string& path, const Walk& walk) {
-  const std::string bytes = std::to_string(walk.size - walk.whole_end) + " bytes from byte " +
-                            std::to_string(walk.whole_end + 1);
-  switch (walk.tail) {
-    case Tail::kNone:
-      break;
-    case Tail::kTorn: {
-      std::string line = path + " ends in a torn entry: " + bytes;
-      if (walk.header_whole) line += " (" + NameMessage(walk.torn_header) + ")";
-      return line;
-    }
-    case Tail::kLostStep:
-      return path + ": after entry " + std::to_string(walk.entries) +
-             " the entries cannot be told apart (" + bytes + ")";
-    case Tail::kUnreadable:
-      return path + " cannot be read through";
-  }
-  return path + " ends with a whole entry";
+  return std::pair{structure.runs_into,
+                   HeaderAt(*window, static_cast<size_t>(structure.runs_into - window_at))};
 }
 
 BaseCopy EntryFromBase(const SysPathsRecord& paths, const MessageHeaderRecord& header,
@@ -429,8 +201,9 @@ BaseCopy EntryFromBase(const SysPathsRecord& paths, const MessageHeaderRecord& h
         found = true;
         continue;
       }
-      const int64_t other_at = int64_t{Int32In(record, kOffsetAt)} - 1;
-      const int64_t other_length = Int32In(record, kLengthAt);
+      const MessageHeaderRecord other = HeaderAt(record, 0);
+      const int64_t other_at = int64_t{other.Int32(mh::kTextOffset)} - 1;
+      const int64_t other_length = other.Int32(mh::kTextLength);
       claimed = claimed || (other_at >= 0 && other_length > 0 && other_at < offset + length &&
                             offset < other_at + other_length);
     }

@@ -1,16 +1,6 @@
-// The spool files SPOOL.NET and VALIDATE.0: their format, the walk over their entries, and every
-// rule by which a post adds an entry to one. This is the one place where the program removes bytes
-// that others wrote, so all of it is here.
-//
-// Format. Entries one after the other, nothing before, between or after them. An entry is one
-// message header (582 bytes, message_header.h) followed by exactly its TextLength bytes of text.
-// The header is the one stored in <db>.DAT; its TextOffset still gives the text's place in
-// <db>.BIN. The board's network export reads the entries from the start and then removes the file.
-//
-// Walk. From byte 0, header after header, skipping each text. A header can start an entry only
-// when TextOffset >= 1 and 0 <= TextLength <= kMaxEntryText; the walk stops at a header that
-// cannot, at a header cut short, and at a text that runs past the end. What lies after the last
-// whole entry is the tail.
+// Every rule by which a post adds an entry to the spool files SPOOL.NET and VALIDATE.0. This is
+// the one place where the program removes bytes that others wrote, so all of it is here. The
+// layout and the walk over the entries are spool_format.h's.
 //
 // Rules for a post. Where any of them fails, nothing is cut: the entry goes at the end of the file
 // and the error log says why, and that tovak-dump --check names the damage.
@@ -26,7 +16,7 @@
 //      any text make with the torn header's first bytes by where its TextOffset and TextLength
 //      lie (spool.cpp, FieldsInLastText), or, where they lie in the tail, by a DatabaseName that
 //      names a database of the board. Every such entry starts within the 582 + kMaxEntryText bytes
-//      before the tail or inside it, so one backward pass over them tests every start. Where the
+//      before the tail or inside it, so one backward scan over them tests every start. Where the
 //      torn header is byte for byte one stored in its base, it is surely a header, and no entry
 //      starts inside its 582 bytes; inside any other whole torn header only an entry whose
 //      DatabaseName is text counts: its own text position and length, read a few bytes on, make the
@@ -73,75 +63,11 @@
 
 #include "bbsdata/message_header.h"
 #include "bbsdata/pending_append.h"
+#include "bbsdata/spool_format.h"
 #include "bbsdata/sys_paths.h"
 #include "platform/file_system.h"
 
 namespace tovak::spool {
-
-inline constexpr int64_t kHeaderSize = MessageHeaderRecord::kSize;
-
-// The longest text an entry may claim. A post stores at most 30000 bytes; the board's own entries
-// (imported mail) may be longer, but not by this much: 1 MiB is 35 times a post. Four bytes of
-// text read as a length (a walk that lost step) pass no bound below 16 MiB unless the last of them
-// is NUL, so the bound alone does not tell text from a header: rule 1's backward pass does. What
-// the bound buys is a short pass: it needs only the last 582 + 1 MiB bytes.
-inline constexpr int32_t kMaxEntryText = 1 << 20;
-
-// A header that can start an entry: its text has a place (TextOffset 1 or more) and a length from
-// 0 to kMaxEntryText.
-bool PlausibleHeader(const MessageHeaderRecord& header);
-
-enum class Tail {
-  kNone,        // the file ends with a whole entry (or is empty)
-  kTorn,        // the shape of one append stopped short: a header cut short, a text cut short,
-                // or only NUL bytes
-  kLostStep,    // a header that cannot start an entry, with data after it
-  kUnreadable,  // a read failed
-};
-
-struct Walk {
-  int64_t entries = 0;      // whole entries walked
-  int64_t whole_end = 0;    // where the last whole entry ends: 0-based, the start of the tail
-  int64_t last_start = -1;  // where the last whole entry starts; -1 for none
-  int64_t size = 0;         // the file's length as walked
-  Tail tail = Tail::kNone;
-  // For a torn tail whose header is whole: that header.
-  bool header_whole = false;
-  MessageHeaderRecord torn_header;
-};
-
-// Reads up to `n` bytes at `offset`; `*got` is short only at the end. False on a read error.
-using ReadAt = std::function<bool(int64_t offset, char* out, size_t n, size_t* got)>;
-
-// Walks a spool of `size` bytes through `read`, a block of 64 KiB at a time, skipping texts, from
-// `from` (0, or where an earlier walk found a whole entry to end).
-Walk WalkSpool(int64_t size, const ReadAt& read, int64_t from = 0);
-
-// Whole entries that reach the end of a file after a tear.
-struct WholeRun {
-  int64_t start = -1;  // 0-based, where the earliest such chain starts; -1 for none
-  int64_t entries = 0;
-};
-
-// Finds in `bytes`, the last bytes of a file (`bytes_at` is where they start in it), the earliest
-// start after `after` of a chain of whole entries that ends exactly at the end. One backward pass.
-WholeRun FindWholeRun(std::string_view bytes, int64_t bytes_at, int64_t after);
-
-// Where the bytes that rule 1 looks at start, for a tail from `whole_end`: an entry that reaches
-// into the tail starts no earlier than this.
-int64_t TailWindowStart(int64_t whole_end);
-
-// An old tear: whole entries that were appended after a torn one, reaching the end of the file.
-struct OldTear {
-  Walk walk;  // the walk up to the tear: its whole_end is where the tear starts
-  WholeRun run;
-  std::vector<std::pair<int64_t, MessageHeaderRecord>> following;  // each entry with its start
-};
-
-// For tovak-dump: walks the spool in `file` and, when it ends in a tail, looks in its last
-// `window` bytes (and after the tail's start) for whole entries that follow the tear to the end.
-// Nullopt when the spool ends whole, cannot be read, or no whole entry follows its tail.
-std::optional<OldTear> FindOldTear(const platform::File& file, int64_t window);
 
 // Rule 1's tests of structure, on a spool's walk and its last bytes (`window`, from byte
 // `window_at`, which TailWindowStart gives): whether its tail is surely one torn append. With
@@ -162,13 +88,6 @@ Structure JudgeStructure(const Walk& walk, std::string_view window, int64_t wind
 // inside it, by evidence that holds for any entry (no database names are known), with its start;
 // nullopt when there is none.
 std::optional<std::pair<int64_t, MessageHeaderRecord>> EntryIntoTail(const platform::File& file);
-
-// "message 12 of GENERAL, subject "News"": a header named for an operator.
-std::string NameMessage(const MessageHeaderRecord& header);
-
-// What lies after the last whole entry, for an operator: the file, how many bytes from which
-// 1-based byte, and for a torn entry with a whole header the message it holds.
-std::string DescribeTail(const std::string& path, const Walk& walk);
 
 // The torn entry's message from its base, when the base holds it whole (rule 3).
 struct BaseCopy {

@@ -7,7 +7,7 @@
 
 #include "bbsdata/board_files.h"
 #include "bbsdata/message_header.h"
-#include "bbsdata/spool.h"
+#include "bbsdata/spool_format.h"
 #include "platform/file_system.h"
 
 namespace tovak::dump {
@@ -65,8 +65,8 @@ std::string NotMessagesWhy(const std::string& path) {
   if (!named) {
     const int32_t offset = first.Int32(mh::kTextOffset);
     const int32_t length = first.Int32(mh::kTextLength);
-    if (offset < 1 || length < 0 || length > spool::kMaxEntryText ||
-        static_cast<int64_t>(first.bytes.size()) + length > size) {
+    const int64_t end = spool::EntryEnd(first, 0);
+    if (end < 0 || end > size) {
       return path + ": its first bytes start no spool entry (text offset " +
              std::to_string(offset) + ", text length " + std::to_string(length) + ", file length " +
              std::to_string(size) + "): not a message base or spool file";

@@ -1,5 +1,6 @@
 // The two layouts: a .DAT holds nothing but 582-byte headers, each pointing into the .BIN with a
-// 1-based TextOffset; a spool entry is a header with its TextLength bytes of text right behind it.
+// 1-based TextOffset; a spool entry is a header with its TextLength bytes of text right behind it,
+// stepped over by the spool's own layout (spool_format.h).
 #include "dump/message_reader.h"
 
 #include <algorithm>
@@ -7,7 +8,7 @@
 #include <vector>
 
 #include "bbsdata/message_base_files.h"
-#include "bbsdata/spool.h"
+#include "bbsdata/spool_format.h"
 #include "platform/file_system.h"
 
 namespace tovak::dump {
@@ -89,7 +90,8 @@ bool MessageReader::Next(Message* m) {
     return true;
   }
   m->text_at = next_at_;
-  if (!spool::PlausibleHeader(m->header)) {
+  const int64_t end = spool::EntryEnd(m->header, at);
+  if (end < 0) {
     // Without a length nothing tells where this entry ends and the next one starts; a header
     // without a text position is no entry's (NUL bytes a power cut left, say).
     m->text_inside = false;
@@ -97,9 +99,9 @@ bool MessageReader::Next(Message* m) {
     done_ = true;
     return true;
   }
-  m->text_inside = m->text_at + m->text_length <= headers_.size();
+  m->text_inside = end <= headers_.size();
   if (!m->text_inside) done_ = true;  // a torn entry is the last
-  next_at_ += m->text_length;
+  next_at_ = end;
   return true;
 }
 

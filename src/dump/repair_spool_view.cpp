@@ -1,10 +1,10 @@
-// The spool unit's calls, in one place.
+// The spool unit's calls, in one place: the layout and walk from spool_format.h, the base copy
+// from the post's rules (spool.h).
 #include "dump/repair_spool_view.h"
-
-#include <algorithm>
 
 #include "bbsdata/databases.h"
 #include "bbsdata/spool.h"
+#include "bbsdata/spool_format.h"
 #include "common/strings.h"
 
 namespace tovak::dump::spool_view {
@@ -17,10 +17,7 @@ Stop WalkWholeEntries(int64_t size, const ReadAt& read, int64_t from) {
 bool CanStartEntry(const MessageHeaderRecord& header) { return spool::PlausibleHeader(header); }
 
 bool NameIsText(const MessageHeaderRecord& header) {
-  const auto& field = message_header::kDatabaseName;
-  const auto name = header.bytes.begin() + static_cast<std::ptrdiff_t>(field.offset);
-  return std::all_of(name, name + static_cast<std::ptrdiff_t>(field.width),
-                     [](uint8_t c) { return c >= 0x20; });
+  return spool::NameIsText(header.Text(message_header::kDatabaseName));
 }
 
 std::optional<bool> NamesBoardDatabase(const SysPathsRecord& paths,

@@ -1,0 +1,234 @@
+// The spool's layout read from bytes: the walk, the backward scan and the old tear. The offsets
+// are message_header's own fields; nothing here names a byte position of its own.
+#include "bbsdata/spool_format.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "bbsdata/coding.h"
+#include "common/strings.h"
+
+namespace tovak::spool {
+namespace {
+
+namespace mh = message_header;
+constexpr size_t kBlockSize = 64 * 1024;
+
+// A window onto the file: a header is read from the block that holds it, and a new block is read
+// only where a header starts outside it, so a walk over short entries reads each byte once.
+class Blocks {
+ public:
+  // Reads the file up to `size` from `from` on. No read is longer than that: a small spool gets a
+  // small buffer, not 64 KiB to clear.
+  Blocks(int64_t size, const ReadAt& read, int64_t from)
+      : size_(size),
+        read_(read),
+        block_(static_cast<size_t>(std::clamp<int64_t>(size - from, 0, kBlockSize))) {}
+
+  // Copies `n` bytes at `at` into `out`. False on a read error or a file cut since it was measured.
+  bool Get(int64_t at, size_t n, char* out) {
+    if (at < start_ || at + static_cast<int64_t>(n) > start_ + static_cast<int64_t>(length_)) {
+      start_ = at;
+      const auto want = static_cast<size_t>(std::min<int64_t>(size_ - at, kBlockSize));
+      if (!read_(at, block_.data(), want, &length_) || length_ < n) return false;
+    }
+    std::copy_n(block_.data() + (at - start_), n, out);
+    return true;
+  }
+
+  // Whether every byte from `at` to the end is NUL.
+  bool AllNul(int64_t at, bool* ok) {
+    *ok = true;
+    while (at < size_) {
+      const auto n = static_cast<size_t>(std::min<int64_t>(size_ - at, kBlockSize));
+      size_t got = 0;
+      if (!read_(at, block_.data(), n, &got) || got != n) return !(*ok = false);
+      if (std::any_of(block_.begin(), block_.begin() + static_cast<int64_t>(n),
+                      [](char c) { return c != '\0'; })) {
+        length_ = 0;
+        return false;
+      }
+      at += static_cast<int64_t>(n);
+    }
+    length_ = 0;  // the block no longer holds what start_ says
+    return true;
+  }
+
+ private:
+  int64_t size_;
+  const ReadAt& read_;
+  std::vector<char> block_;
+  int64_t start_ = 0;
+  size_t length_ = 0;
+};
+
+int32_t Int32At(std::string_view bytes, size_t at) {
+  return DecodeInt32(reinterpret_cast<const uint8_t*>(bytes.data() + at));
+}
+
+}  // namespace
+
+bool PlausibleHeader(const MessageHeaderRecord& header) {
+  const int32_t length = header.Int32(mh::kTextLength);
+  return header.Int32(mh::kTextOffset) >= 1 && length >= 0 && length <= kMaxEntryText;
+}
+
+int64_t EntryEnd(const MessageHeaderRecord& header, int64_t at) {
+  return PlausibleHeader(header) ? at + kHeaderSize + header.Int32(mh::kTextLength) : -1;
+}
+
+int64_t EntryEnd(std::string_view bytes, size_t at) {
+  if (bytes.size() - at < static_cast<size_t>(kHeaderSize)) return -1;
+  const int32_t offset = Int32At(bytes, at + mh::kTextOffset.offset);
+  const int32_t length = Int32At(bytes, at + mh::kTextLength.offset);
+  if (offset < 1 || length < 0 || length > kMaxEntryText) return -1;
+  return static_cast<int64_t>(at) + kHeaderSize + length;
+}
+
+MessageHeaderRecord HeaderAt(std::string_view bytes, size_t at) {
+  MessageHeaderRecord header;
+  std::memcpy(header.bytes.data(), bytes.data() + at, kHeaderSize);
+  return header;
+}
+
+std::string_view DatabaseNameAt(std::string_view bytes, size_t at) {
+  return bytes.substr(at + mh::kDatabaseName.offset, mh::kDatabaseName.width);
+}
+
+bool NameIsText(std::string_view name) {
+  return std::all_of(name.begin(), name.end(),
+                     [](char c) { return static_cast<uint8_t>(c) >= 0x20; });
+}
+
+ReadAt ReaderOf(const platform::File& file) {
+  return [&file](int64_t at, char* out, size_t n, size_t* got) {
+    return file.ReadAt(at, out, n, got).ok();
+  };
+}
+
+std::optional<std::string> ReadExactly(const platform::File& file, int64_t at, int64_t n) {
+  std::string bytes(static_cast<size_t>(n), '\0');
+  size_t got = 0;
+  if (n > 0 && (!file.ReadAt(at, bytes.data(), bytes.size(), &got) || got != bytes.size())) {
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+Walk WalkSpool(int64_t size, const ReadAt& read, int64_t from) {
+  Walk walk;
+  walk.size = size;
+  Blocks blocks(size, read, from);
+  MessageHeaderRecord header;
+  int64_t at = from;
+  while (at < size) {
+    if (size - at < kHeaderSize) {
+      walk.tail = Tail::kTorn;  // a header cut short
+      break;
+    }
+    if (!blocks.Get(at, kHeaderSize, reinterpret_cast<char*>(header.bytes.data()))) {
+      walk.tail = Tail::kUnreadable;
+      break;
+    }
+    const int64_t end = EntryEnd(header, at);
+    if (end < 0) {
+      bool ok = true;
+      const bool nul = blocks.AllNul(at, &ok);
+      walk.tail = !ok ? Tail::kUnreadable : nul ? Tail::kTorn : Tail::kLostStep;
+      break;
+    }
+    if (end > size) {
+      walk.tail = Tail::kTorn;  // the text runs past the end
+      walk.header_whole = true;
+      walk.torn_header = header;
+      break;
+    }
+    ++walk.entries;
+    walk.last_start = at;
+    at = end;
+  }
+  walk.whole_end = at;
+  return walk;
+}
+
+int64_t TailWindowStart(int64_t whole_end) {
+  return std::max<int64_t>(0, whole_end - kHeaderSize - kMaxEntryText);
+}
+
+int64_t ScanBackward(std::string_view bytes, int64_t first, const TakeStart& take) {
+  const auto n = static_cast<int64_t>(bytes.size());
+  // reaches[i]: a chain of whole entries from i ends exactly at the end.
+  std::vector<bool> reaches(static_cast<size_t>(std::max<int64_t>(n, 0)) + 1, false);
+  reaches[static_cast<size_t>(n)] = true;
+  int64_t earliest = -1;
+  for (int64_t i = n - kHeaderSize; i >= std::max<int64_t>(first, 0); --i) {
+    const int64_t end = EntryEnd(bytes, static_cast<size_t>(i));
+    if (end < 0 || end > n || !take(i, end)) continue;
+    if (reaches[static_cast<size_t>(end)]) {
+      reaches[static_cast<size_t>(i)] = true;
+      earliest = i;
+    }
+  }
+  return earliest;
+}
+
+WholeRun FindWholeRun(std::string_view bytes, int64_t bytes_at, int64_t after) {
+  WholeRun run;
+  run.start = ScanBackward(bytes, after + 1 - bytes_at, [](int64_t, int64_t) { return true; });
+  if (run.start < 0) return run;
+  const auto n = static_cast<int64_t>(bytes.size());
+  for (int64_t at = run.start; at < n; at = EntryEnd(bytes, static_cast<size_t>(at))) ++run.entries;
+  run.start += bytes_at;
+  return run;
+}
+
+std::optional<OldTear> FindOldTear(const platform::File& file, int64_t window) {
+  const auto size = file.Size();
+  if (!size) return std::nullopt;
+  OldTear tear;
+  tear.walk = WalkSpool(*size, ReaderOf(file));
+  if (tear.walk.tail == Tail::kNone || tear.walk.tail == Tail::kUnreadable) return std::nullopt;
+  const int64_t at = std::max(tear.walk.whole_end + 1, *size - window);
+  const auto bytes = ReadExactly(file, at, *size - at);
+  if (!bytes) return std::nullopt;
+  // Inside the 582 bytes read as the tail's header, its zero fields shifted a few bytes read as the
+  // header of an empty text that reaches the end. Such starts are not named: an operator is better
+  // told of no entry than of one that is not there. (A post, which may cut, counts them.)
+  const bool header_read = tear.walk.header_whole || tear.walk.tail == Tail::kLostStep;
+  tear.run = FindWholeRun(*bytes, at, tear.walk.whole_end + (header_read ? kHeaderSize - 1 : 0));
+  if (tear.run.start < 0) return std::nullopt;
+  for (int64_t entry = tear.run.start - at; entry < std::ssize(*bytes);) {
+    tear.following.emplace_back(entry + at, HeaderAt(*bytes, static_cast<size_t>(entry)));
+    entry = EntryEnd(*bytes, static_cast<size_t>(entry));
+  }
+  return tear;
+}
+
+std::string NameMessage(const MessageHeaderRecord& header) {
+  return "message " + std::to_string(header.Int32(mh::kSequenceNumber)) + " of " +
+         Trim(header.Text(mh::kDatabaseName)) + ", subject \"" +
+         TrimRight(header.Text(mh::kSubject)) + "\"";
+}
+
+std::string DescribeTail(const std::string& path, const Walk& walk) {
+  const std::string bytes = std::to_string(walk.size - walk.whole_end) + " bytes from byte " +
+                            std::to_string(walk.whole_end + 1);
+  switch (walk.tail) {
+    case Tail::kNone:
+      break;
+    case Tail::kTorn: {
+      std::string line = path + " ends in a torn entry: " + bytes;
+      if (walk.header_whole) line += " (" + NameMessage(walk.torn_header) + ")";
+      return line;
+    }
+    case Tail::kLostStep:
+      return path + ": after entry " + std::to_string(walk.entries) +
+             " the entries cannot be told apart (" + bytes + ")";
+    case Tail::kUnreadable:
+      return path + " cannot be read through";
+  }
+  return path + " ends with a whole entry";
+}
+
+}  // namespace tovak::spool
