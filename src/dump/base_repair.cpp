@@ -81,7 +81,9 @@ class Planner {
     }
     std::vector<Candidate*> mended;
     for (Candidate& c : candidates_) {
-      const std::string why = WhyNotMended(c);
+      bool same = false;
+      const std::string why = WhyNotMended(c, &same);
+      if (same) continue;  // the NUL bytes were posted so: the spool holds them too
       if (why.empty()) {
         mended.push_back(&c);
       } else {
@@ -157,8 +159,9 @@ class Planner {
     return true;
   }
 
-  // Empty when `c` can take its spool copy; else why not.
-  std::string WhyNotMended(const Candidate& c) const {
+  // Empty when `c` can take its spool copy; else why not. `*same` when its text is already
+  // the copy's, byte for byte.
+  std::string WhyNotMended(const Candidate& c, bool* same) const {
     if (c.copy.empty()) return "no whole copy of it in the spools";
     if (static_cast<int64_t>(c.copy.size()) != c.text.end - c.text.begin) {
       return "its spool copy is not of its length";
@@ -176,6 +179,7 @@ class Planner {
       if (!read_bin_(c.text.begin, now.data(), now.size(), &got) || got != now.size()) {
         return "its text cannot be read";
       }
+      *same = now == c.copy;
       for (size_t i = 0; i < now.size(); ++i) {
         if (now[i] != '\0' && now[i] != c.copy[i]) {
           return "bytes of its text differ from its spool copy";
@@ -202,8 +206,9 @@ class Planner {
     plan_->lines.push_back(MessageLine(
         name_, c.record,
         spool_view::NameOf(c.header) + ": " +
-            (past ? "text past the end of the .BIN" : "text lost (NUL bytes)") + ", not mended: " +
-            why + "; restore the base from a backup, or post the message again"));
+            (past ? "text past the end of the .BIN" : "text holds NUL bytes (lost, or posted so)") +
+            ", not mended: " + why +
+            "; restore the base from a backup, or post the message again"));
     ++plan_->not_mended;
   }
 

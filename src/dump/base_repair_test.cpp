@@ -89,13 +89,19 @@ TEST(BaseRepairPlanTest, MendsOnlyWhereTheSpoolCopyOverwritesNothing) {
   claimed_dat.replace(2 * kHeader, kHeader,
                       MessageHeaderBytes(static_cast<int32_t>(second) + 5, 8, 44));
   std::string claimed_bin = holed;
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {"lost text", whole.dat, holed, spool, whole.bin, 0},
       {"text past the end", whole.dat, cut, spool, whole.bin, 0},
       {"a byte differs from the copy", whole.dat, wrong, spool, wrong, 1},
       {"no copy in the spool", whole.dat, holed, {}, holed, 1},
       {"another header claims its bytes", claimed_dat, claimed_bin, spool, claimed_bin, 2},
   };
+  // NUL bytes the poster's file held: the spool holds them too, and nothing is mended.
+  std::string posted = whole.bin;
+  posted[2] = '\0';
+  std::map<std::string, std::string> posted_spool = {
+      {HeaderAt(whole.dat, 0), posted.substr(0, second)}};
+  cases.push_back({"NUL bytes posted so", whole.dat, posted, posted_spool, posted, 0});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Mended m = Repair(c.dat, c.bin, c.spool);
@@ -244,7 +250,7 @@ TEST_F(BaseRepairTest, WithoutTheSpoolsItOnlyCutsAndNamesTheLostTexts) {
   EXPECT_EQ(ReadFileBytes(Bin()), damaged_bin_);
   EXPECT_TRUE(Backups(Bin()).empty());
   ASSERT_EQ(lines.size(), 4u);
-  EXPECT_NE(lines[0].find("text lost (NUL bytes), not mended: no whole copy of it in the spools"),
+  EXPECT_NE(lines[0].find("text holds NUL bytes (lost, or posted so), not mended: no whole copy"),
             std::string::npos)
       << lines[0];
   EXPECT_NE(lines[1].find("text past the end of the .BIN"), std::string::npos) << lines[1];
