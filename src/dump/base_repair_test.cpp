@@ -12,6 +12,7 @@
 
 #include "dump/checks.h"
 #include "dump/message_reader.h"
+#include "platform/fault_injection.h"
 #include "platform/file_system.h"
 #include "tests/fixture_board.h"
 #include "tests/message_files.h"
@@ -254,6 +255,49 @@ TEST_F(BaseRepairTest, WithoutTheSpoolsItOnlyCutsAndNamesTheLostTexts) {
             std::string::npos)
       << lines[0];
   EXPECT_NE(lines[1].find("text past the end of the .BIN"), std::string::npos) << lines[1];
+}
+
+// A failure at any file operation leaves each file the original or the mended one, the .BIN
+// mended before the .DAT is cut (or the .DAT cut alone, where the spool could not be read), every
+// backup the original, and a next repair that finishes the work.
+TEST_F(BaseRepairTest, AFailureAtAnyStepLeavesAPairTheBoardReads) {
+  ScopedCurrentDir in(board_.main_dir);
+  int failures_seen = 0;
+  for (int k = 1;; ++k) {
+    SCOPED_TRACE("failing file operation " + std::to_string(k));
+    for (const std::string& path : {Dat(), Bin()}) {
+      for (const std::string& backup : Backups(path)) std::filesystem::remove(backup);
+    }
+    WriteFileBytes(Dat(), damaged_dat_);
+    WriteFileBytes(Bin(), damaged_bin_);
+    int count = 0;
+    std::vector<std::string> lines;
+    std::string error;
+    int status = 0;
+    {
+      platform::ScopedFaultHook hook(
+          [&](platform::FileOp, const std::string&) { return ++count == k; });
+      status = Repair(false, &lines, &error);
+    }
+    const std::string dat = ReadFileBytes(Dat());
+    const std::string bin = ReadFileBytes(Bin());
+    EXPECT_TRUE(dat == damaged_dat_ || dat == whole_.dat);
+    // A failed read of the spool leaves that text unmended, named, and the run says so.
+    EXPECT_TRUE(bin == damaged_bin_ || bin == whole_.bin || status == kStatusDamaged) << error;
+    for (const auto& [path, original] : {std::pair{Dat(), damaged_dat_}, {Bin(), damaged_bin_}}) {
+      EXPECT_FALSE(platform::StampOf(path + ".repair-new"));
+      const std::vector<std::string> backups = Backups(path);
+      EXPECT_EQ(backups.size(), ReadFileBytes(path) == original ? 0u : 1u) << error;
+      for (const std::string& backup : backups) EXPECT_EQ(ReadFileBytes(backup), original);
+    }
+    lines.clear();
+    EXPECT_NE(Repair(false, &lines, &error), kStatusUnreadable) << error;
+    EXPECT_EQ(ReadFileBytes(Dat()), whole_.dat);
+    EXPECT_EQ(ReadFileBytes(Bin()), whole_.bin);
+    if (count < k) break;  // every operation has been failed once
+    ++failures_seen;
+  }
+  EXPECT_GT(failures_seen, 5);
 }
 
 TEST_F(BaseRepairTest, RefusedWhileAnotherProgramWritesEitherFile) {
