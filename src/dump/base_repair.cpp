@@ -62,7 +62,7 @@ class Planner {
         return false;
       }
       for (int64_t i = 0; i < n; ++i) {
-        if (!JudgeHeader(first + i, block.data() + i * kHeader)) return false;
+        if (!JudgeHeader(first + i, block.data() + static_cast<size_t>(i * kHeader))) return false;
       }
     }
     return true;
@@ -120,7 +120,7 @@ class Planner {
  private:
   bool JudgeHeader(int64_t record, const char* bytes) {
     MessageHeaderRecord header;
-    std::copy(bytes, bytes + kHeader, header.bytes.begin());
+    std::copy_n(bytes, header.bytes.size(), header.bytes.begin());
     claims_.emplace_back();
     if (AllNul(bytes, static_cast<size_t>(kHeader))) {
       plan_->lines.push_back(MessageLine(
@@ -259,8 +259,8 @@ bool WriteMendedText(int64_t bin_size, const spool_view::ReadAt& read_bin,
       const TextMend& mend = plan.mends[m];
       const int64_t from = std::max(at, mend.offset);
       const int64_t to = std::min(at + n, mend.offset + static_cast<int64_t>(mend.text.size()));
-      std::copy(mend.text.begin() + (from - mend.offset), mend.text.begin() + (to - mend.offset),
-                block.begin() + (from - at));
+      mend.text.copy(block.data() + static_cast<size_t>(from - at), static_cast<size_t>(to - from),
+                     static_cast<size_t>(from - mend.offset));
     }
     if (!write(at, block)) return false;
   }
