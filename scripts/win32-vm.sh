@@ -11,8 +11,8 @@
 # What it does, each part skipped when already done:
 #   1. installs qemu, mmdebstrap and the i686 Linux cross compiler (scripts/apt-need.sh);
 #   2. builds the programs under test (preset windows: Tovak.exe, tovak-dump.exe and the crash
-#      test's tovak-crash.exe) and the suite's runner tovak_e2e as a 32-bit Linux program (preset
-#      linux-i686);
+#      tests' tovak-crash.exe and tovak-repair-crash.exe) and the suite's runner tovak_e2e as a
+#      32-bit Linux program (preset linux-i686);
 #   3. makes the machine's disk once and keeps it outside the clone, in
 #      ${XDG_CACHE_HOME:-~/.cache}/tovak-i386vm/<key>, the key a hash of what the disk holds and
 #      how it is made. The Debian i386 packages are only unpacked (mmdebstrap's extract variant):
@@ -258,7 +258,7 @@ make_job_disk() {
   rm -rf "$jobdir"
   mkdir -p "$jobdir/windows"
   cp build/windows/Tovak.exe build/windows/tovak-dump.exe build/windows/tovak-crash.exe \
-    "$jobdir/windows/"
+    build/windows/tovak-repair-crash.exe "$jobdir/windows/"
   cp build/linux-i686/tovak_e2e "$jobdir/"
   write_job "$jobdir/job.sh" "$arguments"
   rm -f "$work/job.img"
@@ -300,7 +300,7 @@ main() {
   bash scripts/apt-need.sh qemu-system-x86 mmdebstrap e2fsprogs cpio xz-utils \
     g++-i686-linux-gnu
   mkdir -p "$work"
-  build windows tovak tovak-dump tovak-crash || return 1
+  build windows tovak tovak-dump tovak-crash tovak-repair-crash || return 1
   build linux-i686 tovak_e2e || return 1
   start=$SECONDS
   dir=$(machine)

@@ -80,6 +80,11 @@ int Check(const std::string& path, std::string* error) {
   // Every problem a spool can have is one the repair mends.
   if (counts.problems > 0 && reader.kind() == FileKind::kSpool) {
     Write(path + ": tovak-dump --repair mends these problems (the original is kept beside)\n");
+  } else if (counts.problems > 0 && reader.kind() == FileKind::kBase) {
+    // A base's other problems need a sysop's choice; the repair names them.
+    Write(path +
+          ": tovak-dump --repair cuts a torn record at the end and mends a text lost or past the "
+          "end of the .BIN that a spool holds whole (the originals are kept beside)\n");
   }
   Write(SummaryLine(path, counts) + "\n");
   return StatusOf(counts);

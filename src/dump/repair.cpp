@@ -11,7 +11,9 @@
 #include "bbsdata/message_base_files.h"
 #include "bbsdata/sys_paths.h"
 #include "bbsdata/users.h"
+#include "dump/base_repair.h"
 #include "dump/checks.h"
+#include "dump/file_replace.h"
 #include "dump/message_reader.h"
 #include "dump/spool_repair.h"
 #include "platform/clock.h"
@@ -40,25 +42,6 @@ std::optional<SysPathsRecord> ReadBoardTables() {
   return paths;
 }
 
-// "<path>.20261214-021900.bak", or with "-2", "-3", ... where a backup of that second exists.
-std::string BackupName(const std::string& path) {
-  const platform::LocalTime t = platform::LocalClock();
-  char stamp[32];
-  std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", t.year, t.month, t.day, t.hour,
-                t.minute, t.second);
-  std::string name = path + "." + stamp + ".bak";
-  for (int n = 2; platform::StampOf(name) || platform::FileAttributes(name); ++n) {
-    name = path + "." + stamp + "-" + std::to_string(n) + ".bak";
-  }
-  return name;
-}
-
-spool_view::ReadAt ReaderOf(const platform::File& file) {
-  return [&file](int64_t at, char* out, size_t n, size_t* got) {
-    return file.ReadAt(at, out, n, got).ok();
-  };
-}
-
 std::string Summary(const SpoolRepairReport& r) {
   return Count(r.kept, "whole entry", "whole entries") + " kept, " +
          Count(r.salvaged, "entry", "entries") + " salvaged after damage, " +
@@ -74,27 +57,7 @@ class SpoolFileRepair {
                   std::string* error)
       : path_(path), options_(options), say_(say), error_(error) {}
 
-  int Run() {
-    const std::optional<SysPathsRecord> board = ReadBoardTables();
-    platform::RunLock lock;
-    if (!board) {
-      say_(path_ + ": no " + board_files::kSysPaths +
-           " (with a readable DATABASE.CFG) in this folder: torn entries are not looked up in "
-           "their bases, and posts are not kept waiting (run the repair in the board's main "
-           "folder for both)");
-    } else if (!options_.dry_run) {
-      const std::string lock_path = UserFile(*board);
-      if (!lock.Acquire(lock_path, options_.lock_wait_ms)) {
-        if (lock.failure() == platform::RunLock::Failure::kTimedOut) {
-          return Refuse(kStatusBusy, "a post held the run lock on " + lock_path + " throughout " +
-                                         std::to_string(options_.lock_wait_ms / 1000) +
-                                         " seconds: try again");
-        }
-        say_(path_ + ": the run lock on " + lock_path + " could not be taken (" + lock.reason() +
-             "): posts are not kept waiting");
-      }
-    }
-
+  int Run(const SysPathsRecord* tables) {
     // A writer at work now would make any judgement stale.
     {
       platform::File probe;
@@ -118,7 +81,6 @@ class SpoolFileRepair {
       return kStatusWhole;
     }
 
-    const SysPathsRecord* tables = board ? &*board : nullptr;
     SpoolRepairReport report;
     std::string why;
     if (options_.dry_run) {
@@ -130,45 +92,20 @@ class SpoolFileRepair {
       return report.lost ? kStatusDamaged : kStatusWhole;
     }
 
-    const std::string backup = BackupName(path_);
-    bool linked = false;
-    if (platform::Status s = platform::KeepBackup(path_, backup, &linked); !s.ok()) {
-      // A link made before a later step failed is this run's own: nothing is left behind.
-      if (platform::StampOf(backup)) platform::RemoveFile(backup);
-      return Refuse(kStatusUnreadable,
-                    "the original could not be kept as " + backup + ": " + s.ToString());
-    }
-    const std::string made = path_ + ".repair-new";
-    const int built = Build(made, judged->size, read, tables, &report);
-    if (built != kStatusWhole) {
-      platform::RemoveFile(made);
-      platform::RemoveFile(backup);
-      return built;
-    }
-    const platform::SwapResult swap = platform::SwapIn(path_, made, *judged);
-    if (swap.outcome != platform::SwapOutcome::kSwapped) {
-      platform::RemoveFile(made);
-      platform::RemoveFile(backup);
-      const std::string because = std::string(platform::SwapWhyNot(swap.outcome)) +
-                                  (swap.status.ok() ? "" : " (" + swap.status.ToString() + ")") +
-                                  "; nothing was changed";
-      return Refuse(
-          swap.outcome == platform::SwapOutcome::kWriting ? kStatusBusy : kStatusUnreadable,
-          because);
-    }
+    Replaced replaced;
+    std::string why_not;
+    const int swapped = ReplaceWithMended(
+        path_, *judged,
+        [&](platform::File* out, std::string* failed) {
+          return Write(out, judged->size, read, tables, &report, failed);
+        },
+        &replaced, &why_not);
+    if (swapped != kStatusWhole) return Refuse(swapped, why_not);
     for (const std::string& line : report.lines) say_(line);
-    if (!swap.status.ok()) {
-      say_(path_ + ": the repaired file is in place, but the clean-up after the swap failed: " +
-           swap.status.ToString());
-    }
-    if (swap.late_writer) {
-      say_(path_ +
-           ": another program wrote to the original in the instant of the swap; what it "
-           "wrote is only in " +
-           backup + ": compare the two with tovak-dump");
-    }
-    say_(path_ + ": repaired: " + Summary(report) + "; the original is kept as " + backup);
-    return report.lost || swap.late_writer ? kStatusDamaged : kStatusWhole;
+    SayAfterSwap(path_, replaced, say_);
+
+    say_(path_ + ": repaired: " + Summary(report) + "; the original is kept as " + replaced.backup);
+    return report.lost || replaced.late_writer ? kStatusDamaged : kStatusWhole;
   }
 
  private:
@@ -177,41 +114,21 @@ class SpoolFileRepair {
     return status;
   }
 
-  // Writes the mended spool to `made` and flushes it, with the original's owner and mode.
-  int Build(const std::string& made, int64_t size, const spool_view::ReadAt& read,
-            const SysPathsRecord* tables, SpoolRepairReport* report) {
-    platform::RemoveFile(made);  // a copy a killed repair left; only a repair makes this name
-    platform::File out;
-    if (platform::Status s = out.Open(made, platform::OpenMode::kReadWrite); !s.ok()) {
-      return Refuse(kStatusUnreadable,
-                    "the repaired copy " + made + " cannot be made: " + s.ToString());
-    }
+  // Writes the mended spool into `out`.
+  bool Write(platform::File* out, int64_t size, const spool_view::ReadAt& read,
+             const SysPathsRecord* tables, SpoolRepairReport* report, std::string* why) const {
     int64_t at = 0;
     platform::Status write_status;
     const SpoolSink sink = [&](std::string_view bytes) {
-      write_status = out.WriteAt(at, bytes.data(), bytes.size());
+      write_status = out->WriteAt(at, bytes.data(), bytes.size());
       at += static_cast<int64_t>(bytes.size());
       return write_status.ok();
     };
-    std::string why;
-    if (!RepairSpool(path_, size, read, tables, sink, report, &why)) {
-      return Refuse(kStatusUnreadable,
-                    why + (write_status.ok() ? "" : " (" + write_status.ToString() + ")"));
+    if (!RepairSpool(path_, size, read, tables, sink, report, why)) {
+      if (!write_status.ok()) *why += " (" + write_status.ToString() + ")";
+      return false;
     }
-    if (platform::Status s = out.Flush(); !s.ok()) {
-      return Refuse(kStatusUnreadable, "the repaired copy cannot be flushed: " + s.ToString());
-    }
-    out.Close();
-    if (platform::Status s = platform::TakeOwnerAndMode(path_, made); !s.ok()) {
-      return Refuse(kStatusUnreadable,
-                    "the repaired copy cannot take the original's owner and mode: " + s.ToString());
-    }
-    // Its folder entry too, before the swap makes it the spool: a power cut after the swap must
-    // find the mended file whole under either name.
-    if (platform::Status s = platform::SyncFolderOf(made); !s.ok()) {
-      return Refuse(kStatusUnreadable, "the repaired copy cannot be flushed: " + s.ToString());
-    }
-    return kStatusWhole;
+    return true;
   }
 
   const std::string& path_;
@@ -224,13 +141,31 @@ class SpoolFileRepair {
 
 int RepairFile(const std::string& path, const RepairOptions& options, const LineSink& say,
                std::string* error) {
-  if (KindOfName(path) == FileKind::kBase) {
-    *error = path +
-             ": cannot repair: a message base is not repaired by this version; "
-             "tovak-dump --check names what to mend by hand";
-    return kStatusUnreadable;
+  const bool base = KindOfName(path) == FileKind::kBase;
+  const std::optional<SysPathsRecord> board = ReadBoardTables();
+  platform::RunLock lock;
+  if (!board) {
+    say(path + ": no " + board_files::kSysPaths +
+        " (with a readable DATABASE.CFG) in this folder: " +
+        (base ? "lost texts are not looked up in the spools"
+              : "torn entries are not looked up in their bases") +
+        ", and posts are not kept waiting (run the repair in the board's main folder for both)");
+  } else if (!options.dry_run) {
+    const std::string lock_path = UserFile(*board);
+    if (!lock.Acquire(lock_path, options.lock_wait_ms)) {
+      if (lock.failure() == platform::RunLock::Failure::kTimedOut) {
+        *error = path + ": cannot repair: a post held the run lock on " + lock_path +
+                 " throughout " + std::to_string(options.lock_wait_ms / 1000) +
+                 " seconds: try again";
+        return kStatusBusy;
+      }
+      say(path + ": the run lock on " + lock_path + " could not be taken (" + lock.reason() +
+          "): posts are not kept waiting");
+    }
   }
-  return SpoolFileRepair(path, options, say, error).Run();
+  const SysPathsRecord* tables = board ? &*board : nullptr;
+  if (base) return RepairBase(path, tables, options, say, error);
+  return SpoolFileRepair(path, options, say, error).Run(tables);
 }
 
 }  // namespace tovak::dump

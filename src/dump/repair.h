@@ -1,6 +1,7 @@
-// tovak-dump --repair: mends a spool file from the other copy of each message and puts the mended
-// file in place of the original in one step, keeping the original beside it. This is the one mode
-// of the program that changes messages already stored; a sysop runs it, never a post.
+// tovak-dump --repair: mends a spool file or a message base from the other copy of each message and
+// puts the mended file in place of the original in one step, keeping the original beside it. This
+// is the one mode of the program that changes messages already stored; a sysop runs it, never a
+// post.
 #ifndef TOVAK_DUMP_REPAIR_H_
 #define TOVAK_DUMP_REPAIR_H_
 
@@ -20,11 +21,11 @@ struct RepairOptions {
 
 using LineSink = std::function<void(const std::string& line)>;
 
-// Repairs the file `path` (a spool file), telling each action and a summary on `say`. The board's
-// tables are read from the current folder when they are there, and only read. Exit status: 0 the
-// file is whole afterwards (or was), 1 repaired but something no copy holds whole was dropped
-// (named), 2 cannot repair (nothing changed), kStatusBusy another program is writing it; for 2
-// and kStatusBusy `*error` says why.
+// Repairs the file `path` (a spool file, or a base named by its .DAT), telling each action and a
+// summary on `say`. The board's tables are read from the current folder when they are there, and
+// only read. Exit status: 0 the file is whole afterwards (or was), 1 repaired but something no copy
+// holds whole was dropped (named), 2 cannot repair (nothing changed), kStatusBusy another program
+// is writing it; for 2 and kStatusBusy `*error` says why.
 int RepairFile(const std::string& path, const RepairOptions& options, const LineSink& say,
                std::string* error);
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "bbsdata/message_header.h"
 #include "bbsdata/sys_paths.h"
@@ -49,6 +50,13 @@ struct FromBase {
 };
 FromBase MessageFromBase(const SysPathsRecord& paths, const MessageHeaderRecord& header,
                          std::string_view torn_text);
+
+// The texts of the whole entries of the board's spools (SPOOL.NET, then VALIDATE.0) whose header
+// is byte for byte one of `headers`: `(*texts)[i]` for `headers[i]`, empty where no spool holds
+// it whole (a text is never empty). Only entries before a spool's first damage are looked at.
+// `*unread` names a spool that exists but could not be read.
+void WholeSpoolTexts(const SysPathsRecord& paths, const std::vector<MessageHeaderRecord>& headers,
+                     std::vector<std::string>* texts, std::string* unread);
 
 // "message 12 of GENERAL, subject "News"".
 std::string NameOf(const MessageHeaderRecord& header);

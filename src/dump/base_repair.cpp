@@ -1,0 +1,425 @@
+// The repair of a message base: judged in one pass over <db>.DAT in blocks, keeping 16 bytes per
+// header (the text each claims), then <db>.BIN and <db>.DAT mended in that order, each through a
+// kept original and a swap, so that a crash between the two leaves a pair the board reads.
+#include "dump/base_repair.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "bbsdata/message_base_files.h"
+#include "dump/checks.h"
+#include "dump/file_replace.h"
+#include "dump/spool_repair.h"
+#include "platform/file_system.h"
+
+namespace tovak::dump {
+namespace {
+
+namespace mh = message_header;
+constexpr int64_t kHeader = MessageHeaderRecord::kSize;
+constexpr int64_t kRecordsPerBlock = 256;
+constexpr int64_t kCopyBlock = 1 << 16;
+
+// The bytes of <db>.BIN a header claims, 0-based and end-exclusive; empty for none.
+struct Claim {
+  int64_t begin = 0;
+  int64_t end = 0;
+  bool Overlaps(int64_t b, int64_t e) const { return begin < e && b < end; }
+};
+
+// A header whose text is lost or past the end, waiting for a spool copy.
+struct Candidate {
+  int64_t record = 0;  // 0-based
+  MessageHeaderRecord header;
+  Claim text;
+  std::string copy;
+};
+
+bool AllNul(const char* p, size_t n) {
+  return std::all_of(p, p + n, [](char c) { return c == '\0'; });
+}
+
+std::string MessageLine(const std::string& name, int64_t record, const std::string& what) {
+  return name + ": record " + std::to_string(record + 1) + ": " + what;
+}
+
+class Planner {
+ public:
+  Planner(const std::string& name, int64_t bin_size, const spool_view::ReadAt& read_bin,
+          BaseRepairPlan* plan, std::string* error)
+      : name_(name), bin_size_(bin_size), read_bin_(read_bin), plan_(plan), error_(error) {}
+
+  // Reads the headers, keeping each claim and the candidates.
+  bool Judge(int64_t records, const spool_view::ReadAt& read_dat) {
+    claims_.reserve(static_cast<size_t>(records));
+    std::string block;
+    for (int64_t first = 0; first < records; first += kRecordsPerBlock) {
+      const int64_t n = std::min(kRecordsPerBlock, records - first);
+      block.resize(static_cast<size_t>(n * kHeader));
+      size_t got = 0;
+      if (!read_dat(first * kHeader, block.data(), block.size(), &got) || got != block.size()) {
+        *error_ = name_ + ": cannot be read";
+        return false;
+      }
+      for (int64_t i = 0; i < n; ++i) {
+        if (!JudgeHeader(first + i, block.data() + static_cast<size_t>(i * kHeader))) return false;
+      }
+    }
+    return true;
+  }
+
+  // Fills the candidates from the spools and decides which are mended.
+  void Decide(const SpoolCopies& copies) {
+    if (!candidates_.empty() && copies) {
+      std::vector<MessageHeaderRecord> headers;
+      for (const Candidate& c : candidates_) headers.push_back(c.header);
+      std::vector<std::string> texts;
+      copies(headers, &texts);
+      for (size_t i = 0; i < candidates_.size() && i < texts.size(); ++i) {
+        candidates_[i].copy = std::move(texts[i]);
+      }
+    }
+    std::vector<Candidate*> mended;
+    for (Candidate& c : candidates_) {
+      bool same = false;
+      const std::string why = WhyNotMended(c, &same);
+      if (same) continue;  // the NUL bytes were posted so: the spool holds them too
+      if (why.empty()) {
+        mended.push_back(&c);
+      } else {
+        NotMended(c, why);
+      }
+    }
+    // A gap before a text past the end is filled with NUL bytes: only where no header that
+    // keeps its text claims a byte of it. Dropping one mend can open another's gap to such a
+    // header, so this runs until nothing changes.
+    for (bool changed = true; changed;) {
+      changed = false;
+      for (auto it = mended.begin(); it != mended.end(); ++it) {
+        if (!GapClaimedByOther(**it, mended)) continue;
+        NotMended(**it,
+                  "the gap before its text past the end of the .BIN is claimed by another "
+                  "message");
+        mended.erase(it);
+        changed = true;
+        break;
+      }
+    }
+    std::sort(mended.begin(), mended.end(),
+              [](const Candidate* a, const Candidate* b) { return a->text.begin < b->text.begin; });
+    plan_->text_size = bin_size_;
+    for (Candidate* c : mended) {
+      plan_->lines.push_back(MessageLine(
+          name_, c->record,
+          spool_view::NameOf(c->header) + ": text mended from its whole copy in the spool"));
+      plan_->text_size = std::max(plan_->text_size, c->text.end);
+      plan_->mends.push_back({c->text.begin, std::move(c->copy)});
+    }
+  }
+
+ private:
+  bool JudgeHeader(int64_t record, const char* bytes) {
+    MessageHeaderRecord header;
+    std::copy_n(bytes, header.bytes.size(), header.bytes.begin());
+    claims_.emplace_back();
+    if (AllNul(bytes, static_cast<size_t>(kHeader))) {
+      plan_->lines.push_back(MessageLine(
+          name_, record,
+          "a whole record of NUL bytes, which no copy holds: the board shows it as an empty "
+          "message; remove it with the board's tools, or restore the base from a backup"));
+      ++plan_->not_mended;
+      return true;
+    }
+    const int64_t offset = header.Int32(mh::kTextOffset);
+    const int64_t length = header.Int32(mh::kTextLength);
+    if (offset < 1 || length < 0) {
+      plan_->lines.push_back(MessageLine(
+          name_, record,
+          spool_view::NameOf(header) + ": a header that cannot be (text at " +
+              std::to_string(offset) + ", " + std::to_string(length) +
+              " bytes): remove the message with the board's tools, or restore the base from a "
+              "backup"));
+      ++plan_->not_mended;
+      return true;
+    }
+    const Claim claim{offset - 1, offset - 1 + length};
+    claims_.back() = claim;
+    if (length == 0) return true;
+    bool lost = claim.end > bin_size_;
+    if (!lost) {
+      std::string text(static_cast<size_t>(length), '\0');
+      size_t got = 0;
+      if (!read_bin_(claim.begin, text.data(), text.size(), &got) || got != text.size()) {
+        *error_ = name_ + ": its .BIN cannot be read";
+        return false;
+      }
+      lost = text.find('\0') != std::string::npos;
+    }
+    if (lost) candidates_.push_back({record, header, claim, {}});
+    return true;
+  }
+
+  // Empty when `c` can take its spool copy; else why not. `*same` when its text is already
+  // the copy's, byte for byte.
+  std::string WhyNotMended(const Candidate& c, bool* same) const {
+    if (c.copy.empty()) return "no whole copy of it in the spools";
+    if (static_cast<int64_t>(c.copy.size()) != c.text.end - c.text.begin) {
+      return "its spool copy is not of its length";
+    }
+    for (size_t i = 0; i < claims_.size(); ++i) {
+      if (static_cast<int64_t>(i) != c.record && claims_[i].Overlaps(c.text.begin, c.text.end)) {
+        return "message " + std::to_string(i + 1) + " claims bytes of its text";
+      }
+    }
+    // Bytes still there that differ from the copy: the copy is not this text.
+    const int64_t there = std::min(c.text.end, bin_size_) - c.text.begin;
+    if (there > 0) {
+      std::string now(static_cast<size_t>(there), '\0');
+      size_t got = 0;
+      if (!read_bin_(c.text.begin, now.data(), now.size(), &got) || got != now.size()) {
+        return "its text cannot be read";
+      }
+      *same = now == c.copy;
+      for (size_t i = 0; i < now.size(); ++i) {
+        if (now[i] != '\0' && now[i] != c.copy[i]) {
+          return "bytes of its text differ from its spool copy";
+        }
+      }
+    }
+    return {};
+  }
+
+  bool GapClaimedByOther(const Candidate& c, const std::vector<Candidate*>& mended) const {
+    if (c.text.begin <= bin_size_) return false;
+    for (size_t i = 0; i < claims_.size(); ++i) {
+      const auto record = static_cast<int64_t>(i);
+      if (record == c.record || !claims_[i].Overlaps(bin_size_, c.text.begin)) continue;
+      const bool also_mended = std::any_of(mended.begin(), mended.end(),
+                                           [&](const Candidate* m) { return m->record == record; });
+      if (!also_mended) return true;
+    }
+    return false;
+  }
+
+  void NotMended(const Candidate& c, const std::string& why) {
+    const bool past = c.text.end > bin_size_;
+    plan_->lines.push_back(MessageLine(
+        name_, c.record,
+        spool_view::NameOf(c.header) + ": " +
+            (past ? "text past the end of the .BIN" : "text holds NUL bytes (lost, or posted so)") +
+            ", not mended: " + why +
+            "; restore the base from a backup, or post the message again"));
+    ++plan_->not_mended;
+  }
+
+  const std::string& name_;
+  const int64_t bin_size_;
+  const spool_view::ReadAt& read_bin_;
+  BaseRepairPlan* plan_;
+  std::string* error_;
+  std::vector<Claim> claims_;  // one per record
+  std::vector<Candidate> candidates_;
+};
+
+}  // namespace
+
+bool PlanBaseRepair(const std::string& name, int64_t dat_size, const spool_view::ReadAt& read_dat,
+                    int64_t bin_size, const spool_view::ReadAt& read_bin, const SpoolCopies& copies,
+                    BaseRepairPlan* plan, std::string* error) {
+  plan->records = dat_size / kHeader;
+  plan->torn_tail = dat_size % kHeader;
+  Planner planner(name, bin_size, read_bin, plan, error);
+  if (!planner.Judge(plan->records, read_dat)) return false;
+  planner.Decide(copies);
+  if (plan->torn_tail > 0) {
+    plan->lines.push_back(name + ": " + Count(plan->torn_tail, "byte", "bytes") +
+                          " of a torn record at the end cut");
+  }
+  return true;
+}
+
+bool WriteMendedText(int64_t bin_size, const spool_view::ReadAt& read_bin,
+                     const BaseRepairPlan& plan,
+                     const std::function<bool(int64_t, const std::string&)>& write) {
+  std::string block;
+  size_t next = 0;  // the first mend that may reach into this block
+  for (int64_t at = 0; at < plan.text_size; at += kCopyBlock) {
+    const int64_t n = std::min(kCopyBlock, plan.text_size - at);
+    block.assign(static_cast<size_t>(n), '\0');
+    if (at < bin_size) {
+      const auto want = static_cast<size_t>(std::min(n, bin_size - at));
+      size_t got = 0;
+      if (!read_bin(at, block.data(), want, &got) || got != want) return false;
+    }
+    while (next < plan.mends.size() &&
+           plan.mends[next].offset + static_cast<int64_t>(plan.mends[next].text.size()) <= at) {
+      ++next;
+    }
+    for (size_t m = next; m < plan.mends.size() && plan.mends[m].offset < at + n; ++m) {
+      const TextMend& mend = plan.mends[m];
+      const int64_t from = std::max(at, mend.offset);
+      const int64_t to = std::min(at + n, mend.offset + static_cast<int64_t>(mend.text.size()));
+      mend.text.copy(block.data() + static_cast<size_t>(from - at), static_cast<size_t>(to - from),
+                     static_cast<size_t>(from - mend.offset));
+    }
+    if (!write(at, block)) return false;
+  }
+  return true;
+}
+
+namespace {
+
+std::string Summary(const BaseRepairPlan& p) {
+  return Count(static_cast<int64_t>(p.mends.size()), "text", "texts") +
+         " mended from the spools, " + Count(p.torn_tail, "byte", "bytes") +
+         " of a torn record cut, " + Count(p.not_mended, "message", "messages") + " not mended";
+}
+
+// Copies the first `length` bytes read through `read` to `out`, in blocks.
+bool CopyPrefix(int64_t length, const spool_view::ReadAt& read, platform::File* out,
+                std::string* why) {
+  std::string block;
+  for (int64_t at = 0; at < length; at += kCopyBlock) {
+    block.resize(static_cast<size_t>(std::min(kCopyBlock, length - at)));
+    size_t got = 0;
+    if (!read(at, block.data(), block.size(), &got) || got != block.size()) {
+      *why = "the original cannot be read";
+      return false;
+    }
+    if (platform::Status s = out->WriteAt(at, block.data(), block.size()); !s.ok()) {
+      *why = "the repaired copy cannot be written: " + s.ToString();
+      return false;
+    }
+  }
+  return true;
+}
+
+class BaseFileRepair {
+ public:
+  BaseFileRepair(const std::string& dat, const SysPathsRecord* board, const RepairOptions& options,
+                 const LineSink& say, std::string* error)
+      : dat_(dat),
+        bin_(BaseTextFileOf(dat)),
+        board_(board),
+        options_(options),
+        say_(say),
+        error_(error) {}
+
+  int Run() {
+    for (const std::string* path : {&bin_, &dat_}) {
+      platform::File probe;
+      if (probe.OpenDenyingWriters(*path) == platform::WriterState::kWriting) {
+        return Refuse(kStatusBusy,
+                      *path + ": another program holds it open for writing: try again");
+      }
+    }
+    platform::File dat;
+    platform::File bin;
+    for (auto [file, path] : {std::pair{&dat, &dat_}, std::pair{&bin, &bin_}}) {
+      if (platform::Status s = file->Open(*path, platform::OpenMode::kRead); !s.ok()) {
+        return Refuse(kStatusUnreadable, *path + " cannot be opened: " + s.ToString());
+      }
+    }
+    const auto dat_judged = dat.StampAtOpen();
+    const auto bin_judged = bin.StampAtOpen();
+    if (!dat_judged || !bin_judged) return Refuse(kStatusUnreadable, "cannot be measured");
+    const spool_view::ReadAt read_dat = ReaderOf(dat);
+    const spool_view::ReadAt read_bin = ReaderOf(bin);
+
+    SpoolCopies copies;
+    std::string unread;
+    if (board_) {
+      copies = [&](const std::vector<MessageHeaderRecord>& headers,
+                   std::vector<std::string>* texts) {
+        spool_view::WholeSpoolTexts(*board_, headers, texts, &unread);
+      };
+    }
+    BaseRepairPlan plan;
+    std::string why;
+    if (!PlanBaseRepair(dat_, dat_judged->size, read_dat, bin_judged->size, read_bin, copies, &plan,
+                        &why)) {
+      return Refuse(kStatusUnreadable, why);
+    }
+    if (!unread.empty()) say_(dat_ + ": the spool " + unread + " could not be read whole");
+    const int left = plan.not_mended > 0 ? kStatusDamaged : kStatusWhole;
+    if (!plan.Needed()) {
+      for (const std::string& line : plan.lines) say_(line);
+      say_(dat_ + ": " + Count(plan.records, "message", "messages") + ", nothing to repair" +
+           (plan.not_mended > 0 ? " that a copy holds whole" : ""));
+      return left;
+    }
+    if (options_.dry_run) {
+      for (const std::string& line : plan.lines) say_(line);
+      say_(dat_ + ": would be repaired: " + Summary(plan) + " (dry run: nothing written)");
+      return left;
+    }
+
+    // The texts first: a header cut or kept then still points at a text the board reads.
+    std::string kept;
+    bool late = false;
+    if (!plan.mends.empty()) {
+      Replaced replaced;
+      const int swapped = ReplaceWithMended(
+          bin_, *bin_judged,
+          [&](platform::File* out, std::string* failed) {
+            if (WriteMendedText(bin_judged->size, read_bin, plan,
+                                [&](int64_t at, const std::string& bytes) {
+                                  return out->WriteAt(at, bytes.data(), bytes.size()).ok();
+                                })) {
+              return true;
+            }
+            *failed = "the repaired copy of " + bin_ + " cannot be written";
+            return false;
+          },
+          &replaced, &why);
+      if (swapped != kStatusWhole) return Refuse(swapped, bin_ + ": " + why);
+      SayAfterSwap(bin_, replaced, say_);
+      kept = replaced.backup;
+      late = replaced.late_writer;
+    }
+    if (plan.torn_tail > 0) {
+      Replaced replaced;
+      const int swapped = ReplaceWithMended(
+          dat_, *dat_judged,
+          [&](platform::File* out, std::string* failed) {
+            return CopyPrefix(plan.records * kHeader, read_dat, out, failed);
+          },
+          &replaced, &why);
+      if (swapped != kStatusWhole) {
+        for (const std::string& line : plan.lines) say_(line);
+        say_(dat_ + ": the texts are mended (the original .BIN is kept as " + kept +
+             "), but the torn record was not cut: " + why + "; run the repair again");
+        *error_ = dat_ + ": the torn record at the end was not cut";
+        return swapped == kStatusBusy ? kStatusBusy : kStatusDamaged;
+      }
+      SayAfterSwap(dat_, replaced, say_);
+      kept += (kept.empty() ? "" : " and ") + replaced.backup;
+      late = late || replaced.late_writer;
+    }
+    for (const std::string& line : plan.lines) say_(line);
+    say_(dat_ + ": repaired: " + Summary(plan) + "; the original is kept as " + kept);
+    return late ? kStatusDamaged : left;
+  }
+
+ private:
+  int Refuse(int status, const std::string& why) {
+    *error_ = dat_ + ": cannot repair: " + why;
+    return status;
+  }
+
+  const std::string dat_;
+  const std::string bin_;
+  const SysPathsRecord* board_;
+  const RepairOptions& options_;
+  const LineSink& say_;
+  std::string* error_;
+};
+
+}  // namespace
+
+int RepairBase(const std::string& dat_path, const SysPathsRecord* board,
+               const RepairOptions& options, const LineSink& say, std::string* error) {
+  return BaseFileRepair(dat_path, board, options, say, error).Run();
+}
+
+}  // namespace tovak::dump

@@ -1,0 +1,62 @@
+// The mended form of a message base. The board finds a message by its record's place in <db>.DAT,
+// so no record is removed or moved: a torn part-record at the very end of <db>.DAT is cut, and a
+// header whose text lies past the end of <db>.BIN or holds NUL bytes (text lost) gets its text
+// back from a whole spool entry with the very same header. That is done only where no other
+// header claims a byte written, every byte already there that is not NUL equals the spool's, and
+// a gap before the text is filled with NUL bytes. Anything no copy holds whole stays and is named.
+#ifndef TOVAK_DUMP_BASE_REPAIR_H_
+#define TOVAK_DUMP_BASE_REPAIR_H_
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bbsdata/message_header.h"
+#include "bbsdata/sys_paths.h"
+#include "dump/repair.h"
+#include "dump/repair_spool_view.h"
+
+namespace tovak::dump {
+
+// A text to write into <db>.BIN at the 0-based `offset`.
+struct TextMend {
+  int64_t offset = 0;
+  std::string text;
+};
+
+struct BaseRepairPlan {
+  std::vector<std::string> lines;  // one per action, for an operator
+  int64_t records = 0;             // whole records of <db>.DAT
+  int64_t torn_tail = 0;           // bytes of a part-record at its end, to cut
+  std::vector<TextMend> mends;     // in the order of their offsets, none overlapping
+  int64_t text_size = 0;           // <db>.BIN's length after the mends
+  int64_t not_mended = 0;          // messages no copy holds whole (named in `lines`)
+  bool Needed() const { return torn_tail > 0 || !mends.empty(); }
+};
+
+// Finds whole spool copies: `(*texts)[i]` the text of a whole spool entry whose header is
+// byte for byte `headers[i]`, empty where there is none.
+using SpoolCopies = std::function<void(const std::vector<MessageHeaderRecord>& headers,
+                                       std::vector<std::string>* texts)>;
+
+// Judges the base of `dat_size` header bytes and `bin_size` text bytes. `copies` is null where
+// the spools cannot be looked at. False on a read error (`*error` says which).
+bool PlanBaseRepair(const std::string& name, int64_t dat_size, const spool_view::ReadAt& read_dat,
+                    int64_t bin_size, const spool_view::ReadAt& read_bin, const SpoolCopies& copies,
+                    BaseRepairPlan* plan, std::string* error);
+
+// Writes the mended <db>.BIN of `plan` from the original read through `read_bin` to `write`
+// (offset, bytes), in blocks. False on a read or write failure.
+bool WriteMendedText(int64_t bin_size, const spool_view::ReadAt& read_bin,
+                     const BaseRepairPlan& plan,
+                     const std::function<bool(int64_t, const std::string&)>& write);
+
+// Repairs the base named by its .DAT at `dat_path`, as RepairFile does; `board` is the board's
+// directory table or null.
+int RepairBase(const std::string& dat_path, const SysPathsRecord* board,
+               const RepairOptions& options, const LineSink& say, std::string* error);
+
+}  // namespace tovak::dump
+
+#endif  // TOVAK_DUMP_BASE_REPAIR_H_

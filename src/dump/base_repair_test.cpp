@@ -1,0 +1,319 @@
+// The repair of a message base: a lost text or one past the end of the .BIN comes back from its
+// whole spool copy only where nothing else is overwritten, a torn record at the end is cut, no
+// record moves, and what no copy holds whole stays and is named.
+#include "dump/base_repair.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "dump/checks.h"
+#include "dump/message_reader.h"
+#include "platform/fault_injection.h"
+#include "platform/file_system.h"
+#include "tests/fixture_board.h"
+#include "tests/message_files.h"
+#include "tests/scoped_temp_dir.h"
+
+namespace tovak::dump {
+namespace {
+
+constexpr size_t kHeader = MessageHeaderRecord::kSize;
+
+spool_view::ReadAt ReaderOfBytes(const std::string& bytes) {
+  return [&bytes](int64_t at, char* out, size_t n, size_t* got) {
+    const auto from = static_cast<size_t>(std::min<int64_t>(at, std::ssize(bytes)));
+    *got = std::min(n, bytes.size() - from);
+    std::copy_n(bytes.data() + from, *got, out);
+    return true;
+  };
+}
+
+std::string HeaderAt(const std::string& dat, size_t i) { return dat.substr(i * kHeader, kHeader); }
+
+// The base after the plan, as the repair writes it.
+struct Mended {
+  BaseRepairPlan plan;
+  std::string dat;
+  std::string bin;
+};
+
+Mended Repair(const std::string& dat, const std::string& bin,
+              const std::map<std::string, std::string>& spool) {
+  Mended m;
+  std::string error;
+  const SpoolCopies copies = [&](const std::vector<MessageHeaderRecord>& headers,
+                                 std::vector<std::string>* texts) {
+    for (const MessageHeaderRecord& h : headers) {
+      const auto found = spool.find(std::string(h.bytes.begin(), h.bytes.end()));
+      texts->push_back(found == spool.end() ? "" : found->second);
+    }
+  };
+  EXPECT_TRUE(PlanBaseRepair("B.DAT", std::ssize(dat), ReaderOfBytes(dat), std::ssize(bin),
+                             ReaderOfBytes(bin), copies, &m.plan, &error))
+      << error;
+  m.dat = dat.substr(0, static_cast<size_t>(m.plan.records) * kHeader);
+  EXPECT_TRUE(WriteMendedText(std::ssize(bin), ReaderOfBytes(bin), m.plan,
+                              [&](int64_t at, const std::string& bytes) {
+                                EXPECT_EQ(at, std::ssize(m.bin));
+                                m.bin += bytes;
+                                return true;
+                              }));
+  return m;
+}
+
+TEST(BaseRepairPlanTest, MendsOnlyWhereTheSpoolCopyOverwritesNothing) {
+  const std::vector<std::string> texts = {"first text\r\n", "second text\r\n", "third\r\n"};
+  const BaseBytes whole = BaseOf(texts);
+  std::map<std::string, std::string> spool;
+  for (size_t i = 0; i < texts.size(); ++i) spool[HeaderAt(whole.dat, i)] = texts[i];
+  const size_t second = texts[0].size();  // where the second text begins
+
+  struct Case {
+    const char* name;
+    std::string dat;
+    std::string bin;
+    std::map<std::string, std::string> spool;
+    std::string want_bin;
+    int64_t want_not_mended;
+  };
+  std::string holed = whole.bin;
+  std::fill_n(holed.begin() + static_cast<std::ptrdiff_t>(second) + 3, 5, '\0');
+  std::string wrong = holed;
+  wrong[second] = 'X';  // a byte there that is not the copy's: the copy is not this text
+  const std::string cut = whole.bin.substr(0, second + 4);  // the .BIN ends inside text 2
+  // Text 3 claims bytes of text 2 as well: neither may be written over.
+  std::string claimed_dat = whole.dat;
+  claimed_dat.replace(2 * kHeader, kHeader,
+                      MessageHeaderBytes(static_cast<int32_t>(second) + 5, 8, 44));
+  std::string claimed_bin = holed;
+  std::vector<Case> cases = {
+      {"lost text", whole.dat, holed, spool, whole.bin, 0},
+      {"text past the end", whole.dat, cut, spool, whole.bin, 0},
+      {"a byte differs from the copy", whole.dat, wrong, spool, wrong, 1},
+      {"no copy in the spool", whole.dat, holed, {}, holed, 1},
+      {"another header claims its bytes", claimed_dat, claimed_bin, spool, claimed_bin, 2},
+  };
+  // NUL bytes the poster's file held: the spool holds them too, and nothing is mended.
+  std::string posted = whole.bin;
+  posted[2] = '\0';
+  std::map<std::string, std::string> posted_spool = {
+      {HeaderAt(whole.dat, 0), posted.substr(0, second)}};
+  cases.push_back({"NUL bytes posted so", whole.dat, posted, posted_spool, posted, 0});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Mended m = Repair(c.dat, c.bin, c.spool);
+    EXPECT_EQ(m.bin, c.want_bin);
+    EXPECT_EQ(m.dat, c.dat);
+    EXPECT_EQ(m.plan.not_mended, c.want_not_mended);
+    EXPECT_EQ(std::ssize(m.plan.lines),
+              std::ssize(m.plan.mends) + m.plan.not_mended);  // each one named
+  }
+}
+
+TEST(BaseRepairPlanTest, FillsTheGapBeforeATextPastTheEndWithNulBytes) {
+  // Message 2's text was to follow a text the power cut lost along with the end of the .BIN.
+  const std::string dat = MessageHeaderBytes(1, 4, 42) + MessageHeaderBytes(11, 6, 43);
+  const Mended m = Repair(dat, "abcd", {{HeaderAt(dat, 1), "second"}});
+  EXPECT_EQ(m.bin, std::string("abcd") + std::string(6, '\0') + "second");
+  EXPECT_EQ(m.plan.not_mended, 0);
+
+  // Unless a header that keeps no text of its own claims that gap.
+  const std::string claimed = dat + MessageHeaderBytes(6, 3, 44);
+  const Mended kept = Repair(claimed, "abcd", {{HeaderAt(dat, 1), "second"}});
+  EXPECT_FALSE(kept.plan.Needed());
+  EXPECT_EQ(kept.plan.not_mended, 2);
+}
+
+TEST(BaseRepairPlanTest, CutsATornRecordAndNamesWhatNoCopyHolds) {
+  const BaseBytes whole = BaseOf({"one\r\n", "two\r\n"});
+  const std::string dat = HeaderAt(whole.dat, 0) + std::string(kHeader, '\0') +
+                          HeaderAt(whole.dat, 1) + MessageHeaderBytes(-5, 3, 45) +
+                          HeaderAt(whole.dat, 1).substr(0, 100);
+  const Mended m = Repair(dat, whole.bin, {});
+  EXPECT_EQ(m.plan.torn_tail, 100);
+  EXPECT_EQ(m.dat, dat.substr(0, 4 * kHeader));  // no record moved
+  EXPECT_EQ(m.bin, whole.bin);
+  EXPECT_EQ(m.plan.not_mended, 2);
+  ASSERT_EQ(m.plan.lines.size(), 3u);
+  EXPECT_NE(m.plan.lines[0].find("record 2: a whole record of NUL bytes"), std::string::npos);
+  EXPECT_NE(m.plan.lines[1].find("record 4: message 45 of GENERAL"), std::string::npos);
+  EXPECT_NE(m.plan.lines[1].find("a header that cannot be"), std::string::npos);
+  EXPECT_NE(m.plan.lines[2].find("100 bytes of a torn record at the end cut"), std::string::npos);
+}
+
+class BaseRepairTest : public ::testing::Test {
+ protected:
+  BaseRepairTest() : board_(BuildBoard(dir_.path())) {
+    whole_ = BaseOf(kTexts);
+    for (size_t i = 0; i < kTexts.size(); ++i) spool_ += HeaderAt(whole_.dat, i) + kTexts[i];
+    // The power cut: the second text lost to NUL bytes, the .BIN cut inside the fourth, and
+    // a part of a fifth header at the end of the .DAT.
+    damaged_bin_ = whole_.bin.substr(0, whole_.bin.size() - 3);
+    std::fill_n(damaged_bin_.begin() + static_cast<std::ptrdiff_t>(kTexts[0].size()), 6, '\0');
+    damaged_dat_ = whole_.dat + HeaderAt(whole_.dat, 0).substr(0, 300);
+    WriteFileBytes(Dat(), damaged_dat_);
+    WriteFileBytes(Bin(), damaged_bin_);
+    WriteFileBytes(board_.DataFile("SPOOL.NET"), spool_);
+  }
+
+  std::string Dat() const { return board_.MessageBaseFile("GENERAL.DAT"); }
+  std::string Bin() const { return board_.MessageBaseFile("GENERAL.BIN"); }
+
+  int Repair(bool dry_run, std::vector<std::string>* lines, std::string* error) const {
+    RepairOptions options;
+    options.dry_run = dry_run;
+    options.lock_wait_ms = 200;
+    return RepairFile(
+        Dat(), options, [lines](const std::string& line) { lines->push_back(line); }, error);
+  }
+
+  // Problems and warnings (a text holding NUL bytes is one) of the base.
+  int64_t Findings() const {
+    MessageReader reader;
+    EXPECT_TRUE(reader.Open(Dat()));
+    CheckCounts counts;
+    EXPECT_TRUE(CheckMessages(
+        &reader, true, [](const Finding&) {}, &counts));
+    return counts.problems + counts.warnings;
+  }
+
+  // The backups beside `path`.
+  std::vector<std::string> Backups(const std::string& path) const {
+    std::vector<std::string> found;
+    const std::filesystem::path p(path);
+    for (const auto& e : std::filesystem::directory_iterator(p.parent_path())) {
+      const std::string name = e.path().filename().string();
+      if (name.starts_with(p.filename().string() + ".") && name.ends_with(".bak")) {
+        found.push_back(e.path().string());
+      }
+    }
+    return found;
+  }
+
+  const std::vector<std::string> kTexts = {"first text\r\n", "second text\r\n",
+                                           std::string(3000, 'm'), "fourth\r\n"};
+  ScopedTempDir dir_;
+  BuiltBoard board_;
+  BaseBytes whole_;
+  std::string spool_;
+  std::string damaged_dat_;
+  std::string damaged_bin_;
+};
+
+TEST_F(BaseRepairTest, MendsTheTextsThenCutsTheTornRecordKeepingBothOriginals) {
+  ScopedCurrentDir in(board_.main_dir);
+  ASSERT_GT(Findings(), 0);
+  std::vector<std::string> lines;
+  std::string error;
+
+  EXPECT_EQ(Repair(true, &lines, &error), kStatusWhole) << error;
+  EXPECT_EQ(ReadFileBytes(Dat()), damaged_dat_);
+  EXPECT_EQ(ReadFileBytes(Bin()), damaged_bin_);
+  EXPECT_TRUE(Backups(Dat()).empty());
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.back().find("(dry run: nothing written)"), std::string::npos) << lines.back();
+
+  lines.clear();
+  EXPECT_EQ(Repair(false, &lines, &error), kStatusWhole) << error;
+  EXPECT_EQ(ReadFileBytes(Dat()), whole_.dat);
+  EXPECT_EQ(ReadFileBytes(Bin()), whole_.bin);
+  EXPECT_EQ(Findings(), 0);
+  ASSERT_EQ(Backups(Dat()).size(), 1u);
+  ASSERT_EQ(Backups(Bin()).size(), 1u);
+  EXPECT_EQ(ReadFileBytes(Backups(Dat())[0]), damaged_dat_);
+  EXPECT_EQ(ReadFileBytes(Backups(Bin())[0]), damaged_bin_);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_NE(lines[0].find("record 2: message 43 of GENERAL"), std::string::npos) << lines[0];
+  EXPECT_NE(lines.back().find("repaired: 2 texts mended from the spools, 300 bytes of a torn "
+                              "record cut, 0 messages not mended"),
+            std::string::npos)
+      << lines.back();
+
+  // Whole now: nothing is touched again.
+  lines.clear();
+  EXPECT_EQ(Repair(false, &lines, &error), kStatusWhole) << error;
+  EXPECT_EQ(Backups(Dat()).size(), 1u);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("4 messages, nothing to repair"), std::string::npos) << lines[0];
+}
+
+TEST_F(BaseRepairTest, WithoutTheSpoolsItOnlyCutsAndNamesTheLostTexts) {
+  WriteFileBytes(board_.DataFile("SPOOL.NET"), "");
+  ScopedCurrentDir in(board_.main_dir);
+  std::vector<std::string> lines;
+  std::string error;
+  EXPECT_EQ(Repair(false, &lines, &error), kStatusDamaged) << error;
+  EXPECT_EQ(ReadFileBytes(Dat()), whole_.dat);
+  EXPECT_EQ(ReadFileBytes(Bin()), damaged_bin_);
+  EXPECT_TRUE(Backups(Bin()).empty());
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_NE(lines[0].find("text holds NUL bytes (lost, or posted so), not mended: no whole copy"),
+            std::string::npos)
+      << lines[0];
+  EXPECT_NE(lines[1].find("text past the end of the .BIN"), std::string::npos) << lines[1];
+}
+
+// A failure at any file operation leaves each file the original or the mended one, the .BIN
+// mended before the .DAT is cut (or the .DAT cut alone, where the spool could not be read), every
+// backup the original, and a next repair that finishes the work.
+TEST_F(BaseRepairTest, AFailureAtAnyStepLeavesAPairTheBoardReads) {
+  ScopedCurrentDir in(board_.main_dir);
+  int failures_seen = 0;
+  for (int k = 1;; ++k) {
+    SCOPED_TRACE("failing file operation " + std::to_string(k));
+    for (const std::string& path : {Dat(), Bin()}) {
+      for (const std::string& backup : Backups(path)) std::filesystem::remove(backup);
+    }
+    WriteFileBytes(Dat(), damaged_dat_);
+    WriteFileBytes(Bin(), damaged_bin_);
+    int count = 0;
+    std::vector<std::string> lines;
+    std::string error;
+    int status = 0;
+    {
+      platform::ScopedFaultHook hook(
+          [&](platform::FileOp, const std::string&) { return ++count == k; });
+      status = Repair(false, &lines, &error);
+    }
+    const std::string dat = ReadFileBytes(Dat());
+    const std::string bin = ReadFileBytes(Bin());
+    EXPECT_TRUE(dat == damaged_dat_ || dat == whole_.dat);
+    // A failed read of the spool leaves that text unmended, named, and the run says so.
+    EXPECT_TRUE(bin == damaged_bin_ || bin == whole_.bin || status == kStatusDamaged) << error;
+    for (const auto& [path, original] : {std::pair{Dat(), damaged_dat_}, {Bin(), damaged_bin_}}) {
+      EXPECT_FALSE(platform::StampOf(path + ".repair-new"));
+      const std::vector<std::string> backups = Backups(path);
+      EXPECT_EQ(backups.size(), ReadFileBytes(path) == original ? 0u : 1u) << error;
+      for (const std::string& backup : backups) EXPECT_EQ(ReadFileBytes(backup), original);
+    }
+    lines.clear();
+    EXPECT_NE(Repair(false, &lines, &error), kStatusUnreadable) << error;
+    EXPECT_EQ(ReadFileBytes(Dat()), whole_.dat);
+    EXPECT_EQ(ReadFileBytes(Bin()), whole_.bin);
+    if (count < k) break;  // every operation has been failed once
+    ++failures_seen;
+  }
+  EXPECT_GT(failures_seen, 5);
+}
+
+TEST_F(BaseRepairTest, RefusedWhileAnotherProgramWritesEitherFile) {
+  ScopedCurrentDir in(board_.main_dir);
+  std::vector<std::string> lines;
+  std::string error;
+  for (const std::string& path : {Dat(), Bin()}) {
+    platform::File writer;
+    ASSERT_TRUE(writer.Open(path, platform::OpenMode::kAppend));
+    EXPECT_EQ(Repair(false, &lines, &error), kStatusBusy);
+    EXPECT_NE(error.find("another program holds it open for writing"), std::string::npos) << error;
+  }
+  EXPECT_EQ(ReadFileBytes(Dat()), damaged_dat_);
+  EXPECT_EQ(ReadFileBytes(Bin()), damaged_bin_);
+  EXPECT_TRUE(Backups(Dat()).empty());
+}
+
+}  // namespace
+}  // namespace tovak::dump
