@@ -8,14 +8,9 @@ namespace tovak {
 
 using platform::Status;
 
-std::string CannotLine(const std::string& step, const std::string& path, const Status& status) {
-  std::string line = "Cannot " + step + " " + path;
-  return status.ok() ? line : line + ": " + status.ToString();
-}
-
 Status PendingAppend::Failed(const char* step, const Status& status) {
-  failure_ = CannotLine(step, path_, status);
-  return status;
+  failure_ = status.Of(step, path_);
+  return failure_;
 }
 
 Status PendingAppend::Open(const std::string& path) {

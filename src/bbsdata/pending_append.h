@@ -57,7 +57,7 @@ class PendingAppend {
 
   // What failed at the last failed call, as the run's failure line names it ("Cannot write X:
   // cause").
-  const std::string& failure() const { return failure_; }
+  std::string failure() const { return failure_.Message(); }
 
   // The open file's stamp now, into `*stamp`; a failure names the measure.
   platform::Status Measure(std::optional<platform::FileStamp>* stamp);
@@ -70,7 +70,7 @@ class PendingAppend {
   platform::File& file() { return file_; }
 
  private:
-  // Records what failed, in the one place that words it, and answers `status`.
+  // Records what failed, and answers `status` said of `step` on this file.
   platform::Status Failed(const char* step, const platform::Status& status);
   bool TakeBackHeld();
 
@@ -80,14 +80,10 @@ class PendingAppend {
   int64_t write_end_ = -1;   // where the post's bytes end; -1 where unknown
   std::string overwritten_;  // the bytes of the file the post wrote over, from written_at_
   std::string written_;      // what was written into a file this post created
-  std::string failure_;
+  platform::Status failure_;
   std::string why_kept_;
   std::string not_put_back_;
 };
-
-// "Cannot <step> <path>: <cause>": every failure line of a board file's write, in one place.
-std::string CannotLine(const std::string& step, const std::string& path,
-                       const platform::Status& status);
 
 }  // namespace tovak
 

@@ -90,8 +90,8 @@ class SpoolFileRepair {
                                          std::to_string(options_.lock_wait_ms / 1000) +
                                          " seconds: try again");
         }
-        say_(path_ + ": the run lock on " + lock_path + " could not be taken (" + lock.reason() +
-             "): posts are not kept waiting");
+        say_(path_ + ": the run lock on " + lock_path + " could not be taken (" +
+             lock.status().ToString() + "): posts are not kept waiting");
       }
     }
 
