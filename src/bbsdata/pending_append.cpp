@@ -9,8 +9,9 @@ namespace tovak {
 using platform::Status;
 
 Status PendingAppend::Failed(const char* step, const Status& status) {
-  failure_ = status.Of(step, path_);
-  return failure_;
+  const Status said = status.Of(step, path_);
+  failure_ = said.Message();
+  return said;
 }
 
 Status PendingAppend::Open(const std::string& path) {

@@ -57,7 +57,7 @@ class PendingAppend {
 
   // What failed at the last failed call, as the run's failure line names it ("Cannot write X:
   // cause").
-  std::string failure() const { return failure_.Message(); }
+  const std::string& failure() const { return failure_; }
 
   // The open file's stamp now, into `*stamp`; a failure names the measure.
   platform::Status Measure(std::optional<platform::FileStamp>* stamp);
@@ -80,7 +80,7 @@ class PendingAppend {
   int64_t write_end_ = -1;   // where the post's bytes end; -1 where unknown
   std::string overwritten_;  // the bytes of the file the post wrote over, from written_at_
   std::string written_;      // what was written into a file this post created
-  platform::Status failure_;
+  std::string failure_;
   std::string why_kept_;
   std::string not_put_back_;
 };
