@@ -8,14 +8,10 @@ namespace tovak {
 
 using platform::Status;
 
-std::string CannotLine(const std::string& step, const std::string& path, const Status& status) {
-  std::string line = "Cannot " + step + " " + path;
-  return status.ok() ? line : line + ": " + status.ToString();
-}
-
 Status PendingAppend::Failed(const char* step, const Status& status) {
-  failure_ = CannotLine(step, path_, status);
-  return status;
+  const Status said = status.Of(step, path_);
+  failure_ = said.Message();
+  return said;
 }
 
 Status PendingAppend::Open(const std::string& path) {

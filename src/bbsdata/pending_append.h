@@ -70,7 +70,7 @@ class PendingAppend {
   platform::File& file() { return file_; }
 
  private:
-  // Records what failed, in the one place that words it, and answers `status`.
+  // Records what failed, and answers `status` said of `step` on this file.
   platform::Status Failed(const char* step, const platform::Status& status);
   bool TakeBackHeld();
 
@@ -84,10 +84,6 @@ class PendingAppend {
   std::string why_kept_;
   std::string not_put_back_;
 };
-
-// "Cannot <step> <path>: <cause>": every failure line of a board file's write, in one place.
-std::string CannotLine(const std::string& step, const std::string& path,
-                       const platform::Status& status);
 
 }  // namespace tovak
 

@@ -142,8 +142,7 @@ bool ReadStrippedText(const std::string& path, size_t limit, std::string* text,
   }
 }
 
-bool ReadStrippedStream(const std::string& path, size_t limit, std::string* text,
-                        std::string* reason) {
+platform::Status ReadStrippedStream(const std::string& path, size_t limit, std::string* text) {
   // What stripping keeps is a start of the stream, so the first `limit` bytes are all that can be
   // kept. What comes after them matters only as far as stripping could remove it: spaces and
   // CR LF pairs. Any other byte there stops the strip past the limit; then the text is those
@@ -171,7 +170,7 @@ bool ReadStrippedStream(const std::string& path, size_t limit, std::string* text
       }
     }
   };
-  if (!platform::ReadStream(Trim(path), take, reason)) return false;
+  if (const platform::Status s = platform::ReadStream(Trim(path), take); !s.ok()) return s;
   if (after_cr) past_limit = true;
   // The first byte past the limit, a LF, pairs with a CR at the limit or stops the strip there.
   if (lf_after && !past_limit && !head.ends_with('\r')) past_limit = true;
@@ -181,7 +180,7 @@ bool ReadStrippedStream(const std::string& path, size_t limit, std::string* text
     *text = StripTrailingLineEnds(lf_after ? head + "\n" : head);
     if (text->size() > limit) text->resize(limit);
   }
-  return true;
+  return platform::Status();
 }
 
 std::string ReadTextFile(const std::string& path) {

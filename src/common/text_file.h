@@ -22,9 +22,8 @@ bool ReadStrippedText(const std::string& path, size_t limit, std::string* text,
                       platform::Status* status = nullptr);
 // ReadStrippedText for a file without a length (a pipe, a FIFO): the stream is read to its end,
 // stripped as a whole and cut to its first `limit` bytes, keeping no more than `limit` bytes in
-// memory. False on a read error, with the platform's reason in `*reason`.
-bool ReadStrippedStream(const std::string& path, size_t limit, std::string* text,
-                        std::string* reason);
+// memory. The failed read otherwise.
+platform::Status ReadStrippedStream(const std::string& path, size_t limit, std::string* text);
 // The whole content of the file; empty for a missing or empty file and on any failure.
 std::string ReadTextFile(const std::string& path);
 // Replaces `*lines` by the file split at every CR LF (element 0 empty, items from 1). False, with

@@ -159,8 +159,8 @@ int RepairFile(const std::string& path, const RepairOptions& options, const Line
                  " seconds: try again";
         return kStatusBusy;
       }
-      say(path + ": the run lock on " + lock_path + " could not be taken (" + lock.reason() +
-          "): posts are not kept waiting");
+      say(path + ": the run lock on " + lock_path + " could not be taken (" +
+          lock.status().ToString() + "): posts are not kept waiting");
     }
   }
   const SysPathsRecord* tables = board ? &*board : nullptr;

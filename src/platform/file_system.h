@@ -154,7 +154,7 @@ class File {
   bool created() const { return created_; }
   // The file's length now, into `*size`.
   Status Size(int64_t* size) const;
-  // The same, for a caller that needs no cause: nullopt on failure.
+  // Kept only for the spool's readers until they take the form above; no new caller.
   std::optional<int64_t> Size() const {
     int64_t size = 0;
     if (!Size(&size)) return std::nullopt;

@@ -40,15 +40,17 @@ class RunLock {
     kTimedOut,    // another run held the lock for the whole wait
     kRefused,     // the file system refused the lock
   };
-  // Why the last Acquire failed, and the platform's reason for it (empty after a wait ran out).
+  // Why the last Acquire failed, and the platform's answer: said of "open" the file where it did
+  // not open, of "take the run lock on" it where the file system refused the lock, and a success
+  // after a wait ran out (no call of the system failed).
   Failure failure() const { return failure_; }
-  const std::string& reason() const { return reason_; }
+  const Status& status() const { return status_; }
 
  private:
   intptr_t handle_ = -1;
   std::string path_;  // of the locked file, for the fault seam
   Failure failure_ = Failure::kNone;
-  std::string reason_;
+  Status status_;
 };
 
 }  // namespace tovak::platform

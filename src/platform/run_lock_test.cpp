@@ -76,14 +76,16 @@ TEST(RunLockTest, EachFailureSaysWhy) {
   int said = 0;
   EXPECT_FALSE(missing.Acquire(dir.File("MISSING.DAT"), 5000, [&] { ++said; }));
   EXPECT_EQ(missing.failure(), RunLock::Failure::kCannotOpen);
-  EXPECT_NE(missing.reason(), "");
+  EXPECT_EQ(missing.status().cause(), Cause::kFileNotFound);
+  EXPECT_EQ(missing.status().Message(),
+            "Cannot open " + dir.File("MISSING.DAT") + ": File not found");
   {
     const ScopedFaultHook no_open(
         [](FileOp op, const std::string&) { return op == FileOp::kOpen; });
     RunLock unopenable;
     EXPECT_FALSE(unopenable.Acquire(path, 5000, [&] { ++said; }));
     EXPECT_EQ(unopenable.failure(), RunLock::Failure::kCannotOpen);
-    EXPECT_NE(unopenable.reason(), "");
+    EXPECT_EQ(unopenable.status().Message(), "Cannot open " + path + ": Permission denied");
   }
   EXPECT_EQ(said, 0);
 
@@ -92,7 +94,7 @@ TEST(RunLockTest, EachFailureSaysWhy) {
   RunLock second;
   EXPECT_FALSE(second.Acquire(path, 1500, [&] { ++said; }));
   EXPECT_EQ(second.failure(), RunLock::Failure::kTimedOut);
-  EXPECT_EQ(second.reason(), "");
+  EXPECT_TRUE(second.status().ok());
   EXPECT_EQ(said, 1);
 
   // A short wait says nothing.

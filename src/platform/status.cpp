@@ -1,4 +1,4 @@
-// The short texts of the causes a platform call reports.
+// The short texts of the causes a platform call reports, and the line that names the step.
 #include "platform/status.h"
 
 namespace tovak::platform {
@@ -23,6 +23,19 @@ std::string Status::ToString() const {
       break;
   }
   return "System error " + std::to_string(code_);
+}
+
+Status Status::Of(std::string_view step, std::string_view path) const {
+  Status said = *this;
+  said.step_ = step;
+  said.path_ = path;
+  return said;
+}
+
+std::string Status::Message() const {
+  if (step_.empty()) return ToString();
+  std::string line = "Cannot " + step_ + " " + path_;
+  return ok() ? line : line + ": " + ToString();
 }
 
 }  // namespace tovak::platform

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/status.h"
+
 namespace tovak::platform {
 
 enum class StreamKind {
@@ -19,10 +21,9 @@ enum class StreamKind {
 // What `path` names. Always kNone on Windows, where the board's program measures every file.
 StreamKind StreamKindOf(const std::string& path);
 
-// Reads the stream `path` to its end, handing each piece read to `piece`. False on a failure,
-// with the platform's reason in `*reason`.
-bool ReadStream(const std::string& path, const std::function<void(std::string_view)>& piece,
-                std::string* reason);
+// Reads the stream `path` to its end, handing each piece read to `piece`; the failed open or
+// read otherwise.
+Status ReadStream(const std::string& path, const std::function<void(std::string_view)>& piece);
 
 }  // namespace tovak::platform
 

@@ -26,7 +26,7 @@ int64_t MeasuredLength(const std::string& path) {
   if (s.cause() == platform::Cause::kFileNotFound) return 0;
   int64_t size = 0;
   if (s.ok()) s = file.SizeAtOpen(&size);
-  if (!s.ok()) throw PostingFailure(CannotLine("measure", path, s));
+  if (!s.ok()) throw PostingFailure(s.Of("measure", path).Message());
   if (size > kMaxPosition) throw PostingFailure("File too large: " + path);
   return size;
 }
@@ -57,7 +57,7 @@ DatEnd ReadDatEnd(const std::string& dat) {
   if (!file.Open(dat, platform::OpenMode::kRead)) return end;
   int64_t size = 0;
   if (const platform::Status s = file.SizeAtOpen(&size); !s.ok()) {
-    throw PostingFailure(CannotLine("measure", dat, s));
+    throw PostingFailure(s.Of("measure", dat).Message());
   }
   end.length = size;
   end.stamp = file.StampAtOpen();

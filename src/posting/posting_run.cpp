@@ -116,9 +116,8 @@ Refusal ReadStreamText(const std::string& file, std::optional<std::string>* text
       break;
   }
   std::string read;
-  std::string reason;
-  if (!ReadStrippedStream(file, kMaxTextLength, &read, &reason)) {
-    throw PostingFailure("Cannot read " + Trim(file) + ": " + reason);
+  if (const platform::Status s = ReadStrippedStream(file, kMaxTextLength, &read); !s.ok()) {
+    throw PostingFailure(s.Of("read", Trim(file)).Message());
   }
   *text = std::move(read);
   return std::nullopt;
@@ -311,10 +310,11 @@ void SayWaiting(const std::string& lock_path) {
                                std::to_string(kLockWaitMs / 1000) + " seconds",
                            OutcomeKind::kBusy);
     case platform::RunLock::Failure::kCannotOpen:
-      throw PostingFailure("Cannot open " + lock_path + " for the run lock: " + lock.reason(),
-                           OutcomeKind::kSetupRefused);
+      throw PostingFailure(
+          "Cannot open " + lock_path + " for the run lock: " + lock.status().ToString(),
+          OutcomeKind::kSetupRefused);
     default:
-      throw PostingFailure("Cannot take the run lock on " + lock_path + ": " + lock.reason());
+      throw PostingFailure(lock.status().Message());
   }
 }
 
@@ -324,8 +324,8 @@ void SayWaiting(const std::string& lock_path) {
 void WarnOtherBoard(const std::string& start_folder, const SysPathsRecord& paths) {
   const std::string main_dir = Trim(paths.Text(sys_paths::kMainDir));
   if (start_folder.empty() || platform::SameFolder(start_folder, main_dir)) return;
-  ConsoleWarn(std::string(board_files::kSysPaths) + " in " + start_folder + " names the main directory " +
-              main_dir + ": the post goes to the board there");
+  ConsoleWarn(std::string(board_files::kSysPaths) + " in " + start_folder +
+              " names the main directory " + main_dir + ": the post goes to the board there");
 }
 
 // A run started as root becomes the owner of the folder it starts in, the board's user, before it

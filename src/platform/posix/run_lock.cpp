@@ -96,7 +96,7 @@ bool RunLock::Acquire(const std::string& path, int timeout_ms,
                       const std::function<void()>& waiting) {
   Release();
   failure_ = Failure::kNone;
-  reason_.clear();
+  status_ = Status();
   const int64_t start = NowMs();
   const int64_t deadline = start + timeout_ms;
   bool writable = true;
@@ -109,7 +109,7 @@ bool RunLock::Acquire(const std::string& path, int timeout_ms,
     if (refused) errno = EACCES;
     if (fd < 0) {
       failure_ = Failure::kCannotOpen;
-      reason_ = ErrnoStatus(errno).ToString();
+      status_ = ErrnoStatus(errno).Of("open", path);
       return false;
     }
   }
@@ -128,7 +128,7 @@ bool RunLock::Acquire(const std::string& path, int timeout_ms,
       failure_ = Failure::kTimedOut;
     } else {
       failure_ = Failure::kRefused;
-      reason_ = ErrnoStatus(errno).ToString();
+      status_ = ErrnoStatus(errno).Of("take the run lock on", path);
     }
     Release();
   }

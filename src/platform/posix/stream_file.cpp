@@ -43,29 +43,25 @@ StreamKind StreamKindOf(const std::string& path) {
   return terminal ? StreamKind::kTerminal : StreamKind::kStream;
 }
 
-bool ReadStream(const std::string& path, const std::function<void(std::string_view)>& piece,
-                std::string* reason) {
+Status ReadStream(const std::string& path, const std::function<void(std::string_view)>& piece) {
   // Blocking: a FIFO is read once its writer has opened it, and to the writer's end.
   const bool standard_input = IsStandardInput(path);
   const int fd = standard_input ? STDIN_FILENO : OpenPath(path, O_RDONLY | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    *reason = ErrnoStatus(errno).ToString();
-    return false;
-  }
+  if (fd < 0) return ErrnoStatus(errno);
   char buffer[65536];
   for (;;) {
     const ssize_t n = read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      *reason = ErrnoStatus(errno).ToString();
+      const Status failed = ErrnoStatus(errno);
       if (!standard_input) close(fd);
-      return false;
+      return failed;
     }
     if (n == 0) break;
     piece(std::string_view(buffer, static_cast<size_t>(n)));
   }
   if (!standard_input) close(fd);
-  return true;
+  return Status();
 }
 
 }  // namespace tovak::platform

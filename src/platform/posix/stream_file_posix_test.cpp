@@ -61,8 +61,8 @@ TEST(StreamFileTest, AStreamReadsAsTheSameBytesInAFile) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(platform::StreamKindOf(fifo), platform::StreamKind::kStream);
     std::string text;
-    std::string reason;
-    EXPECT_TRUE(ReadStrippedStream(fifo, kLimit, &text, &reason)) << reason;
+    const platform::Status read = ReadStrippedStream(fifo, kLimit, &text);
+    EXPECT_TRUE(read.ok()) << read.ToString();
     writer.join();
     EXPECT_EQ(text, expected);
   }

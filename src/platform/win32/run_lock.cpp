@@ -56,14 +56,14 @@ bool RunLock::Acquire(const std::string& path, int timeout_ms,
                       const std::function<void()>& waiting) {
   Release();
   failure_ = Failure::kNone;
-  reason_.clear();
+  status_ = Status();
   // An injected open failure stands for a file the run may not open at all.
   const bool refused = FaultInjected(FileOp::kOpen, path);
   const HANDLE file = refused ? INVALID_HANDLE_VALUE : OpenForLock(path);
   if (refused) SetLastError(ERROR_ACCESS_DENIED);
   if (file == INVALID_HANDLE_VALUE) {
     failure_ = Failure::kCannotOpen;
-    reason_ = LastErrorStatus().ToString();
+    status_ = LastErrorStatus().Of("open", path);
     return false;
   }
   const DWORD start = GetTickCount();
@@ -72,7 +72,7 @@ bool RunLock::Acquire(const std::string& path, int timeout_ms,
     const DWORD error = GetLastError();
     if (error != ERROR_LOCK_VIOLATION) {
       failure_ = Failure::kRefused;
-      reason_ = SystemErrorStatus(error).ToString();
+      status_ = SystemErrorStatus(error).Of("take the run lock on", path);
       CloseHandle(file);
       return false;
     }
