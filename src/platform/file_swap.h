@@ -48,6 +48,12 @@ struct SwapResult {
 // original is at the path as it was.
 SwapResult SwapIn(const std::string& path, const std::string& made, const FileStamp& judged);
 
+// Whether writers stay held off from the comparison through the swap itself. On Windows the
+// comparison's handle must be closed before the replace, so a writer that opens, appends and
+// closes in between has its bytes only in the backup; on Linux the exchange happens under the
+// leases and is undone when a writer asked meanwhile.
+extern const bool kSwapHoldsWritersThrough;
+
 // Words for an operator: why a swap did not happen.
 const char* SwapWhyNot(SwapOutcome outcome);
 

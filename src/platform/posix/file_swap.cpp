@@ -138,4 +138,6 @@ SwapResult SwapIn(const std::string& path, const std::string& made, const FileSt
   return result;
 }
 
+const bool kSwapHoldsWritersThrough = true;
+
 }  // namespace tovak::platform

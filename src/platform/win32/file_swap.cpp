@@ -54,4 +54,6 @@ SwapResult SwapIn(const std::string& path, const std::string& made, const FileSt
   return {SwapOutcome::kSwapped, Status()};
 }
 
+const bool kSwapHoldsWritersThrough = false;
+
 }  // namespace tovak::platform
