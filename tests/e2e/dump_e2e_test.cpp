@@ -170,10 +170,15 @@ TEST_F(DumpTest, CheckAndJsonNameEachDamageAndExitOne) {
     }
     const int warnings = static_cast<int>(c.findings.size()) - problems;
     const int messages = c.name.starts_with("torn-dat") ? 1 : 2;
-    // A damaged spool's check ends with the mode that mends it.
+    // A damaged spool's or base's check ends with what the repair mends.
     if (c.name.ends_with("SPOOL.NET") && problems > 0) {
       expected.push_back(
           file + ": tovak-dump --repair mends these problems (the original is kept beside)");
+    } else if (c.name.ends_with(".DAT") && problems > 0) {
+      expected.push_back(file +
+                         ": tovak-dump --repair cuts a torn record at the end and mends a text "
+                         "lost or past the end of the .BIN that a spool holds whole (the "
+                         "originals are kept beside)");
     }
     expected.push_back(file + ": " + n(messages) + (messages == 1 ? " message, " : " messages, ") +
                        n(problems) + (problems == 1 ? " problem, " : " problems, ") + n(warnings) +
