@@ -35,6 +35,7 @@ logs=$root/build/test-logs
 mkdir -p "$logs"
 
 results=()
+failed_logs=()
 failed=0
 
 # Runs one named step with its output in build/test-logs/<name>.log; shows the log on failure.
@@ -54,6 +55,7 @@ step() {
     printf 'FAILED (%ds), log: %s\n' $((SECONDS - start)) "${log#"$root"/}"
     tail -n 60 "$log" | sed 's/^/   | /'
     results+=("FAILED  $name")
+    failed_logs+=("$log")
     failed=$((failed + 1))
   fi
 }
@@ -197,6 +199,13 @@ printf '  %s\n' "${results[@]}"
 # The closing count is of steps, each a build, a check or a whole test suite.
 echo "steps: $((${#results[@]} - failed)) passed, $failed failed"
 if [ "$failed" -ne 0 ]; then
+  # Last, so that a reader of only the end of the output still sees what failed: the failing
+  # tests and checks of each failed step.
+  for log in "${failed_logs[@]}"; do
+    echo "What failed in ${log#"$root"/}:"
+    grep -E '^\[  FAILED  \]|: Failure$|FAILED seed|  BROKEN |board beside the run|Expected|Which is|Value of|error:' "$log" |
+      grep -v '^\[  FAILED  \] [0-9]* tests\?, listed below' | head -n 14 | cut -c1-200 | sed 's/^/  /'
+  done
   echo "test.sh: $failed of ${#results[@]} steps FAILED"
   exit 1
 fi
