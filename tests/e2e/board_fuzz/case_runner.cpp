@@ -18,6 +18,7 @@
 #include "tests/e2e/board_fuzz/board_writer.h"
 #include "tests/e2e/board_fuzz/oracle.h"
 #include "tests/e2e/program_runner.h"
+#include "tests/e2e/wine_launch.h"
 
 namespace tovak::board_fuzz {
 namespace {
@@ -103,9 +104,11 @@ std::string WriterText(const WriterPlan& plan) {
   return "";
 }
 
-}  // namespace
-
-CaseReport RunCase(const Program& program, uint64_t seed, const std::string& root, bool keep) {
+// One attempt at the case. `never_started` tells that wine never got the program running (its
+// banner is missing and the run failed): the board writer may have written beside nothing, so the
+// whole case is laid again for the next attempt.
+CaseReport RunCaseOnce(const Program& program, uint64_t seed, const std::string& root, bool keep,
+                       bool* never_started, int* exit_code) {
   CaseReport report;
   report.seed = seed;
   std::error_code ec;
@@ -136,6 +139,9 @@ CaseReport RunCase(const Program& program, uint64_t seed, const std::string& roo
   outcome.output = result.output;
   outcome.exit_code = result.exit_code;
   outcome.windows = program.windows();
+  *exit_code = result.exit_code;
+  *never_started =
+      program.windows() && WineNeverStarted(result.exit_code, result.output.starts_with(kBanner));
   if (program.windows()) fs::remove(folder + ".run0.bat", ec);
   if (errors_fd >= 0) {
     // What the program wrote there is small; it was all written before its output closed.
@@ -178,6 +184,18 @@ CaseReport RunCase(const Program& program, uint64_t seed, const std::string& roo
   report.closing += outcome.errors;
   if (!keep) RemoveCase(c);
   return report;
+}
+
+}  // namespace
+
+CaseReport RunCase(const Program& program, uint64_t seed, const std::string& root, bool keep) {
+  for (int attempt = 1;; ++attempt) {
+    bool never_started = false;
+    int exit_code = 0;
+    CaseReport report = RunCaseOnce(program, seed, root, keep, &never_started, &exit_code);
+    if (!never_started || attempt > kWineStartAgain) return report;
+    PauseBeforeWineStartsAgain(attempt, exit_code, program.path);
+  }
 }
 
 CaseReport LayCase(uint64_t seed, const std::string& root, bool windows, bool keep) {
