@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "bbsdata/message_header.h"
-#include "bbsdata/spool.h"
+#include "spool/spool_judge.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_spool.h"
 

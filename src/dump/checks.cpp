@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bbsdata/board_files.h"
-#include "bbsdata/spool.h"
+#include "spool/spool_judge.h"
 #include "bbsdata/sys_paths.h"
 #include "platform/file_system.h"
 

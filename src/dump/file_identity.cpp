@@ -7,7 +7,7 @@
 
 #include "bbsdata/board_files.h"
 #include "bbsdata/message_header.h"
-#include "bbsdata/spool_format.h"
+#include "spool/spool_format.h"
 #include "platform/file_system.h"
 
 namespace tovak::dump {

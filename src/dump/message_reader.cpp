@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bbsdata/message_base_files.h"
-#include "bbsdata/spool_format.h"
+#include "spool/spool_format.h"
 #include "platform/file_system.h"
 
 namespace tovak::dump {

@@ -12,7 +12,7 @@
 #include "bbsdata/main_config.h"
 #include "bbsdata/net_config.h"
 #include "bbsdata/sequence.h"
-#include "bbsdata/spool.h"
+#include "spool/spool_judge.h"
 #include "bbsdata/statistics.h"
 #include "bbsdata/sys_paths.h"
 #include "bbsdata/tagline.h"

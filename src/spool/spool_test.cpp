@@ -1,7 +1,8 @@
-// A post onto spools whose whole entries the test knows, with damage before, between and after
-// them, and with another writer working beside the post: no whole entry and no message of the
-// board is ever lost. Runs the post's steps as the run takes them: the spool judged, the text
-// placed, the message appended.
+// The spool unit against spools whose whole entries the test knows, with damage before, between
+// and after them, and with another writer working beside the post: no whole entry and no message
+// of the board is ever lost. Each post is the spool's part of a run: judged before anything is
+// written, then the entry written through a PendingAppend. What the posting run adds (the text
+// and header in the base, the run's take-back) is tested beside it in src/posting.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,13 +12,14 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "bbsdata/message_base_files.h"
-#include "bbsdata/spool.h"
+#include "bbsdata/pending_append.h"
 #include "platform/fault_injection.h"
-#include "posting/message_base.h"
-#include "posting/posting_failure.h"
+#include "spool/spool_judge.h"
+#include "spool/spool_writer.h"
 #include "tests/board_offsets.h"
 #include "tests/fixture_board.h"
 #include "tests/message_files.h"
@@ -53,9 +55,9 @@ void AppendBytes(const std::string& path, const std::string& bytes) {
 const std::vector<std::string> kBaseTexts = {"first text\r\n", "second text\r\n",
                                              std::string(3000, 'm')};
 
-class SpoolTailTest : public ::testing::Test {
+class SpoolTest : public ::testing::Test {
  protected:
-  SpoolTailTest() : board_(BuildBoard(dir_.path())), in_(board_.main_dir) {
+  SpoolTest() : board_(BuildBoard(dir_.path())), in_(board_.main_dir) {
     files_ = MessageBasePaths(board_.sys_paths, "GENERAL", 0);
     base_ = BaseOf(kBaseTexts);
   }
@@ -66,29 +68,30 @@ class SpoolTailTest : public ::testing::Test {
   std::string SpoolPath() const { return board_.DataFile("SPOOL.NET"); }
   std::string DatPath() const { return board_.MessageBaseFile("GENERAL.DAT"); }
   std::string BinPath() const { return board_.MessageBaseFile("GENERAL.BIN"); }
-  std::string Log() const { return ReadFileBytes(board_.MainFile("KQZERROR.LOG")); }
 
   void Lay(const std::string& spool) {
-    std::remove(board_.MainFile("KQZERROR.LOG").c_str());
     WriteFileBytes(DatPath(), base_.dat);
     WriteFileBytes(BinPath(), base_.bin);
     WriteFileBytes(SpoolPath(), spool);
   }
 
-  // Posts one message as the run does, calling `between` after the spool was judged and before
-  // anything is written. The post's own spool entry.
+  // Adds one entry to the spool as a post does, calling `between` after the spool was judged and
+  // before anything is written; note_ gets the log's sentence. The entry, or "" where it failed.
   std::string Post(
       const spool::Timing& timing, const std::function<void()>& between = [] {}) {
     const spool::Plan plan = spool::JudgeSpool(files_.spool, board_.sys_paths, timing);
     between();
-    const std::string body = "The new post.\r\n";
-    const TextPlacement placement = PlaceText(files_);
-    MessageHeaderRecord header;
-    const std::string bytes =
-        MessageHeaderBytes(placement.position, static_cast<int32_t>(body.size()), 99, "New");
-    std::copy(bytes.begin(), bytes.end(), header.bytes.begin());
-    AppendMessage(files_, placement, plan, header, body, timing);
-    return bytes + body;
+    const std::string entry =
+        MessageHeaderBytes(static_cast<int32_t>(base_.bin.size()) + 1, 15, 99, "New") +
+        "The new post.\r\n";
+    PendingAppend out;
+    spool::EntryWrite write;
+    write.status = out.Open(files_.spool);
+    if (write.status.ok()) write = spool::WriteEntry(plan, &out, entry, timing);
+    note_ = spool::Describe(write.decision);
+    if (write.status.ok()) return entry;
+    if (out.HoldsOwnBytes()) out.TakeBack();
+    return "";
   }
 
   ScopedTempDir dir_;
@@ -96,13 +99,14 @@ class SpoolTailTest : public ::testing::Test {
   ScopedCurrentDir in_;
   MessagePaths files_;
   BaseBytes base_;
+  std::string note_;
 };
 
 constexpr spool::Timing kShortWait{50, true};
 
-// Every kind of tail: what a post keeps, cuts or restores, and that every whole entry it knew of
-// is still there, byte for byte.
-TEST_F(SpoolTailTest, EveryWholeEntryStaysWhateverTheTail) {
+// Every kind of tail: what a post keeps, cuts or restores, the sentence the log gets,, and that
+// every whole entry it knew of is still there, byte for byte.
+TEST_F(SpoolTest, EveryWholeEntryStaysWhateverTheTail) {
   enum Outcome { kKept, kCut, kRestored };
   const std::string long_board_entry = Foreign(100, std::string(40000, 'b'));
   const std::string after_one = Foreign(104, "after the tear\r\n");
@@ -248,10 +252,7 @@ TEST_F(SpoolTailTest, EveryWholeEntryStaysWhateverTheTail) {
         break;
       }
     }
-    // The base keeps its messages, with the post's after them.
-    EXPECT_EQ(ReadFileBytes(DatPath()).substr(0, base_.dat.size()), base_.dat);
-    EXPECT_EQ(ReadFileBytes(BinPath()).substr(0, base_.bin.size()), base_.bin);
-    const std::string log = Log();
+    const std::string& log = note_;
     if (*c.log == '\0') {
       EXPECT_EQ(log, "");
     } else {
@@ -269,7 +270,7 @@ TEST_F(SpoolTailTest, EveryWholeEntryStaysWhateverTheTail) {
 // finds out by waiting, and whatever the file's time says (a clock running ahead). Where an old
 // tear keeps the post from cutting, the system's word still makes it wait: the new entry never
 // goes between the board's two writes.
-TEST_F(SpoolTailTest, AWriterThatFinishesDuringTheWaitKeepsItsEntry) {
+TEST_F(SpoolTest, AWriterThatFinishesDuringTheWaitKeepsItsEntry) {
   const std::string board_entry = Foreign(120, std::string(100, 'w'));
   const std::string old_tear = TornForeign(121, 5000, 30) + Foreign(122, "after the tear\r\n");
   const struct {
@@ -306,7 +307,7 @@ TEST_F(SpoolTailTest, AWriterThatFinishesDuringTheWaitKeepsItsEntry) {
 // Between the look and the write the spool is taken by the export, replaced, or appended to: the
 // entry goes into the file at the path then, at its end, and nothing is cut from a file that was
 // not judged.
-TEST_F(SpoolTailTest, TheSpoolIsJudgedAgainAtTheWrite) {
+TEST_F(SpoolTest, TheSpoolIsJudgedAgainAtTheWrite) {
   const std::string torn = Base(1).substr(0, offsets::kHeaderSize + 5);
   const std::string replacement = Foreign(130, "replacement\r\n");
   const struct {
@@ -336,26 +337,26 @@ TEST_F(SpoolTailTest, TheSpoolIsJudgedAgainAtTheWrite) {
     Lay(Base(0) + torn);
     const std::string mine = Post(kShortWait, [&] { c.between(SpoolPath()); });
     EXPECT_EQ(ReadFileBytes(SpoolPath()), c.expected(mine));
-    EXPECT_NE(Log().find(c.log), std::string::npos) << Log();
+    EXPECT_NE(note_.find(c.log), std::string::npos) << note_;
   }
 }
 
 // A spool with an old tear gains whole entries between the look and the write: no writer is at
 // work there, so the post neither waits nor calls it torn, and the old tear is logged as judged.
-TEST_F(SpoolTailTest, WholeEntriesAfterAnOldTearAreNoWriterAtWork) {
+TEST_F(SpoolTest, WholeEntriesAfterAnOldTearAreNoWriterAtWork) {
   const std::string old = Base(0) + TornForeign(170, 5000, 100) + Foreign(171, "after\r\n");
   Lay(old);
   const std::string gained = Foreign(172, "gained\r\n");
   const std::string mine = Post({5000, true}, [&] { AppendBytes(SpoolPath(), gained); });
   EXPECT_EQ(ReadFileBytes(SpoolPath()), old + gained + mine);
-  EXPECT_NE(Log().find("lies inside it from byte"), std::string::npos) << Log();
-  EXPECT_EQ(Log().find("ended torn"), std::string::npos) << Log();
+  EXPECT_NE(note_.find("lies inside it from byte"), std::string::npos) << note_;
+  EXPECT_EQ(note_.find("ended torn"), std::string::npos) << note_;
 }
 
 // A power cut kept message 2's header but not its text, and the board's imports since landed where
 // it points: the torn entry is not "restored" with their texts. The torn header is the base's, so
 // the tail is cut and the log asks for the message again.
-TEST_F(SpoolTailTest, ARestoreTakesOnlyTheMessagesOwnText) {
+TEST_F(SpoolTest, ARestoreTakesOnlyTheMessagesOwnText) {
   const std::string torn = Base(1).substr(0, offsets::kHeaderSize);
   const struct {
     const char* name;
@@ -372,237 +373,45 @@ TEST_F(SpoolTailTest, ARestoreTakesOnlyTheMessagesOwnText) {
     AppendBytes(DatPath(), c.import);
     const std::string mine = Post(kShortWait);
     EXPECT_EQ(ReadFileBytes(SpoolPath()), Base(0) + mine);
-    EXPECT_NE(Log().find("claims bytes of its text"), std::string::npos) << Log();
-    EXPECT_NE(Log().find("post that message again"), std::string::npos) << Log();
+    EXPECT_NE(note_.find("claims bytes of its text"), std::string::npos) << note_;
+    EXPECT_NE(note_.find("post that message again"), std::string::npos) << note_;
   }
 }
 
-// Another writer appends one whole piece to the file the post is writing, started between the
-// post's look and its flush (the fault hook's seam at the flush) and not waited for: it opens the
-// file while the post may hold it, and lands when it can. Whatever step, spool and ending, every
-// byte it wrote survives once, the post's entry is whole or wholly gone, and a take-back removes
-// only the post's bytes.
-TEST_F(SpoolTailTest, AWriterBesideThePostLosesNothing) {
-  using platform::FileOp;
-  enum Spool { kWhole, kTornCut, kTornRestored };
-  const std::string torn_foreign = TornForeign(180, 200, 50);
-  const std::string torn_base = Base(1).substr(0, offsets::kHeaderSize + 5);
-  const struct {
-    Spool spool;
-    std::string tail;   // laid after Base(0)
-    std::string after;  // what stays of it: Base(0) and this, before the post's entry
-  } spools[] = {
-      {kWhole, "", ""}, {kTornCut, torn_foreign, ""}, {kTornRestored, torn_base, Base(1)}};
-  const struct {
-    const char* name;
-    std::string target;  // as the post opens it
-    std::string path;    // as the test reads it
-    std::string piece;
-  } steps[] = {
-      {"text", files_.bin, BinPath(), "board text\r\n"},
-      {"header", files_.dat, DatPath(),
-       MessageHeaderBytes(static_cast<int32_t>(base_.bin.size()) + 1000, 7, 190, "Import")},
-      {"spool entry", files_.spool, SpoolPath(), Foreign(191, "board entry\r\n")},
-  };
-  for (const auto& spool : spools) {
-    for (const auto& step : steps) {
-      for (const bool fails : {false, true}) {
-        SCOPED_TRACE(std::string(step.name) + ", spool " + std::to_string(spool.spool) +
-                     (fails ? ", taken back" : ", posted"));
-        Lay(Base(0) + spool.tail);
-        const std::string& target = step.target;
-        std::thread writer;
-        bool started = false;
-        const platform::ScopedFaultHook hook([&](FileOp op, const std::string& path) {
-          if (op == FileOp::kFlush && path == target && !started) {
-            started = true;
-            writer = std::thread([&] {
-              // On Windows a held file refuses the open: the writer tries again, as a board does.
-              platform::File out;
-              for (int i = 0; i < 1000 && !out.Open(target, platform::OpenMode::kAppend); ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-              }
-              EXPECT_TRUE(out.WriteAt(0, step.piece.data(), step.piece.size()));
-            });
-            // Time for a writer the post does not hold off to land before the post's next step;
-            // one held off waits in its open, and the post goes on.
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-          }
-          // The post fails at its last flush, after every file has its bytes.
-          return fails && op == FileOp::kFlush && path == files_.spool && started;
-        });
-        std::string mine;
-        std::string failure;
-        try {
-          mine = Post(kShortWait);
-        } catch (const PostingFailure& f) {
-          failure = f.what();
-        }
-        if (writer.joinable()) writer.join();
-        ASSERT_TRUE(started);
-        EXPECT_EQ(failure.empty(), !fails) << failure;
-        const std::string written = ReadFileBytes(step.path);
-        const size_t at = written.find(step.piece);
-        ASSERT_NE(at, std::string::npos) << "the writer's piece was lost";
-        EXPECT_EQ(written.find(step.piece, at + 1), std::string::npos);
-        // Each file without the writer's piece: as laid, or with the post's bytes whole.
-        auto without = [&](const std::string& path) {
-          std::string bytes = ReadFileBytes(path);
-          if (path == step.path) bytes.erase(bytes.find(step.piece), step.piece.size());
-          return bytes;
-        };
-        const std::string dat = without(DatPath());
-        const std::string bin = without(BinPath());
-        const std::string queue = without(SpoolPath());
-        const std::string spool_before = Base(0) + spool.after;
-        EXPECT_EQ(dat.substr(0, base_.dat.size()), base_.dat);
-        EXPECT_EQ(bin.substr(0, base_.bin.size()), base_.bin);
-        EXPECT_EQ(queue.substr(0, spool_before.size()), spool_before);
-        if (!fails) {
-          EXPECT_EQ(queue, spool_before + mine);
-          EXPECT_EQ(dat, base_.dat + mine.substr(0, offsets::kHeaderSize));
-          EXPECT_EQ(bin, base_.bin + mine.substr(offsets::kHeaderSize));
-          continue;
-        }
-        // Taken back, or, where the writer's bytes came after the post's, kept whole: the
-        // header with its text, and an entry only with its header.
-        const std::string body = "The new post.\r\n";
-        if (failure.find("stays") == std::string::npos) {
-          EXPECT_EQ(dat, base_.dat);
-          EXPECT_EQ(queue, spool_before);
-          // A text that cannot be taken back stays where no header points.
-          EXPECT_TRUE(bin == base_.bin || bin == base_.bin + body);
-          continue;
-        }
-        ASSERT_EQ(dat.size(), base_.dat.size() + offsets::kHeaderSize);
-        const std::string header = dat.substr(base_.dat.size());
-        EXPECT_EQ(bin.substr(static_cast<size_t>(Int32At(header, offsets::kHeaderTextOffset) - 1),
-                             body.size()),
-                  body);
-        EXPECT_TRUE(queue == spool_before || queue == spool_before + header + body);
-      }
-    }
-  }
-}
-
-// Where no writer can be held off a file (the system refuses the hold), nothing of it is cut or
-// written over: a proposed cut or restore becomes an append, and a take-back leaves the post's
-// bytes, its header then named as staying.
-TEST_F(SpoolTailTest, WithoutAHoldNothingIsCutOrWrittenOver) {
-  using platform::FileOp;
+// Where no writer can be held off the spool (the system refuses the hold), nothing of it is cut
+// or written over: a proposed cut or restore becomes an append, and the log says why.
+TEST_F(SpoolTest, WithoutAHoldNothingIsCutOrWrittenOver) {
   const struct {
     const char* name;
     std::string tail;
-    bool spool_fails;
   } cases[] = {
-      {"a cut", TornForeign(185, 200, 50), false},
-      {"a restore", Base(1).substr(0, offsets::kHeaderSize + 5), false},
-      {"a take-back", "", true},
+      {"a cut", TornForeign(185, 200, 50)},
+      {"a restore", Base(1).substr(0, offsets::kHeaderSize + 5)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Lay(Base(0) + c.tail);
-    bool failed = false;
-    const platform::ScopedFaultHook hook([&](FileOp op, const std::string& path) {
-      if (op == FileOp::kHold) return true;
-      return c.spool_fails && op == FileOp::kFlush && path == files_.spool &&
-             !std::exchange(failed, true);
-    });
-    std::string mine;
-    try {
-      mine = Post(kShortWait);
-      EXPECT_FALSE(c.spool_fails);
-      EXPECT_EQ(ReadFileBytes(SpoolPath()), Base(0) + c.tail + mine);
-      EXPECT_NE(Log().find("no writer could be held off it, so nothing was cut"), std::string::npos)
-          << Log();
-    } catch (const PostingFailure& f) {
-      EXPECT_TRUE(c.spool_fails) << f.what();
-      EXPECT_EQ(f.kind(), OutcomeKind::kPostedWithError);
-      EXPECT_NE(std::string(f.what()).find("no other writer could be held off it"),
-                std::string::npos)
-          << f.what();
-      const std::string dat = ReadFileBytes(DatPath());
-      ASSERT_EQ(dat.size(), base_.dat.size() + offsets::kHeaderSize);
-      EXPECT_EQ(ReadFileBytes(SpoolPath()), Base(0) + dat.substr(base_.dat.size()) +
-                                                ReadFileBytes(BinPath()).substr(base_.bin.size()));
-    }
-  }
-}
-
-// A post whose spool flush fails takes its message back, but only its own bytes: what another
-// writer appended after them stays, and with it whatever of the post it would have to cut.
-TEST_F(SpoolTailTest, ATakeBackTouchesOnlyThePostsOwnBytes) {
-  using platform::FileOp;
-  const std::string board_header =
-      MessageHeaderBytes(static_cast<int32_t>(base_.bin.size()) + 1000, 7, 200, "Imported");
-  const struct {
-    const char* name;
-    bool new_base;
-    std::function<void()> beside;  // what the other writer does while the spool is flushed
-    const char* failure;           // a piece of the failure
-    std::function<void(const std::string& dat, const std::string& bin, const std::string& spool)>
-        expect;
-  } cases[] = {
-      {"the board imports a message into the base", false,
-       [&] {
-         AppendBytes(DatPath(), board_header);
-         AppendBytes(BinPath(), "import!");
-       },
-       "the message stays in",
-       [&](const std::string& dat, const std::string& bin, const std::string&) {
-         EXPECT_EQ(dat.substr(dat.size() - offsets::kHeaderSize), board_header);
-         EXPECT_EQ(bin.substr(0, base_.bin.size()), base_.bin);
-         EXPECT_EQ(bin.substr(bin.size() - 7), "import!");
-       }},
-      {"the board appends to a base the post created", true,
-       [&] { AppendBytes(BinPath(), "board text"); }, "Cannot flush",
-       [&](const std::string& dat, const std::string& bin, const std::string&) {
-         EXPECT_EQ(dat, "");
-         EXPECT_EQ(bin.substr(bin.size() - 10), "board text");
-         EXPECT_NE(Log().find("unreferenced text"), std::string::npos) << Log();
-       }},
-      {"the board appends an entry to the spool", false, [&] { AppendBytes(SpoolPath(), Base(2)); },
-       "the message stays in",
-       [&](const std::string&, const std::string&, const std::string& spool) {
-         EXPECT_EQ(spool.substr(spool.size() - Base(2).size()), Base(2));
-       }},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Lay(Base(0));
-    if (c.new_base) {
-      std::remove(DatPath().c_str());
-      std::remove(BinPath().c_str());
-    }
-    bool failed_once = false;
-    const platform::ScopedFaultHook hook([&](FileOp op, const std::string& path) {
-      if (op != FileOp::kFlush || path != files_.spool || failed_once) return false;
-      failed_once = true;
-      c.beside();
-      return true;
-    });
-    try {
-      Post(kShortWait);
-      ADD_FAILURE() << "posted";
-    } catch (const PostingFailure& failure) {
-      EXPECT_NE(std::string(failure.what()).find(c.failure), std::string::npos) << failure.what();
-    }
-    c.expect(ReadFileBytes(DatPath()), ReadFileBytes(BinPath()), ReadFileBytes(SpoolPath()));
+    const platform::ScopedFaultHook hook(
+        [](platform::FileOp op, const std::string&) { return op == platform::FileOp::kHold; });
+    const std::string mine = Post(kShortWait);
+    EXPECT_EQ(ReadFileBytes(SpoolPath()), Base(0) + c.tail + mine);
+    EXPECT_NE(note_.find("no writer could be held off it, so nothing was cut"), std::string::npos)
+        << note_;
   }
 }
 
 // A take-back keeps a restored entry: the network gets the message the base holds even when the
 // post itself fails.
-TEST_F(SpoolTailTest, ATakeBackKeepsARestoredEntry) {
-  using platform::FileOp;
+TEST_F(SpoolTest, ATakeBackKeepsARestoredEntry) {
   Lay(Base(0) + Base(1).substr(0, offsets::kHeaderSize + 5));
   bool failed_once = false;
-  const platform::ScopedFaultHook hook([&](FileOp op, const std::string& path) {
-    return op == FileOp::kFlush && path == files_.spool && !std::exchange(failed_once, true);
+  const platform::ScopedFaultHook hook([&](platform::FileOp op, const std::string& path) {
+    return op == platform::FileOp::kFlush && path == files_.spool &&
+           !std::exchange(failed_once, true);
   });
-  EXPECT_THROW(Post(kShortWait), PostingFailure);
+  EXPECT_EQ(Post(kShortWait), "");
+  EXPECT_TRUE(failed_once);
   EXPECT_EQ(ReadFileBytes(SpoolPath()), Base(0) + Base(1));
-  EXPECT_EQ(ReadFileBytes(DatPath()), base_.dat);
 }
 
 }  // namespace
