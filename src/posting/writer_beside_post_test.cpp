@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -25,21 +24,6 @@
 
 namespace tovak {
 namespace {
-
-// An entry of a message the base does not hold: the board's, or one whose base was purged.
-std::string Foreign(int32_t sequence, const std::string& text) {
-  return MessageHeaderBytes(1, static_cast<int32_t>(text.size()), sequence, "Old") + text;
-}
-
-// A foreign entry's header claiming `claimed` bytes, with only `kept` of them written.
-std::string TornForeign(int32_t sequence, int32_t claimed, size_t kept) {
-  return MessageHeaderBytes(1, claimed, sequence, "Torn") + std::string(kept, 't');
-}
-
-void AppendBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::app);
-  out << bytes;
-}
 
 // The base GENERAL holds three messages; Base(i) is message i's whole spool entry.
 const std::vector<std::string> kBaseTexts = {"first text\r\n", "second text\r\n",
@@ -100,7 +84,7 @@ constexpr spool::Timing kShortWait{50, true};
 TEST_F(WriterBesidePostTest, AWriterBesideThePostLosesNothing) {
   using platform::FileOp;
   enum Spool { kWhole, kTornCut, kTornRestored };
-  const std::string torn_foreign = TornForeign(180, 200, 50);
+  const std::string torn_foreign = TornForeignEntry(180, 200, 50);
   const std::string torn_base = Base(1).substr(0, offsets::kHeaderSize + 5);
   const struct {
     Spool spool;
@@ -117,7 +101,7 @@ TEST_F(WriterBesidePostTest, AWriterBesideThePostLosesNothing) {
       {"text", files_.bin, BinPath(), "board text\r\n"},
       {"header", files_.dat, DatPath(),
        MessageHeaderBytes(static_cast<int32_t>(base_.bin.size()) + 1000, 7, 190, "Import")},
-      {"spool entry", files_.spool, SpoolPath(), Foreign(191, "board entry\r\n")},
+      {"spool entry", files_.spool, SpoolPath(), ForeignEntry(191, "board entry\r\n")},
   };
   for (const auto& spool : spools) {
     for (const auto& step : steps) {
@@ -240,8 +224,8 @@ TEST_F(WriterBesidePostTest, ATakeBackTouchesOnlyThePostsOwnBytes) {
   } cases[] = {
       {"the board imports a message into the base", false,
        [&] {
-         AppendBytes(DatPath(), board_header);
-         AppendBytes(BinPath(), "import!");
+         AppendFileBytes(DatPath(), board_header);
+         AppendFileBytes(BinPath(), "import!");
        },
        "the message stays in",
        [&](const std::string& dat, const std::string& bin, const std::string&) {
@@ -250,14 +234,14 @@ TEST_F(WriterBesidePostTest, ATakeBackTouchesOnlyThePostsOwnBytes) {
          EXPECT_EQ(bin.substr(bin.size() - 7), "import!");
        }},
       {"the board appends to a base the post created", true,
-       [&] { AppendBytes(BinPath(), "board text"); }, "Cannot flush",
+       [&] { AppendFileBytes(BinPath(), "board text"); }, "Cannot flush",
        [&](const std::string& dat, const std::string& bin, const std::string&) {
          EXPECT_EQ(dat, "");
          EXPECT_EQ(bin.substr(bin.size() - 10), "board text");
          EXPECT_NE(Log().find("unreferenced text"), std::string::npos) << Log();
        }},
-      {"the board appends an entry to the spool", false, [&] { AppendBytes(SpoolPath(), Base(2)); },
-       "the message stays in",
+      {"the board appends an entry to the spool", false,
+       [&] { AppendFileBytes(SpoolPath(), Base(2)); }, "the message stays in",
        [&](const std::string&, const std::string&, const std::string& spool) {
          EXPECT_EQ(spool.substr(spool.size() - Base(2).size()), Base(2));
        }},

@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -30,25 +29,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// An entry of a message the base does not hold: the board's, or one whose base was purged.
-std::string Foreign(int32_t sequence, const std::string& text) {
-  return MessageHeaderBytes(1, static_cast<int32_t>(text.size()), sequence, "Old") + text;
-}
-
-// A foreign entry's header claiming `claimed` bytes, with only `kept` of them written.
-std::string TornForeign(int32_t sequence, int32_t claimed, size_t kept) {
-  return MessageHeaderBytes(1, claimed, sequence, "Torn") + std::string(kept, 't');
-}
-
 // `entry` with its DatabaseName (8 bytes as stored) replaced by `name`.
 std::string Named(std::string entry, const std::string& name) {
   entry.replace(offsets::kHeaderDatabaseName, 8, name);
   return entry;
-}
-
-void AppendBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::app);
-  out << bytes;
 }
 
 // The base GENERAL holds three messages; Base(i) is message i's whole spool entry.
@@ -108,15 +92,15 @@ constexpr spool::Timing kShortWait{50, true};
 // every whole entry it knew of is still there, byte for byte.
 TEST_F(SpoolTest, EveryWholeEntryStaysWhateverTheTail) {
   enum Outcome { kKept, kCut, kRestored };
-  const std::string long_board_entry = Foreign(100, std::string(40000, 'b'));
-  const std::string after_one = Foreign(104, "after the tear\r\n");
-  const std::string after_long_a = Foreign(106, std::string(4000, 'x'));
-  const std::string after_long_b = Foreign(107, std::string(4000, 'y'));
-  const std::string after_two_a = Foreign(112, std::string(50, 'a'));
-  const std::string after_two_b = Foreign(113, std::string(60, 'c'));
-  const std::string after_short_header = Foreign(110, "z");
-  const std::string after_nul = Foreign(108, "after NUL bytes");
-  const std::string after_short_text = Foreign(151, "ab");
+  const std::string long_board_entry = ForeignEntry(100, std::string(40000, 'b'));
+  const std::string after_one = ForeignEntry(104, "after the tear\r\n");
+  const std::string after_long_a = ForeignEntry(106, std::string(4000, 'x'));
+  const std::string after_long_b = ForeignEntry(107, std::string(4000, 'y'));
+  const std::string after_two_a = ForeignEntry(112, std::string(50, 'a'));
+  const std::string after_two_b = ForeignEntry(113, std::string(60, 'c'));
+  const std::string after_short_header = ForeignEntry(110, "z");
+  const std::string after_nul = ForeignEntry(108, "after NUL bytes");
+  const std::string after_short_text = ForeignEntry(151, "ab");
   const struct {
     const char* name;
     std::vector<std::string> parts;  // the spool, part after part
@@ -127,7 +111,7 @@ TEST_F(SpoolTest, EveryWholeEntryStaysWhateverTheTail) {
   } cases[] = {
       {"whole entries, one longer than a post", {long_board_entry, Base(0)}, {0, 1}, kKept, 0, ""},
       {"a torn append whose message the base lacks",
-       {Base(0), TornForeign(101, 200, 50)},
+       {Base(0), TornForeignEntry(101, 200, 50)},
        {0},
        kCut,
        1,
@@ -157,19 +141,19 @@ TEST_F(SpoolTest, EveryWholeEntryStaysWhateverTheTail) {
        1,
        "300 bytes from byte 595; they were cut"},
       {"an old tear whose claim runs past the end, one entry after it",
-       {Base(0), TornForeign(103, 5000, 100), after_one},
+       {Base(0), TornForeignEntry(103, 5000, 100), after_one},
        {0, 2},
        kKept,
        0,
        "lies inside it from byte"},
       {"an old tear whose claim runs past the end, two entries after it",
-       {Base(0), TornForeign(111, 20000, 10), after_two_a, after_two_b},
+       {Base(0), TornForeignEntry(111, 20000, 10), after_two_a, after_two_b},
        {0, 2, 3},
        kKept,
        0,
        "lies inside it from byte"},
       {"an old tear whose claim lands in a later entry's text",
-       {Base(0), TornForeign(105, 2000, 700), after_long_a, after_long_b},
+       {Base(0), TornForeignEntry(105, 2000, 700), after_long_a, after_long_b},
        {0, 2, 3},
        kKept,
        0,
@@ -202,15 +186,16 @@ TEST_F(SpoolTest, EveryWholeEntryStaysWhateverTheTail) {
       // tear. The walk lands 566 bytes into the whole entry and reads its last 216 bytes as a
       // header cut short. The entry is kept whatever its DatabaseName says.
       {"a whole entry of a database the board has removed runs into the tail",
-       {Base(0), TornForeign(160, 616, 50), Named(Foreign(161, std::string(150, 'r')), "OLDAREA "),
-        Base(1).substr(0, 50)},
+       {Base(0), TornForeignEntry(160, 616, 50),
+        Named(ForeignEntry(161, std::string(150, 'r')), "OLDAREA "), Base(1).substr(0, 50)},
        {0, 2},
        kKept,
        0,
        "runs into it (the walk may have lost step)"},
       {"a whole entry with a NUL DatabaseName runs into the tail",
-       {Base(0), TornForeign(160, 616, 50),
-        Named(Foreign(161, std::string(150, 'r')), std::string(8, '\0')), Base(1).substr(0, 50)},
+       {Base(0), TornForeignEntry(160, 616, 50),
+        Named(ForeignEntry(161, std::string(150, 'r')), std::string(8, '\0')),
+        Base(1).substr(0, 50)},
        {0, 2},
        kKept,
        0,
@@ -271,8 +256,9 @@ TEST_F(SpoolTest, EveryWholeEntryStaysWhateverTheTail) {
 // tear keeps the post from cutting, the system's word still makes it wait: the new entry never
 // goes between the board's two writes.
 TEST_F(SpoolTest, AWriterThatFinishesDuringTheWaitKeepsItsEntry) {
-  const std::string board_entry = Foreign(120, std::string(100, 'w'));
-  const std::string old_tear = TornForeign(121, 5000, 30) + Foreign(122, "after the tear\r\n");
+  const std::string board_entry = ForeignEntry(120, std::string(100, 'w'));
+  const std::string old_tear =
+      TornForeignEntry(121, 5000, 30) + ForeignEntry(122, "after the tear\r\n");
   const struct {
     const char* name;
     bool ask_system;
@@ -309,7 +295,7 @@ TEST_F(SpoolTest, AWriterThatFinishesDuringTheWaitKeepsItsEntry) {
 // not judged.
 TEST_F(SpoolTest, TheSpoolIsJudgedAgainAtTheWrite) {
   const std::string torn = Base(1).substr(0, offsets::kHeaderSize + 5);
-  const std::string replacement = Foreign(130, "replacement\r\n");
+  const std::string replacement = ForeignEntry(130, "replacement\r\n");
   const struct {
     const char* name;
     std::function<void(const std::string&)> between;
@@ -325,10 +311,10 @@ TEST_F(SpoolTest, TheSpoolIsJudgedAgainAtTheWrite) {
        },
        [&](const std::string& mine) { return replacement + mine; }, "was removed or replaced"},
       {"grown to a whole end",
-       [&](const std::string& path) { AppendBytes(path, Base(1).substr(torn.size())); },
+       [&](const std::string& path) { AppendFileBytes(path, Base(1).substr(torn.size())); },
        [&](const std::string& mine) { return Base(0) + Base(1) + mine; },
        "another program appended to the spool"},
-      {"grown and still torn", [&](const std::string& path) { AppendBytes(path, "more"); },
+      {"grown and still torn", [&](const std::string& path) { AppendFileBytes(path, "more"); },
        [&](const std::string& mine) { return Base(0) + torn + "more" + mine; },
        "ended torn; after a wait"},
   };
@@ -344,10 +330,11 @@ TEST_F(SpoolTest, TheSpoolIsJudgedAgainAtTheWrite) {
 // A spool with an old tear gains whole entries between the look and the write: no writer is at
 // work there, so the post neither waits nor calls it torn, and the old tear is logged as judged.
 TEST_F(SpoolTest, WholeEntriesAfterAnOldTearAreNoWriterAtWork) {
-  const std::string old = Base(0) + TornForeign(170, 5000, 100) + Foreign(171, "after\r\n");
+  const std::string old =
+      Base(0) + TornForeignEntry(170, 5000, 100) + ForeignEntry(171, "after\r\n");
   Lay(old);
-  const std::string gained = Foreign(172, "gained\r\n");
-  const std::string mine = Post({5000, true}, [&] { AppendBytes(SpoolPath(), gained); });
+  const std::string gained = ForeignEntry(172, "gained\r\n");
+  const std::string mine = Post({5000, true}, [&] { AppendFileBytes(SpoolPath(), gained); });
   EXPECT_EQ(ReadFileBytes(SpoolPath()), old + gained + mine);
   EXPECT_NE(note_.find("lies inside it from byte"), std::string::npos) << note_;
   EXPECT_EQ(note_.find("ended torn"), std::string::npos) << note_;
@@ -370,7 +357,7 @@ TEST_F(SpoolTest, ARestoreTakesOnlyTheMessagesOwnText) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Lay(Base(0) + torn);
-    AppendBytes(DatPath(), c.import);
+    AppendFileBytes(DatPath(), c.import);
     const std::string mine = Post(kShortWait);
     EXPECT_EQ(ReadFileBytes(SpoolPath()), Base(0) + mine);
     EXPECT_NE(note_.find("claims bytes of its text"), std::string::npos) << note_;
@@ -385,7 +372,7 @@ TEST_F(SpoolTest, WithoutAHoldNothingIsCutOrWrittenOver) {
     const char* name;
     std::string tail;
   } cases[] = {
-      {"a cut", TornForeign(185, 200, 50)},
+      {"a cut", TornForeignEntry(185, 200, 50)},
       {"a restore", Base(1).substr(0, offsets::kHeaderSize + 5)},
   };
   for (const auto& c : cases) {
