@@ -21,36 +21,13 @@
 #include "tests/fixture_board.h"
 #include "tests/message_files.h"
 #include "tests/scoped_temp_dir.h"
+#include "tests/spool_board.h"
 
 namespace tovak {
 namespace {
 
-// The base GENERAL holds three messages; Base(i) is message i's whole spool entry.
-const std::vector<std::string> kBaseTexts = {"first text\r\n", "second text\r\n",
-                                             std::string(3000, 'm')};
-
-class WriterBesidePostTest : public ::testing::Test {
+class WriterBesidePostTest : public SpoolBoardTest {
  protected:
-  WriterBesidePostTest() : board_(BuildBoard(dir_.path())), in_(board_.main_dir) {
-    files_ = MessageBasePaths(board_.sys_paths, "GENERAL", 0);
-    base_ = BaseOf(kBaseTexts);
-  }
-
-  std::string Base(size_t i) const {
-    return base_.dat.substr(i * offsets::kHeaderSize, offsets::kHeaderSize) + kBaseTexts[i];
-  }
-  std::string SpoolPath() const { return board_.DataFile("SPOOL.NET"); }
-  std::string DatPath() const { return board_.MessageBaseFile("GENERAL.DAT"); }
-  std::string BinPath() const { return board_.MessageBaseFile("GENERAL.BIN"); }
-  std::string Log() const { return ReadFileBytes(board_.MainFile("KQZERROR.LOG")); }
-
-  void Lay(const std::string& spool) {
-    std::remove(board_.MainFile("KQZERROR.LOG").c_str());
-    WriteFileBytes(DatPath(), base_.dat);
-    WriteFileBytes(BinPath(), base_.bin);
-    WriteFileBytes(SpoolPath(), spool);
-  }
-
   // Posts one message as the run does, calling `between` after the spool was judged and before
   // anything is written. The post's own spool entry.
   std::string Post(
@@ -66,12 +43,6 @@ class WriterBesidePostTest : public ::testing::Test {
     AppendMessage(files_, placement, plan, header, body, timing);
     return bytes + body;
   }
-
-  ScopedTempDir dir_;
-  BuiltBoard board_;
-  ScopedCurrentDir in_;
-  MessagePaths files_;
-  BaseBytes base_;
 };
 
 constexpr spool::Timing kShortWait{50, true};

@@ -23,6 +23,7 @@
 #include "tests/fixture_board.h"
 #include "tests/message_files.h"
 #include "tests/scoped_temp_dir.h"
+#include "tests/spool_board.h"
 
 namespace tovak {
 namespace {
@@ -35,30 +36,8 @@ std::string Named(std::string entry, const std::string& name) {
   return entry;
 }
 
-// The base GENERAL holds three messages; Base(i) is message i's whole spool entry.
-const std::vector<std::string> kBaseTexts = {"first text\r\n", "second text\r\n",
-                                             std::string(3000, 'm')};
-
-class SpoolTest : public ::testing::Test {
+class SpoolTest : public SpoolBoardTest {
  protected:
-  SpoolTest() : board_(BuildBoard(dir_.path())), in_(board_.main_dir) {
-    files_ = MessageBasePaths(board_.sys_paths, "GENERAL", 0);
-    base_ = BaseOf(kBaseTexts);
-  }
-
-  std::string Base(size_t i) const {
-    return base_.dat.substr(i * offsets::kHeaderSize, offsets::kHeaderSize) + kBaseTexts[i];
-  }
-  std::string SpoolPath() const { return board_.DataFile("SPOOL.NET"); }
-  std::string DatPath() const { return board_.MessageBaseFile("GENERAL.DAT"); }
-  std::string BinPath() const { return board_.MessageBaseFile("GENERAL.BIN"); }
-
-  void Lay(const std::string& spool) {
-    WriteFileBytes(DatPath(), base_.dat);
-    WriteFileBytes(BinPath(), base_.bin);
-    WriteFileBytes(SpoolPath(), spool);
-  }
-
   // Adds one entry to the spool as a post does, calling `between` after the spool was judged and
   // before anything is written; note_ gets the log's sentence. The entry, or "" where it failed.
   std::string Post(
@@ -78,17 +57,12 @@ class SpoolTest : public ::testing::Test {
     return "";
   }
 
-  ScopedTempDir dir_;
-  BuiltBoard board_;
-  ScopedCurrentDir in_;
-  MessagePaths files_;
-  BaseBytes base_;
   std::string note_;
 };
 
 constexpr spool::Timing kShortWait{50, true};
 
-// Every kind of tail: what a post keeps, cuts or restores, the sentence the log gets,, and that
+// Every kind of tail: what a post keeps, cuts or restores, the sentence the log gets, and that
 // every whole entry it knew of is still there, byte for byte.
 TEST_F(SpoolTest, EveryWholeEntryStaysWhateverTheTail) {
   enum Outcome { kKept, kCut, kRestored };
