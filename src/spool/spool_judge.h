@@ -14,8 +14,8 @@
 //      lost step inside an entry and took its last bytes for a tail, whatever follows that entry,
 //      whatever its DatabaseName). Such an entry is told from the "entry" that the last bytes of
 //      any text make with the torn header's first bytes by where its TextOffset and TextLength
-//      lie (spool.cpp, FieldsInLastText), or, where they lie in the tail, by a DatabaseName that
-//      names a database of the board. Every such entry starts within the 582 + kMaxEntryText bytes
+//      lie (FieldsInLastText), or, where they lie in the tail, by a DatabaseName that names a
+//      database of the board. Every such entry starts within the 582 + kMaxEntryText bytes
 //      before the tail or inside it, so one backward scan over them tests every start. Where the
 //      torn header is byte for byte one stored in its base, it is surely a header, and no entry
 //      starts inside its 582 bytes; inside any other whole torn header only an entry whose
