@@ -7,10 +7,10 @@
 
 #include "bbsdata/board_files.h"
 #include "bbsdata/databases.h"
-#include "spool/spool_judge.h"
-#include "spool/spool_format.h"
 #include "common/strings.h"
 #include "platform/file_system.h"
+#include "spool/spool_format.h"
+#include "spool/spool_judge.h"
 
 namespace tovak::dump::spool_view {
 

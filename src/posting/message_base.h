@@ -17,8 +17,8 @@
 
 #include "bbsdata/message_base_files.h"
 #include "bbsdata/message_header.h"
-#include "spool/spool_writer.h"
 #include "platform/file_system.h"
+#include "spool/spool_writer.h"
 
 namespace tovak {
 
