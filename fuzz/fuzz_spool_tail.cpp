@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "bbsdata/message_header.h"
-#include "bbsdata/spool.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_spool.h"
+#include "spool/spool_judge.h"
 
 namespace {
 

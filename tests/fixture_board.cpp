@@ -208,11 +208,23 @@ std::string ReadFileBytes(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-bool WriteFileBytes(const std::string& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+namespace {
+
+bool PutFileBytes(const std::string& path, std::string_view bytes, std::ios::openmode mode) {
+  std::ofstream out(path, std::ios::binary | mode);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.close();
   return static_cast<bool>(out);
+}
+
+}  // namespace
+
+bool WriteFileBytes(const std::string& path, std::string_view bytes) {
+  return PutFileBytes(path, bytes, std::ios::trunc);
+}
+
+bool AppendFileBytes(const std::string& path, std::string_view bytes) {
+  return PutFileBytes(path, bytes, std::ios::app);
 }
 
 int32_t Int32At(const std::string& bytes, size_t offset) {

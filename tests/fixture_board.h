@@ -125,6 +125,8 @@ BuiltBoard BuildBoard(const std::string& root, const BoardSpec& plan = {});
 std::string ReadFileBytes(const std::string& path);
 // Replaces the file's content by `bytes`. False when it cannot be written.
 bool WriteFileBytes(const std::string& path, std::string_view bytes);
+// Adds `bytes` at the end of the file, as another writer beside a run does. False when it cannot.
+bool AppendFileBytes(const std::string& path, std::string_view bytes);
 
 // The little-endian int32 at `offset` of a file's bytes, and the bytes with one replaced.
 int32_t Int32At(const std::string& bytes, size_t offset);

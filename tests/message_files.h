@@ -3,6 +3,7 @@
 #ifndef TOVAK_TESTS_MESSAGE_FILES_H_
 #define TOVAK_TESTS_MESSAGE_FILES_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -56,6 +57,16 @@ inline std::string SpoolOf(const std::vector<std::string>& texts) {
     at += static_cast<int64_t>(texts[i].size());
   }
   return spool;
+}
+
+// A spool entry of a message no base holds: the board's, or one whose base was purged.
+inline std::string ForeignEntry(int32_t sequence, const std::string& text) {
+  return MessageHeaderBytes(1, static_cast<int32_t>(text.size()), sequence, "Old") + text;
+}
+
+// A foreign entry's header claiming `claimed` text bytes, with only `kept` of them written.
+inline std::string TornForeignEntry(int32_t sequence, int32_t claimed, size_t kept) {
+  return MessageHeaderBytes(1, claimed, sequence, "Torn") + std::string(kept, 't');
 }
 
 }  // namespace tovak

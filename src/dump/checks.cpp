@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "bbsdata/board_files.h"
-#include "bbsdata/spool.h"
 #include "bbsdata/sys_paths.h"
 #include "platform/file_system.h"
+#include "spool/spool_judge.h"
 
 namespace tovak::dump {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "bbsdata/board_files.h"
 #include "bbsdata/message_header.h"
-#include "bbsdata/spool_format.h"
 #include "platform/file_system.h"
+#include "spool/spool_format.h"
 
 namespace tovak::dump {
 namespace {

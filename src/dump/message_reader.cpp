@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "bbsdata/message_base_files.h"
-#include "bbsdata/spool_format.h"
 #include "platform/file_system.h"
+#include "spool/spool_format.h"
 
 namespace tovak::dump {
 namespace {

@@ -1,5 +1,5 @@
 // The spool unit's calls, in one place: the layout and walk from spool_format.h, the base copy
-// from the post's rules (spool.h).
+// from the post's rules (spool_judge.h).
 #include "dump/repair_spool_view.h"
 
 #include <algorithm>
@@ -7,10 +7,10 @@
 
 #include "bbsdata/board_files.h"
 #include "bbsdata/databases.h"
-#include "bbsdata/spool.h"
-#include "bbsdata/spool_format.h"
 #include "common/strings.h"
 #include "platform/file_system.h"
+#include "spool/spool_format.h"
+#include "spool/spool_judge.h"
 
 namespace tovak::dump::spool_view {
 

@@ -154,12 +154,6 @@ class File {
   bool created() const { return created_; }
   // The file's length now, into `*size`.
   Status Size(int64_t* size) const;
-  // Kept only for the spool's readers until they take the form above; no new caller.
-  std::optional<int64_t> Size() const {
-    int64_t size = 0;
-    if (!Size(&size)) return std::nullopt;
-    return size;
-  }
   // The file's length as the open found it: for a caller that measures a file it just opened,
   // taken from the query the open made anyway where the platform makes one.
   Status SizeAtOpen(int64_t* size) const;

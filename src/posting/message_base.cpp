@@ -197,7 +197,7 @@ void AppendMessage(const MessagePaths& files, const TextPlacement& placement,
   entry.status = queue.Open(files.spool);
   if (entry.status.ok())
     entry = spool::WriteEntry(spool_plan, &queue, Bytes(header) + body, timing);
-  if (!entry.note.empty()) Note(entry.note);
+  if (const std::string note = spool::Describe(entry.decision); !note.empty()) Note(note);
   if (entry.status.ok()) return;
   // Header before text: a header never points at text that is gone. A spool entry that stays
   // keeps its header too, so the network never carries a message the base lacks.

@@ -7,7 +7,7 @@
 //   that no message was posted.
 // Nothing already stored in the base is changed, except that a trailing partial header record in
 // <db>.DAT is overwritten by the new one; what may happen to the spool's tail is the spool unit's
-// (bbsdata/spool.h).
+// (src/spool).
 #ifndef TOVAK_POSTING_MESSAGE_BASE_H_
 #define TOVAK_POSTING_MESSAGE_BASE_H_
 
@@ -17,8 +17,8 @@
 
 #include "bbsdata/message_base_files.h"
 #include "bbsdata/message_header.h"
-#include "bbsdata/spool.h"
 #include "platform/file_system.h"
+#include "spool/spool_writer.h"
 
 namespace tovak {
 

@@ -12,7 +12,6 @@
 #include "bbsdata/main_config.h"
 #include "bbsdata/net_config.h"
 #include "bbsdata/sequence.h"
-#include "bbsdata/spool.h"
 #include "bbsdata/statistics.h"
 #include "bbsdata/sys_paths.h"
 #include "bbsdata/tagline.h"
@@ -38,6 +37,7 @@
 #include "posting/post_header.h"
 #include "posting/posting_failure.h"
 #include "posting/run_warnings.h"
+#include "spool/spool_judge.h"
 
 namespace tovak {
 namespace {

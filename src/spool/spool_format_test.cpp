@@ -1,6 +1,6 @@
 // The spool's layout read from bytes: where the walk stops and why, and which entries the backward
 // scan finds reaching the end.
-#include "bbsdata/spool_format.h"
+#include "spool/spool_format.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The spool files SPOOL.NET and VALIDATE.0 as bytes: their layout, the walk over their entries, the
 // one backward scan for entries that reach the end, and the old tear. Nothing here judges or
-// writes; both the post (spool.h) and tovak-dump read spools through this.
+// writes; both the post (spool_judge.h, spool_writer.h) and tovak-dump read spools through this.
 //
 // Layout. Entries one after the other, nothing before, between or after them. An entry is one
 // message header (582 bytes, message_header.h) followed by exactly its TextLength bytes of text.
@@ -11,8 +11,8 @@
 // when TextOffset >= 1 and 0 <= TextLength <= kMaxEntryText; the walk stops at a header that
 // cannot, at a header cut short, and at a text that runs past the end. What lies after the last
 // whole entry is the tail.
-#ifndef TOVAK_BBSDATA_SPOOL_FORMAT_H_
-#define TOVAK_BBSDATA_SPOOL_FORMAT_H_
+#ifndef TOVAK_SPOOL_SPOOL_FORMAT_H_
+#define TOVAK_SPOOL_SPOOL_FORMAT_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -133,4 +133,4 @@ std::string DescribeTail(const std::string& path, const Walk& walk);
 
 }  // namespace tovak::spool
 
-#endif  // TOVAK_BBSDATA_SPOOL_FORMAT_H_
+#endif  // TOVAK_SPOOL_SPOOL_FORMAT_H_

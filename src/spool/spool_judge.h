@@ -1,6 +1,6 @@
-// Every rule by which a post adds an entry to the spool files SPOOL.NET and VALIDATE.0. This is
-// the one place where the program removes bytes that others wrote, so all of it is here. The
-// layout and the walk over the entries are spool_format.h's.
+// The judgement of what a post finds at the end of the spool files SPOOL.NET and VALIDATE.0:
+// whether a torn tail is cut, restored from its base or left, made before the post writes anything.
+// The layout and the walk over the entries are spool_format.h's; the writing is spool_writer.h's.
 //
 // Rules for a post. Where any of them fails, nothing is cut: the entry goes at the end of the file
 // and the error log says why, and that tovak-dump --check names the damage.
@@ -14,8 +14,8 @@
 //      lost step inside an entry and took its last bytes for a tail, whatever follows that entry,
 //      whatever its DatabaseName). Such an entry is told from the "entry" that the last bytes of
 //      any text make with the torn header's first bytes by where its TextOffset and TextLength
-//      lie (spool.cpp, FieldsInLastText), or, where they lie in the tail, by a DatabaseName that
-//      names a database of the board. Every such entry starts within the 582 + kMaxEntryText bytes
+//      lie (FieldsInLastText), or, where they lie in the tail, by a DatabaseName that names a
+//      database of the board. Every such entry starts within the 582 + kMaxEntryText bytes
 //      before the tail or inside it, so one backward scan over them tests every start. Where the
 //      torn header is byte for byte one stored in its base, it is surely a header, and no entry
 //      starts inside its 582 bytes; inside any other whole torn header only an entry whose
@@ -39,44 +39,76 @@
 //    cut lost text). So the network gets
 //    every message the base holds. Only for a cut does the log say the message must be posted
 //    again.
-// 4. A cut or a restore is made only while every other writer is held off the spool (a write
-//    lease, or a handle that denies writers), from a last look under that hold, which must find
-//    the file judged, unchanged, through the flush. Otherwise, and for every other entry, the entry
-//    is appended where the file ends, in one write of the system's append mode, so it covers no
-//    byte of another writer's. A spool that has grown since it was judged is judged on what it
-//    gained: whole entries after it are appended to; a torn end there is a writer at work, given
-//    the one wait (5 seconds at most) before the append.
-// 5. A take-back of the post's entry is made under the same hold, only while the file still ends
-//    where the post's bytes end, and keeps a restored entry; where no hold can be had the entry
-//    stays (pending_append.h does the writing).
-#ifndef TOVAK_BBSDATA_SPOOL_H_
-#define TOVAK_BBSDATA_SPOOL_H_
+// Rules 4 and 5, the writing of the post's entry, are spool_writer.h's.
+#ifndef TOVAK_SPOOL_SPOOL_JUDGE_H_
+#define TOVAK_SPOOL_SPOOL_JUDGE_H_
 
-#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 #include "bbsdata/message_header.h"
-#include "bbsdata/pending_append.h"
-#include "bbsdata/spool_format.h"
 #include "bbsdata/sys_paths.h"
 #include "platform/file_system.h"
+#include "spool/spool_format.h"
 
 namespace tovak::spool {
+
+enum class Action { kAppend, kCut, kRestore };
+
+// Why the post's entry goes where it goes, as the error log names it. The numbers stay as they are.
+enum class Reason : int {
+  kWholeSpool = 0,  // the spool ends with a whole entry, or nothing is to be said of it
+  // What is done with a torn tail.
+  kTornCut = 1,             // one torn append whose header is cut short: cut
+  kTornCutMessageLost = 2,  // one torn append whose message its base does not hold whole: cut
+  kRestoredFromBase = 3,    // its message is whole in its base: written again whole from there
+  kFinishedSince = 4,       // another writer's entry, finished since the post looked
+  // Why nothing is cut: the tail's structure (rule 1).
+  kLostStep = 10,            // a header that cannot start an entry, with data after it
+  kUnreadable = 11,          // a read failed
+  kLongerThanAnyEntry = 12,  // longer than one entry can be
+  kEntryInside = 13,         // a whole entry lies inside it (`byte`: where)
+  kChainAcross = 14,         // whole entries from before it reach the end across it (`byte`)
+  kEntryRunsInto = 15,       // a whole entry from before it ends inside it (`byte`)
+  // Why nothing is cut: a writer (rule 1's last test, rule 4).
+  kWriterHoldsIt = 20,       // the system says another process holds it open for writing
+  kWriterNotRuledOut = 21,   // one was at work, and the wait is spent
+  kChangedWhileJudged = 22,  // the file changed during the judgement
+  kNoHold = 23,              // no writer could be held off it at the write
+  kChangedSinceJudged = 24,  // the file changed between the judgement and the write
+  kAppendedSince = 25,       // another writer appended whole entries since the judgement
+  // The file at the write is not the one judged.
+  kGrewTorn = 30,           // it grew and ended torn: a writer at work, given the wait
+  kRemovedOrReplaced = 31,  // it was removed or replaced
+};
+
+// What is done with the spool and why, with the facts the log sentence names.
+struct Decision {
+  Action action = Action::kAppend;
+  Reason reason = Reason::kWholeSpool;
+  std::string path;
+  Walk walk;             // the spool as judged
+  int64_t byte = -1;     // 0-based: the entry that kEntryInside, kChainAcross, kEntryRunsInto name
+  std::string base_why;  // kTornCutMessageLost: why its base does not hold the message whole
+};
+
+// The error log's sentence for `decision`; empty for kWholeSpool.
+std::string Describe(const Decision& decision);
 
 // Rule 1's tests of structure, on a spool's walk and its last bytes (`window`, from byte
 // `window_at`, which TailWindowStart gives): whether its tail is surely one torn append. With
 // `header_stored`, the torn header was found byte for byte in its base. When it is not one torn
-// append, `why_not` says why, for the log.
+// append, `why_not` and `byte` say why.
 // `names_database` tells whether a DatabaseName (8 bytes as stored) names a database of the board.
 struct Structure {
   bool torn_append = false;
-  std::string why_not;
+  Reason why_not = Reason::kWholeSpool;
+  int64_t byte = -1;
   int64_t runs_into = -1;  // where an entry that runs into the tail from before starts: the
                            // earliest whose marker field is 1 as in every header, else the last
 };
@@ -105,35 +137,20 @@ struct Timing {
   bool ask_system = true;
 };
 
-enum class Action { kAppend, kCut, kRestore };
-
 // The spool as judged before the post writes anything.
 struct Plan {
-  std::string path;
+  Decision decision;
   std::optional<platform::FileStamp> stamp;  // the file as judged; none when it was missing
-  Walk walk;
-  Action action = Action::kAppend;
-  std::string restored;  // kRestore: the torn entry whole, from its base
-  std::string tail;      // the tail described (DescribeTail); empty for a whole spool
-  std::string finding;   // for the log: the tail and what is done with it; empty for a whole spool
+  std::string restored;                      // kRestore: the torn entry whole, from its base
 };
 
 // Judges the spool at `path` by rules 1 to 3, waiting when it must (rule 2). Writes nothing.
 Plan JudgeSpool(const std::string& path, const SysPathsRecord& paths, const Timing& timing = {});
 
-// The entry written, and what the error log is to say of the spool (empty for nothing).
-struct EntryWrite {
-  platform::Status status;  // failed: `out` says what failed, and took back what it could
-  std::string note;
-};
-
-// Writes the post's `entry` (header and text) to the spool by rules 4 and 5, through `out`, open
-// at the plan's path (created when missing). A cut or restore is made only under a hold on `out`,
-// and only while the file under it is still the one judged; otherwise the entry is appended
-// where the file ends. Nothing is logged here: the note is the caller's, after the write.
-EntryWrite WriteEntry(const Plan& plan, PendingAppend* out, const std::string& entry,
-                      const Timing& timing = {});
+// The one wait for a writer in the middle of an entry (rule 2): until the spool in `file`, walked
+// on from any of `from`, ends with a whole entry, `ms` at most on the run's own clock.
+void WaitForWholeEnd(const platform::File& file, std::initializer_list<int64_t> from, int ms);
 
 }  // namespace tovak::spool
 
-#endif  // TOVAK_BBSDATA_SPOOL_H_
+#endif  // TOVAK_SPOOL_SPOOL_JUDGE_H_

@@ -1,6 +1,6 @@
 // The spool's layout read from bytes: the walk, the backward scan and the old tear. The offsets
 // are message_header's own fields; nothing here names a byte position of its own.
-#include "bbsdata/spool_format.h"
+#include "spool/spool_format.h"
 
 #include <algorithm>
 #include <cstring>
@@ -184,13 +184,13 @@ WholeRun FindWholeRun(std::string_view bytes, int64_t bytes_at, int64_t after) {
 }
 
 std::optional<OldTear> FindOldTear(const platform::File& file, int64_t window) {
-  const auto size = file.Size();
-  if (!size) return std::nullopt;
+  int64_t size = 0;
+  if (!file.Size(&size).ok()) return std::nullopt;
   OldTear tear;
-  tear.walk = WalkSpool(*size, ReaderOf(file));
+  tear.walk = WalkSpool(size, ReaderOf(file));
   if (tear.walk.tail == Tail::kNone || tear.walk.tail == Tail::kUnreadable) return std::nullopt;
-  const int64_t at = std::max(tear.walk.whole_end + 1, *size - window);
-  const auto bytes = ReadExactly(file, at, *size - at);
+  const int64_t at = std::max(tear.walk.whole_end + 1, size - window);
+  const auto bytes = ReadExactly(file, at, size - at);
   if (!bytes) return std::nullopt;
   // Inside the 582 bytes read as the tail's header, its zero fields shifted a few bytes read as the
   // header of an empty text that reaches the end. Such starts are not named: an operator is better

@@ -1,6 +1,6 @@
-// The judgement of the spool's tail, the restore from the base and the place of a new entry. The
-// rules are stated in spool.h.
-#include "bbsdata/spool.h"
+// The judgement of the spool's tail and the restore from the base. The rules are stated in
+// spool_judge.h.
+#include "spool/spool_judge.h"
 
 #include <algorithm>
 
@@ -31,8 +31,6 @@ bool FieldsInLastText(int64_t at, const Walk& walk, bool header_stored) {
          at + int64_t{mh::kTextLength.offset} + 4 <= walk.whole_end;
 }
 
-const char kCheck[] = ": check the spool with tovak-dump --check";
-
 // Asks `done` every kPollMs until it answers true or `ms` have passed on the run's own clock
 // (never on the local clock); whether it answered true. It is asked at least once.
 template <typename Done>
@@ -44,18 +42,6 @@ bool PollUntil(int ms, Done done) {
     if (left <= 0) return false;
     platform::SleepMs(static_cast<int>(std::min<int64_t>(left, kPollMs)));
   }
-}
-
-// Polls until the spool, walked on from `from`, ends with a whole entry, for `ms` at most. The
-// file's length at the end, or -1 when it cannot be measured.
-int64_t WaitForWholeEnd(const platform::File& file, int64_t from, int ms) {
-  int64_t size = -1;
-  PollUntil(ms, [&] {
-    const auto now = file.Size();
-    size = now ? *now : -1;
-    return !now || WalkSpool(*now, ReaderOf(file), from).tail == Tail::kNone;
-  });
-  return size;
 }
 
 // Whether the spool stays the same file, with the same length and write time, across one wait of
@@ -84,26 +70,22 @@ bool SameTail(const Walk& a, const Walk& b) {
   return a.size == b.size && a.whole_end == b.whole_end && a.tail == b.tail;
 }
 
-std::string NothingCut(const std::string& finding, const std::string& why) {
-  return finding + "; " + why + ", so nothing was cut and the new entry goes at the end" + kCheck;
-}
-
 }  // namespace
 
 Structure JudgeStructure(const Walk& walk, std::string_view window, int64_t window_at,
                          bool header_stored, const NamesDatabase& names_database) {
   switch (walk.tail) {
     case Tail::kNone:
-      return {false, "it ends with a whole entry"};
+      return {false, Reason::kWholeSpool};
     case Tail::kLostStep:
-      return {false, "its entries cannot be told apart there"};
+      return {false, Reason::kLostStep};
     case Tail::kUnreadable:
-      return {false, "it cannot be read"};
+      return {false, Reason::kUnreadable};
     case Tail::kTorn:
       break;
   }
   const int64_t w = walk.whole_end;
-  if (walk.size - w > kHeaderSize + kMaxEntryText) return {false, "it is longer than any entry"};
+  if (walk.size - w > kHeaderSize + kMaxEntryText) return {false, Reason::kLongerThanAnyEntry};
   // The backward scan tests every start in the window; a start inside the tail needs no chain:
   // any whole entry there forbids the cut. Not taken: the tail's own start (its entry runs past
   // the end), and for a header stored in its base every byte inside it. Inside another whole torn
@@ -132,32 +114,17 @@ Structure JudgeStructure(const Walk& walk, std::string_view window, int64_t wind
     return true;
   });
   const int64_t first = reaching < 0 ? -1 : reaching + window_at;  // a chain that reaches the end
-  if (inside >= 0) {
-    return {false,
-            "a whole entry lies inside it from byte " + std::to_string(inside + 1) +
-                " (an old tear with entries after it)",
-            named};
-  }
-  if (first >= 0) {
-    return {false,
-            "whole entries from byte " + std::to_string(first + 1) +
-                " reach the end of the file across it (the walk may have lost step)",
-            named};
-  }
-  if (across >= 0) {
-    // Bytes after it (a stray NUL byte, another tear) keep its chain from the end.
-    return {false,
-            "a whole entry from byte " + std::to_string(across + 1) +
-                " runs into it (the walk may have lost step)",
-            named};
-  }
-  return {true, ""};
+  if (inside >= 0) return {false, Reason::kEntryInside, inside, named};
+  if (first >= 0) return {false, Reason::kChainAcross, first, named};
+  // Bytes after it (a stray NUL byte, another tear) keep its chain from the end.
+  if (across >= 0) return {false, Reason::kEntryRunsInto, across, named};
+  return {true};
 }
 
 std::optional<std::pair<int64_t, MessageHeaderRecord>> EntryIntoTail(const platform::File& file) {
-  const auto size = file.Size();
-  if (!size) return std::nullopt;
-  const Walk walk = WalkSpool(*size, ReaderOf(file));
+  int64_t size = 0;
+  if (!file.Size(&size).ok()) return std::nullopt;
+  const Walk walk = WalkSpool(size, ReaderOf(file));
   if (walk.tail != Tail::kTorn || walk.size - walk.whole_end > kHeaderSize + kMaxEntryText) {
     return std::nullopt;
   }
@@ -180,8 +147,10 @@ BaseCopy EntryFromBase(const SysPathsRecord& paths, const MessageHeaderRecord& h
   }
   const MessagePaths files = MessageBasePaths(paths, name, 0);
   platform::File dat;
-  const auto dat_size = dat.Open(files.dat, platform::OpenMode::kRead) ? dat.Size() : std::nullopt;
-  if (!dat_size) return {"", files.dat + " cannot be read"};
+  int64_t dat_size = 0;
+  if (!dat.Open(files.dat, platform::OpenMode::kRead).ok() || !dat.Size(&dat_size).ok()) {
+    return {"", files.dat + " cannot be read"};
+  }
   // Every record is read: the message's own header must be there, and no other header may claim a
   // byte of its text (a power cut that lost the text, and the board's imports since landing
   // there, leave the header pointing at other messages' texts).
@@ -190,7 +159,7 @@ BaseCopy EntryFromBase(const SysPathsRecord& paths, const MessageHeaderRecord& h
   constexpr int64_t kRecords = 64;
   bool found = false;
   bool claimed = false;  // another header claims a byte of the text
-  for (int64_t end = *dat_size / kHeaderSize * kHeaderSize; end > 0;) {
+  for (int64_t end = dat_size / kHeaderSize * kHeaderSize; end > 0;) {
     const int64_t start = std::max<int64_t>(0, end - kRecords * kHeaderSize);
     const auto bytes = ReadExactly(dat, start, end - start);
     if (!bytes) return {"", files.dat + " cannot be read"};
@@ -217,9 +186,11 @@ BaseCopy EntryFromBase(const SysPathsRecord& paths, const MessageHeaderRecord& h
     return copy;
   }
   platform::File bin;
-  const auto bin_size = bin.Open(files.bin, platform::OpenMode::kRead) ? bin.Size() : std::nullopt;
+  int64_t bin_size = 0;
+  const bool measured =
+      bin.Open(files.bin, platform::OpenMode::kRead).ok() && bin.Size(&bin_size).ok();
   const auto text =
-      bin_size && offset + length <= *bin_size ? ReadExactly(bin, offset, length) : std::nullopt;
+      measured && offset + length <= bin_size ? ReadExactly(bin, offset, length) : std::nullopt;
   if (!text) {
     copy.why_not = "its text does not lie wholly inside " + files.bin;
   } else if (text->compare(0, torn_text.size(), torn_text) != 0) {
@@ -240,18 +211,22 @@ Plan JudgeOnce(const std::string& path, const SysPathsRecord& paths, const Timin
                bool may_wait, bool* waited) {
   *waited = false;
   Plan plan;
-  plan.path = path;
+  Decision& decision = plan.decision;
+  decision.path = path;
   platform::File file;
   // A spool that is missing, or cannot be opened or measured now, is left to the write.
   if (!file.Open(path, platform::OpenMode::kRead)) return plan;
   plan.stamp = file.StampAtOpen();
   if (!plan.stamp) return plan;
-  plan.walk = WalkSpool(plan.stamp->size, ReaderOf(file));
-  const Walk& walk = plan.walk;
+  decision.walk = WalkSpool(plan.stamp->size, ReaderOf(file));
+  const Walk& walk = decision.walk;
   if (walk.tail == Tail::kNone) return plan;
+  const auto nothing_cut = [&](Reason why, int64_t byte = -1) {
+    decision.reason = why;
+    decision.byte = byte;
+    return plan;
+  };
 
-  plan.tail = DescribeTail(path, walk);
-  const std::string& tail = plan.tail;
   // A torn entry whose message is whole in its base: its bytes are the beginning of that entry, so
   // writing the entry whole over them removes no byte, whatever they may look like inside.
   BaseCopy copy;
@@ -264,10 +239,7 @@ Plan JudgeOnce(const std::string& path, const SysPathsRecord& paths, const Timin
   const int64_t window_at = TailWindowStart(walk.whole_end);
   const auto window = walk.tail == Tail::kTorn ? ReadExactly(file, window_at, walk.size - window_at)
                                                : std::optional<std::string>("");
-  if (!window) {
-    plan.finding = NothingCut(tail, "it cannot be read");
-    return plan;
-  }
+  if (!window) return nothing_cut(Reason::kUnreadable);
   const auto names_database = [&paths](std::string_view name) {
     ErrorFlag flag = 0;
     return FindDatabaseNo(paths, name, &flag) != 0;
@@ -275,8 +247,7 @@ Plan JudgeOnce(const std::string& path, const SysPathsRecord& paths, const Timin
   if (const Structure structure =
           JudgeStructure(walk, *window, window_at, copy.header_stored, names_database);
       copy.entry.empty() && !structure.torn_append) {
-    plan.finding = NothingCut(tail, structure.why_not);
-    return plan;
+    return nothing_cut(structure.why_not, structure.byte);
   }
 
   // A cut or a restore is proposed.
@@ -287,16 +258,13 @@ Plan JudgeOnce(const std::string& path, const SysPathsRecord& paths, const Timin
   if (writers == platform::WriterState::kWriting) {
     // Give it the one wait to finish its entry, so the new one does not go in the middle of it.
     if (may_wait) {
-      WaitForWholeEnd(file, walk.whole_end, timing.settle_ms);
+      WaitForWholeEnd(file, {walk.whole_end}, timing.settle_ms);
       *waited = true;
     }
-    plan.finding = NothingCut(tail, "another program holds the spool open for writing");
-    return plan;
+    return nothing_cut(Reason::kWriterHoldsIt);
   }
   if (writers == platform::WriterState::kUnknown && !may_wait) {
-    plan.finding =
-        NothingCut(tail, "a program was writing to the spool and none can be ruled out now");
-    return plan;
+    return nothing_cut(Reason::kWriterNotRuledOut);
   }
   Walk again;
   if (writers == platform::WriterState::kNone) {
@@ -307,27 +275,20 @@ Plan JudgeOnce(const std::string& path, const SysPathsRecord& paths, const Timin
     if (!guard.WritersKeptOut()) again = {};
   } else if (may_wait) {
     *waited = true;
-    if (StandsUnchanged(path, *plan.stamp, timing.settle_ms)) {
-      if (const auto size = file.Size()) again = WalkSpool(*size, ReaderOf(file));
+    int64_t size = 0;
+    if (StandsUnchanged(path, *plan.stamp, timing.settle_ms) && file.Size(&size).ok()) {
+      again = WalkSpool(size, ReaderOf(file));
     }
   }
-  if (!SameTail(again, walk)) {
-    plan.finding = NothingCut(tail, "the spool changed while the post looked at it");
-    return plan;
-  }
+  if (!SameTail(again, walk)) return nothing_cut(Reason::kChangedWhileJudged);
   if (!copy.entry.empty()) {
-    plan.action = Action::kRestore;
+    decision.action = Action::kRestore;
+    decision.reason = Reason::kRestoredFromBase;
     plan.restored = std::move(copy.entry);
-    plan.finding = tail +
-                   "; the message is whole in its base, so its entry was written again "
-                   "whole from there in place of them";
   } else {
-    plan.action = Action::kCut;
-    plan.finding = tail + "; they were cut";
-    if (walk.header_whole) {
-      plan.finding +=
-          ": the message is not whole in its base (" + copy.why_not + "): post that message again";
-    }
+    decision.action = Action::kCut;
+    decision.reason = walk.header_whole ? Reason::kTornCutMessageLost : Reason::kTornCut;
+    decision.base_why = std::move(copy.why_not);
   }
   return plan;
 }
@@ -341,94 +302,94 @@ Plan JudgeSpool(const std::string& path, const SysPathsRecord& paths, const Timi
   // (the board writes a header and its text in two writes, and its earlier tear keeps the post
   // from cutting): the new entry must not go between them. Such a writer is given the one wait,
   // and the spool is judged again as it stands after it.
-  if (!waited && plan.action == Action::kAppend && plan.walk.tail != Tail::kNone &&
-      timing.ask_system && WaitForWriterToClose(path, timing.settle_ms)) {
+  if (!waited && plan.decision.action == Action::kAppend &&
+      plan.decision.walk.tail != Tail::kNone && timing.ask_system &&
+      WaitForWriterToClose(path, timing.settle_ms)) {
     plan = JudgeOnce(path, paths, timing, false, &waited);
   }
   return plan;
 }
 
-namespace {
-
-// What the log says of a spool that has grown since it was judged, and whether a writer is in the
-// middle of an entry there (the file walked on from what it gained ends torn).
-std::string JudgeGrowth(const Plan& plan, const platform::File& file, int64_t size,
-                        bool* writer_at_work) {
-  *writer_at_work = false;
-  const bool replace = plan.action != Action::kAppend;
-  const std::string appended =
-      NothingCut(plan.tail, "another program appended to the spool since the post looked at it");
-  if (plan.walk.tail != Tail::kNone &&
-      WalkSpool(size, ReaderOf(file), plan.walk.whole_end).tail == Tail::kNone) {
-    // The torn entry was another writer's at work, finished since.
-    return replace ? appended
-                   : plan.tail + "; another program has finished it since, so nothing was cut";
-  }
-  // Whole entries appended after the end as judged (after an old tear, too) are no writer at
-  // work: the tail as judged stands, and is logged as it was judged.
-  if (WalkSpool(size, ReaderOf(file), plan.walk.size).tail == Tail::kNone) {
-    if (plan.tail.empty()) return "";
-    return replace ? appended : plan.finding;
-  }
-  *writer_at_work = true;
-  return plan.path +
-         " grew since the post looked at it and ended torn; after a wait the new entry goes at "
-         "the end" +
-         std::string(kCheck);
+void WaitForWholeEnd(const platform::File& file, std::initializer_list<int64_t> from, int ms) {
+  PollUntil(ms, [&] {
+    int64_t size = 0;
+    if (!file.Size(&size).ok()) return true;
+    return std::any_of(from.begin(), from.end(), [&](int64_t at) {
+      return WalkSpool(size, ReaderOf(file), at).tail == Tail::kNone;
+    });
+  });
 }
 
-}  // namespace
-
-EntryWrite WriteEntry(const Plan& plan, PendingAppend* out, const std::string& entry,
-                      const Timing& timing) {
-  EntryWrite write;
-  const platform::File& file = out->file();
-  std::optional<platform::FileStamp> stamp;
-  write.status = out->Measure(&stamp);
-  if (!write.status.ok()) return write;
-  const bool same_file = plan.stamp && stamp->SameFile(*plan.stamp);
-  std::string why_not;  // why a proposed cut or restore is not made after all
-  if (plan.action != Action::kAppend && same_file) {
-    bool written = false;
-    write.status = out->WriteOver(plan.walk.whole_end, plan.restored + entry,
-                                  static_cast<int64_t>(plan.restored.size()),
-                                  plan.action == Action::kCut, *plan.stamp, true, &written);
-    if (!write.status.ok() || written) {
-      if (written) write.note = plan.finding;
-      return write;
-    }
-    write.status = out->Measure(&stamp);
-    if (!write.status.ok()) return write;
-    why_not = *stamp == *plan.stamp
-                  ? "another program has the spool open, so no writer could be held off it"
-                  : "the spool changed since the post looked at it";
+std::string Describe(const Decision& d) {
+  const auto byte = [&d] { return std::to_string(d.byte + 1); };
+  const char* why = nullptr;  // why nothing was cut
+  std::string why_at;         // the same, naming a byte
+  switch (d.reason) {
+    case Reason::kWholeSpool:
+      return "";
+    case Reason::kGrewTorn:
+      return d.path +
+             " grew since the post looked at it and ended torn; after a wait the new entry goes "
+             "at the end: check the spool with tovak-dump --check";
+    case Reason::kRemovedOrReplaced:
+      return d.path +
+             " was removed or replaced since the post looked at it; the new entry goes at the end "
+             "of the file there now";
+    case Reason::kTornCut:
+      return DescribeTail(d.path, d.walk) + "; they were cut";
+    case Reason::kTornCutMessageLost:
+      return DescribeTail(d.path, d.walk) +
+             "; they were cut: the message is not whole in its base (" + d.base_why +
+             "): post that message again";
+    case Reason::kRestoredFromBase:
+      return DescribeTail(d.path, d.walk) +
+             "; the message is whole in its base, so its entry was written again whole from there "
+             "in place of them";
+    case Reason::kFinishedSince:
+      return DescribeTail(d.path, d.walk) +
+             "; another program has finished it since, so nothing was cut";
+    case Reason::kLostStep:
+      why = "its entries cannot be told apart there";
+      break;
+    case Reason::kUnreadable:
+      why = "it cannot be read";
+      break;
+    case Reason::kLongerThanAnyEntry:
+      why = "it is longer than any entry";
+      break;
+    case Reason::kEntryInside:
+      why_at = "a whole entry lies inside it from byte " + byte() +
+               " (an old tear with entries after it)";
+      break;
+    case Reason::kChainAcross:
+      why_at = "whole entries from byte " + byte() +
+               " reach the end of the file across it (the walk may have lost step)";
+      break;
+    case Reason::kEntryRunsInto:
+      why_at = "a whole entry from byte " + byte() + " runs into it (the walk may have lost step)";
+      break;
+    case Reason::kWriterHoldsIt:
+      why = "another program holds the spool open for writing";
+      break;
+    case Reason::kWriterNotRuledOut:
+      why = "a program was writing to the spool and none can be ruled out now";
+      break;
+    case Reason::kChangedWhileJudged:
+      why = "the spool changed while the post looked at it";
+      break;
+    case Reason::kNoHold:
+      why = "another program has the spool open, so no writer could be held off it";
+      break;
+    case Reason::kChangedSinceJudged:
+      why = "the spool changed since the post looked at it";
+      break;
+    case Reason::kAppendedSince:
+      why = "another program appended to the spool since the post looked at it";
+      break;
   }
-  if (!same_file) {
-    // Removed (and made anew by the open) or replaced: the file there now gets the entry.
-    if (plan.stamp) {
-      write.note = plan.path +
-                   " was removed or replaced since the post looked at it; the new entry goes at "
-                   "the end of the file there now";
-    }
-  } else if (stamp->size > plan.walk.size) {
-    bool writer_at_work = false;
-    write.note = JudgeGrowth(plan, file, stamp->size, &writer_at_work);
-    if (writer_at_work) {
-      // Its entry may have begun in the tail as judged or after it: either walk may end whole.
-      PollUntil(timing.settle_ms, [&] {
-        const auto size = file.Size();
-        return !size || WalkSpool(*size, ReaderOf(file), plan.walk.whole_end).tail == Tail::kNone ||
-               WalkSpool(*size, ReaderOf(file), plan.walk.size).tail == Tail::kNone;
-      });
-    }
-  } else if (!why_not.empty()) {
-    write.note = NothingCut(plan.tail, why_not);
-  } else {
-    write.note = plan.finding;
-  }
-  int64_t at = 0;
-  write.status = out->Append(entry, &at);
-  return write;
+  return DescribeTail(d.path, d.walk) + "; " + (why ? std::string(why) : why_at) +
+         ", so nothing was cut and the new entry goes at the end: check the spool with "
+         "tovak-dump --check";
 }
 
 }  // namespace tovak::spool
