@@ -13,6 +13,7 @@
 
 #include "bbsdata/users.h"
 #include "dump/checks.h"
+#include "dump/repair_test_support.h"
 #include "platform/clock.h"
 #include "platform/fault_injection.h"
 #include "platform/file_swap.h"
@@ -48,34 +49,13 @@ class RepairTest : public ::testing::Test {
   }
   std::string AllEntries() const { return entries_[0] + entries_[1] + entries_[2] + entries_[3]; }
 
-  // The backups beside the spool.
-  std::vector<std::string> Backups() const {
-    std::vector<std::string> found;
-    for (const auto& e : std::filesystem::directory_iterator(board_.data_dir)) {
-      const std::string name = e.path().filename().string();
-      if (name.starts_with("SPOOL.NET.") && name.ends_with(".bak")) {
-        found.push_back(e.path().string());
-      }
-    }
-    return found;
-  }
+  std::vector<std::string> Backups() const { return BackupsOf(Spool()); }
 
   int Repair(bool dry_run, std::vector<std::string>* lines, std::string* error) const {
-    RepairOptions options;
-    options.dry_run = dry_run;
-    options.lock_wait_ms = 200;
-    return RepairFile(
-        Spool(), options, [lines](const std::string& line) { lines->push_back(line); }, error);
+    return RepairForTest(Spool(), dry_run, lines, error);
   }
 
-  int64_t Problems() const {
-    MessageReader reader;
-    EXPECT_TRUE(reader.Open(Spool()));
-    CheckCounts counts;
-    EXPECT_TRUE(CheckMessages(
-        &reader, true, [](const Finding&) {}, &counts));
-    return counts.problems;
-  }
+  int64_t Problems() const { return CheckCountsOf(Spool()).problems; }
 
   ScopedTempDir dir_;
   BuiltBoard board_;
@@ -203,7 +183,7 @@ TEST_F(RepairTest, AFailureAtAnyStepLeavesTheOriginalOrTheMendedFile) {
 // The board appends entries while repairs run one after the other: each repair either swaps in a
 // file that holds everything written before it, or refuses; no byte the board wrote is lost.
 TEST_F(RepairTest, EveryByteABoardAppendsBesideTheRepairSurvives) {
-  if (!platform::kSwapHoldsWritersThrough) {
+  if (!platform::SwapHoldsWritersThrough(board_.main_dir)) {
     GTEST_SKIP() << "writers are not held off through the swap here (file_swap.h)";
   }
   ScopedCurrentDir in(board_.main_dir);
