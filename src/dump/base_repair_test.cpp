@@ -12,6 +12,7 @@
 
 #include "dump/checks.h"
 #include "dump/message_reader.h"
+#include "dump/repair_test_support.h"
 #include "platform/fault_injection.h"
 #include "platform/file_system.h"
 #include "tests/fixture_board.h"
@@ -90,12 +91,23 @@ TEST(BaseRepairPlanTest, MendsOnlyWhereTheSpoolCopyOverwritesNothing) {
   claimed_dat.replace(2 * kHeader, kHeader,
                       MessageHeaderBytes(static_cast<int32_t>(second) + 5, 8, 44));
   std::string claimed_bin = holed;
+  // A header of one message in place of message 3, its text `at` (0-based) for `length` bytes.
+  const auto with_third = [&](size_t at, int32_t length) {
+    std::string dat = whole.dat;
+    dat.replace(2 * kHeader, kHeader, MessageHeaderBytes(static_cast<int32_t>(at) + 1, length, 44));
+    return dat;
+  };
   std::vector<Case> cases = {
       {"lost text", whole.dat, holed, spool, whole.bin, 0},
       {"text past the end", whole.dat, cut, spool, whole.bin, 0},
       {"a byte differs from the copy", whole.dat, wrong, spool, wrong, 1},
       {"no copy in the spool", whole.dat, holed, {}, holed, 1},
       {"another header claims its bytes", claimed_dat, claimed_bin, spool, claimed_bin, 2},
+      {"a text before it reaches into it", with_third(second - 1, 3), holed, spool, holed, 1},
+      {"a text before it ends where it begins", with_third(second - 2, 2), holed, spool, whole.bin,
+       0},
+      {"an empty text inside it claims no byte", with_third(second + 4, 0), holed, spool, whole.bin,
+       0},
   };
   // NUL bytes the poster's file held: the spool holds them too, and nothing is mended.
   std::string posted = whole.bin;
@@ -164,35 +176,16 @@ class BaseRepairTest : public ::testing::Test {
   std::string Bin() const { return board_.MessageBaseFile("GENERAL.BIN"); }
 
   int Repair(bool dry_run, std::vector<std::string>* lines, std::string* error) const {
-    RepairOptions options;
-    options.dry_run = dry_run;
-    options.lock_wait_ms = 200;
-    return RepairFile(
-        Dat(), options, [lines](const std::string& line) { lines->push_back(line); }, error);
+    return RepairForTest(Dat(), dry_run, lines, error);
   }
 
   // Problems and warnings (a text holding NUL bytes is one) of the base.
   int64_t Findings() const {
-    MessageReader reader;
-    EXPECT_TRUE(reader.Open(Dat()));
-    CheckCounts counts;
-    EXPECT_TRUE(CheckMessages(
-        &reader, true, [](const Finding&) {}, &counts));
+    const CheckCounts counts = CheckCountsOf(Dat());
     return counts.problems + counts.warnings;
   }
 
-  // The backups beside `path`.
-  std::vector<std::string> Backups(const std::string& path) const {
-    std::vector<std::string> found;
-    const std::filesystem::path p(path);
-    for (const auto& e : std::filesystem::directory_iterator(p.parent_path())) {
-      const std::string name = e.path().filename().string();
-      if (name.starts_with(p.filename().string() + ".") && name.ends_with(".bak")) {
-        found.push_back(e.path().string());
-      }
-    }
-    return found;
-  }
+  std::vector<std::string> Backups(const std::string& path) const { return BackupsOf(path); }
 
   const std::vector<std::string> kTexts = {"first text\r\n", "second text\r\n",
                                            std::string(3000, 'm'), "fourth\r\n"};
