@@ -5,15 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "dump/checks.h"
 #include "dump/message_reader.h"
 #include "dump/repair_test_support.h"
+#include "platform/clock.h"
 #include "platform/fault_injection.h"
+#include "platform/file_swap.h"
 #include "platform/file_system.h"
 #include "tests/fixture_board.h"
 #include "tests/message_files.h"
@@ -291,6 +296,63 @@ TEST_F(BaseRepairTest, AFailureAtAnyStepLeavesAPairTheBoardReads) {
     ++failures_seen;
   }
   EXPECT_GT(failures_seen, 5);
+}
+
+// The board posts messages (a text appended to the .BIN, then its header to the .DAT) while
+// repairs run one after the other: no byte it wrote is lost from either file.
+TEST_F(BaseRepairTest, EveryByteABoardAppendsBesideTheRepairSurvives) {
+  if (!platform::SwapHoldsWritersThrough(board_.main_dir)) {
+    GTEST_SKIP() << "writers are not held off through the swap here (file_swap.h)";
+  }
+  ScopedCurrentDir in(board_.main_dir);
+  WriteFileBytes(Dat(), whole_.dat);
+  std::string lost = whole_.bin;
+  std::fill_n(lost.begin() + static_cast<std::ptrdiff_t>(kTexts[0].size()), 6, '\0');
+  WriteFileBytes(Bin(), lost);
+  constexpr int kPosts = 30;
+  std::string texts;
+  std::string headers;
+  for (int i = 0; i < kPosts; ++i) {
+    const std::string text = "posted beside " + std::to_string(i) + "\r\n";
+    headers += MessageHeaderBytes(static_cast<int32_t>(whole_.bin.size() + texts.size()) + 1,
+                                  static_cast<int32_t>(text.size()), 100 + i);
+    texts += text;
+  }
+  const auto append = [](const std::string& path, std::string_view bytes) {
+    // Windows refuses a writer's open while the repair holds writers off: it tries again.
+    platform::File f;
+    while (!f.Open(path, platform::OpenMode::kAppend)) platform::SleepMs(1);
+    int64_t end = 0;
+    EXPECT_TRUE(f.Size(&end));
+    EXPECT_TRUE(f.WriteAt(end, bytes.data(), bytes.size()));
+    f.Close();
+  };
+  std::atomic<bool> done{false};
+  std::thread board([&] {
+    size_t at = 0;
+    for (int i = 0; i < kPosts; ++i) {
+      const size_t length = texts.find('\n', at) + 1 - at;
+      append(Bin(), std::string_view(texts).substr(at, length));
+      append(Dat(), std::string_view(headers).substr(static_cast<size_t>(i) * kHeader, kHeader));
+      at += length;
+      platform::SleepMs(3);
+    }
+    done = true;
+  });
+  while (!done) {
+    std::vector<std::string> lines;
+    std::string error;
+    const int status = Repair(false, &lines, &error);
+    EXPECT_TRUE(status == kStatusWhole || status == kStatusBusy ||
+                error.find("changed while it was repaired") != std::string::npos)
+        << status << " " << error;
+  }
+  board.join();
+  std::vector<std::string> lines;
+  std::string error;
+  EXPECT_EQ(Repair(false, &lines, &error), kStatusWhole) << error;
+  EXPECT_TRUE(ReadFileBytes(Bin()) == whole_.bin + texts);
+  EXPECT_TRUE(ReadFileBytes(Dat()) == whole_.dat + headers);
 }
 
 TEST_F(BaseRepairTest, RefusedWhileAnotherProgramWritesEitherFile) {

@@ -180,6 +180,41 @@ TEST_F(RepairTest, AFailureAtAnyStepLeavesTheOriginalOrTheMendedFile) {
   EXPECT_GT(failures_seen, 5);
 }
 
+// The network export takes the spool in the instant between the repair's last look and its swap:
+// moved away, or removed and a new spool begun by the board. No entry it took comes back.
+TEST_F(RepairTest, NoEntryTheExportTookBeforeTheSwapComesBack) {
+  ScopedCurrentDir in(board_.main_dir);
+  const std::string taken = Spool() + ".taken";
+  struct Case {
+    const char* name;
+    bool new_spool;  // the board begins a new spool after the export took the old one
+  };
+  for (const Case& c : {Case{"moved away", false}, Case{"removed, a new spool begun", true}}) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(taken);
+    WriteFileBytes(Spool(), OldTear());
+    std::vector<std::string> lines;
+    std::string error;
+    int status = 0;
+    {
+      platform::ScopedFaultHook hook([&](platform::FileOp op, const std::string& path) {
+        if (op != platform::FileOp::kRename || path != Spool()) return false;
+        std::error_code ignored;
+        std::filesystem::rename(Spool(), taken, ignored);
+        if (c.new_spool) WriteFileBytes(Spool(), entries_[3]);
+        return false;
+      });
+      status = Repair(false, &lines, &error);
+    }
+    EXPECT_EQ(status, kStatusUnreadable) << error;
+    EXPECT_EQ(ReadFileBytes(taken), OldTear());
+    EXPECT_EQ(ReadFileBytes(Spool()), c.new_spool ? entries_[3] : "");
+    EXPECT_FALSE(platform::StampOf(Spool() + ".repair-new"));
+    EXPECT_TRUE(Backups().empty());
+    std::filesystem::remove(Spool());
+  }
+}
+
 // The board appends entries while repairs run one after the other: each repair either swaps in a
 // file that holds everything written before it, or refuses; no byte the board wrote is lost.
 TEST_F(RepairTest, EveryByteABoardAppendsBesideTheRepairSurvives) {

@@ -64,10 +64,12 @@ SwapResult SwapIn(const std::string& path, const std::string& made, const FileSt
 //   the mended file is renamed over it while it is held, so no handle that writes can be opened
 //   from the comparison through the swap. Deletion must be shared for that rename, so the export
 //   may move or delete the original meanwhile: the name is looked at again just before the
-//   rename, and a move found after it (the file held kept all its names) is renamed back. An
-//   export that deletes the original in the instant between that last look and the rename gets
-//   the mended file's entries back. A reader that holds the original without sharing deletion
-//   makes the swap fail as though it were writing.
+//   rename, and a move found after it (the file held kept all its names) is renamed back. What
+//   the export does in the instant between that last look and the rename stays: a deletion of
+//   the original is undone by the mended file (its entries come back), and a new file made at
+//   the name meanwhile is replaced (the mended file is then renamed back, and the new file's
+//   bytes are lost). A reader that holds the original without sharing deletion makes the swap
+//   fail as though it were writing.
 // - Older Windows, a volume without that rename, and wine (8.0 refuses it): the hold is closed
 //   before ReplaceFileA, so a writer that opens, appends and closes in between has its bytes only
 //   in the backup. ReplaceFileA fails when the original's name is gone.

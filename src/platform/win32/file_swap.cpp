@@ -147,13 +147,13 @@ SwapResult SwapIn(const std::string& path, const std::string& made, const FileSt
                             FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!mended.ok()) return {SwapOutcome::kFailed, LastErrorStatus()};
+  if (FaultInjected(FileOp::kRename, path)) {
+    return {SwapOutcome::kFailed, InjectedFailure(FileOp::kRename)};
+  }
   // The export may still move or delete the original (deletion is shared, or the rename could not
   // replace it): the name must still be the file held, the instant before the rename.
   const auto named = StampOf(path);
   if (!named || !named->SameFile(*now)) return {SwapOutcome::kGone, Status()};
-  if (FaultInjected(FileOp::kRename, path)) {
-    return {SwapOutcome::kFailed, InjectedFailure(FileOp::kRename)};
-  }
   if (!RenameByHandle(mended.h, path, true)) {
     const DWORD error = GetLastError();
     if (!RefusedAsUnknown(error)) {
