@@ -69,7 +69,9 @@ class RepairCrashTest : public ::testing::Test {
     EXPECT_TRUE(now == torn || now == mended);
     const std::vector<std::string> backups = Backups(board);
     for (const std::string& backup : backups) EXPECT_EQ(ReadFileBytes(backup), torn);
-    if (now == mended) EXPECT_EQ(backups.size(), 1u);
+    if (now == mended) {
+      EXPECT_EQ(backups.size(), 1u);
+    }
   }
 
   // The next repair mends what a stopped one left, and the spool is whole.
