@@ -4,13 +4,17 @@
 // test only; never installed.
 //   TOVAK_CRASH_AT=k         the change before which the process ends (none when unset or 0)
 //   TOVAK_CRASH_JOURNAL=DIR  the journal of the changes passed (tests/tools/crash_journal.h)
-// The exit status is the repair's, or 86 for a run the hook ended.
+// It first writes the posting program's banner, the sign of life by which the end-to-end runner
+// tells a run under wine that started from one wine never started. The exit status is the
+// repair's, or 86 for a run the hook ended.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "console/console.h"
 #include "dump/repair.h"
 #include "platform/fault_injection.h"
+#include "posting/entry.h"
 #include "tests/tools/crash_journal.h"
 
 namespace {
@@ -22,6 +26,8 @@ constexpr int kKilled = 86;
 }  // namespace
 
 int main(int argc, char** argv) {
+  tovak::ConsoleWrite("");
+  tovak::ConsoleWrite(tovak::BannerText());
   const std::string at = tovak::crash_tool::Env("TOVAK_CRASH_AT");
   const long crash_at = at.empty() ? 0 : std::strtol(at.c_str(), nullptr, 10);
   const std::string journal = tovak::crash_tool::Env("TOVAK_CRASH_JOURNAL");
