@@ -12,23 +12,9 @@ set -euo pipefail
 
 cd "$(dirname "$0")/.."
 root=$PWD
-out=$root/build/bench-results
 work=${BENCH_DIR:-/tmp/tvb-base-repair}
 mb=${BENCH_MB:-512}
-mkdir -p "$out"
-
-if [ -n "${BENCH_BIN:-}" ]; then
-  bin=$(cd "$BENCH_BIN" && pwd)
-else
-  bin=$root/build/bench-release
-  cmake -S . -B "$bin" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVAK_TESTS=OFF >/dev/null
-  cmake --build "$bin" --target tovak tovak-dump tovak-fixture >/dev/null
-fi
-
-rm -rf "$work"
-"$bin/tovak-fixture" "$work" >/dev/null
-head -c 2048 /dev/zero | tr '\0' 'x' >"$work/NEWS.TXT"
-(cd "$work" && "$bin/tovak" /FILE=NEWS.TXT /DB=GENERAL >/dev/null)
+. bench/repair_common.sh
 dat=$(find "$work" -name GENERAL.DAT | head -n 1)
 base=${dat%.DAT}
 # The posted message again and again, each header naming its own text and number; the last text
@@ -49,13 +35,6 @@ open(spool, "wb").write(bytes(header) + text)
 PY
 size=$(stat -c %s "$base.BIN")
 records=$(($(stat -c %s "$base.DAT") / 582))
-timed() {  # seconds of wall time for the command
-  local start end
-  start=$(date +%s.%N)
-  "$@" >/dev/null
-  end=$(date +%s.%N)
-  python3 -c "print(f'{$end - $start:.2f}')"
-}
 sync
 echo 3 >/proc/sys/vm/drop_caches 2>/dev/null || true
 read=$(timed bash -c "cat '$base.DAT' '$base.BIN' >/dev/null")

@@ -339,14 +339,7 @@ TEST_F(BaseRepairTest, EveryByteABoardAppendsBesideTheRepairSurvives) {
     }
     done = true;
   });
-  while (!done) {
-    std::vector<std::string> lines;
-    std::string error;
-    const int status = Repair(false, &lines, &error);
-    EXPECT_TRUE(status == kStatusWhole || status == kStatusBusy ||
-                error.find("changed while it was repaired") != std::string::npos)
-        << status << " " << error;
-  }
+  RepairUntil(done, Dat());
   board.join();
   std::vector<std::string> lines;
   std::string error;

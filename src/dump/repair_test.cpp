@@ -236,16 +236,7 @@ TEST_F(RepairTest, EveryByteABoardAppendsBesideTheRepairSurvives) {
     }
     done = true;
   });
-  int swapped = 0;
-  while (!done) {
-    std::vector<std::string> lines;
-    std::string error;
-    const int status = Repair(false, &lines, &error);
-    if (status == kStatusWhole && lines.size() > 1) ++swapped;
-    EXPECT_TRUE(status == kStatusWhole || status == kStatusBusy ||
-                error.find("changed while it was repaired") != std::string::npos)
-        << status << " " << error;
-  }
+  const int swapped = RepairUntil(done, Spool());
   board.join();
   std::vector<std::string> lines;
   std::string error;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -46,6 +47,22 @@ inline std::vector<std::string> BackupsOf(const std::string& path) {
     }
   }
   return found;
+}
+
+// Repairs `path` again and again until `done`, while another thread writes beside: each repair
+// swaps in a file that holds everything written before it, or refuses. Returns how many swapped.
+inline int RepairUntil(const std::atomic<bool>& done, const std::string& path) {
+  int swapped = 0;
+  while (!done) {
+    std::vector<std::string> lines;
+    std::string error;
+    const int status = RepairForTest(path, false, &lines, &error);
+    if (status == kStatusWhole && lines.size() > 1) ++swapped;
+    EXPECT_TRUE(status == kStatusWhole || status == kStatusBusy ||
+                error.find("changed while it was repaired") != std::string::npos)
+        << status << " " << error;
+  }
+  return swapped;
 }
 
 }  // namespace tovak::dump

@@ -26,6 +26,7 @@ constexpr int kKilled = 86;
 }  // namespace
 
 int main(int argc, char** argv) {
+  tovak::ConsoleInit();
   tovak::ConsoleWrite("");
   tovak::ConsoleWrite(tovak::BannerText());
   const std::string at = tovak::crash_tool::Env("TOVAK_CRASH_AT");
