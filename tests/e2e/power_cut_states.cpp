@@ -28,6 +28,7 @@ std::string Upper(std::string s) {
 // What the journal says of one file, by its name in upper case.
 struct Journal {
   std::map<std::string, std::string> flushed;  // the content at its last flush
+  std::vector<std::string> all_flushed;        // every content a flush made sure of
   std::map<std::string, bool> folder_flushed;
   // The names a link or a rename gave a file, in their order: such a name holds the whole file
   // or what it held before, and the file system keeps these changes in their order.
@@ -49,7 +50,8 @@ Journal ReadJournal(const std::string& dir) {
     const bool renamed_in =
         std::find(journal.named.begin(), journal.named.end(), name) != journal.named.end();
     // A flush of a name after a file was renamed to it flushes that file, whole at the stop.
-    if (op == "flush" && !renamed_in) journal.flushed[name] = ReadFileBytes(dir + "/" + k);
+    if (op == "flush") journal.all_flushed.push_back(ReadFileBytes(dir + "/" + k));
+    if (op == "flush" && !renamed_in) journal.flushed[name] = journal.all_flushed.back();
     if (op == "folder") journal.folder_flushed[name] = true;
     if (op == "link" || op == "rename") journal.named.push_back(name);
   }
@@ -152,7 +154,16 @@ PowerCutStates BuildPowerCutStates(const Tree& before, const Tree& at_stop,
     choices.push_back(std::move(file));
   }
   if (!journal.named.empty()) {
+    // Data the run did not flush itself, nor found on the disk, may be missing under a new name.
+    const auto sure = [&](const std::string& content) {
+      return content.empty() ||
+             std::find(journal.all_flushed.begin(), journal.all_flushed.end(), content) !=
+                 journal.all_flushed.end() ||
+             std::any_of(before.begin(), before.end(),
+                         [&](const auto& file) { return file.second == content; });
+    };
     std::vector<Tree> cuts;
+    size_t all_kept = 0;
     for (size_t n = journal.named_durable; n <= journal.named.size(); ++n) {
       Tree tree;
       for (size_t i = 0; i < journal.named.size(); ++i) {
@@ -162,10 +173,20 @@ PowerCutStates BuildPowerCutStates(const Tree& before, const Tree& at_stop,
                                : now == at_stop.end() ? std::nullopt
                                                       : now->second;
       }
+      Tree unflushed = tree;
+      bool differs = false;
+      for (size_t i = 0; i < n; ++i) {
+        const auto content = unflushed.find(named_paths[i]);
+        if (content == unflushed.end() || !content->second || sure(*content->second)) continue;
+        content->second = std::string();
+        differs = true;
+      }
+      if (n == journal.named.size()) all_kept = cuts.size();
       cuts.push_back(std::move(tree));
+      if (differs) cuts.push_back(std::move(unflushed));
     }
     // The first choice of every dimension loses most, the second keeps all.
-    if (cuts.size() > 2) std::rotate(cuts.begin() + 1, cuts.end() - 1, cuts.end());
+    if (cuts.size() > 2) std::swap(cuts[1], cuts[all_kept]);
     if (cuts.size() > 1) choices.push_back(std::move(cuts));
   }
   PowerCutStates result;
