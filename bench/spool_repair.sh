@@ -10,23 +10,9 @@ set -euo pipefail
 
 cd "$(dirname "$0")/.."
 root=$PWD
-out=$root/build/bench-results
 work=${BENCH_DIR:-/tmp/tvb-repair}
 mb=${BENCH_MB:-512}
-mkdir -p "$out"
-
-if [ -n "${BENCH_BIN:-}" ]; then
-  bin=$(cd "$BENCH_BIN" && pwd)
-else
-  bin=$root/build/bench-release
-  cmake -S . -B "$bin" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVAK_TESTS=OFF >/dev/null
-  cmake --build "$bin" --target tovak tovak-dump tovak-fixture >/dev/null
-fi
-
-rm -rf "$work"
-"$bin/tovak-fixture" "$work" >/dev/null
-head -c 2048 /dev/zero | tr '\0' 'x' >"$work/NEWS.TXT"
-(cd "$work" && "$bin/tovak" /FILE=NEWS.TXT /DB=GENERAL >/dev/null)
+. bench/repair_common.sh
 # The entry, then the same entry torn after 100 bytes of its text, then whole entries to BENCH_MB.
 python3 - "$work/DATA/SPOOL.NET" "$work/spool-torn" "$mb" <<'PY'
 import sys
@@ -40,13 +26,6 @@ with open(sys.argv[2], "wb") as f:
         f.write(chunk)
 PY
 size=$(stat -c %s "$work/spool-torn")
-timed() {  # seconds of wall time for the command
-  local start end
-  start=$(date +%s.%N)
-  "$@" >/dev/null
-  end=$(date +%s.%N)
-  python3 -c "print(f'{$end - $start:.2f}')"
-}
 sync
 cp "$work/spool-torn" "$work/DATA/SPOOL.NET"
 sync

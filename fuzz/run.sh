@@ -15,7 +15,7 @@ shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] ||
   targets=(fuzz_get_param fuzz_numbers fuzz_strings fuzz_normalize_time fuzz_records fuzz_spool_tail
-    fuzz_spool_repair)
+    fuzz_spool_repair fuzz_base_repair)
 
 build=$root/build/fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DTOVAK_FUZZ=ON -DTOVAK_TESTS=OFF \

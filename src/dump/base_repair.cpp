@@ -1,9 +1,12 @@
-// The repair of a message base: judged in one pass over <db>.DAT in blocks, keeping 16 bytes per
-// header (the text each claims), then <db>.BIN and <db>.DAT mended in that order, each through a
-// kept original and a swap, so that a crash between the two leaves a pair the board reads.
+// The repair of a message base: judged in one pass over <db>.DAT in blocks, keeping only the
+// headers whose text is lost or past the end; where there are any, a second pass over <db>.DAT
+// finds the headers that claim bytes of those texts. Then <db>.BIN and <db>.DAT are mended in
+// that order, each through a kept original and a swap, so that a crash between the two leaves a
+// pair the board reads. Memory grows with the damaged headers only, time with the base.
 #include "dump/base_repair.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 
 #include "bbsdata/message_base_files.h"
@@ -33,6 +36,8 @@ struct Candidate {
   MessageHeaderRecord header;
   Claim text;
   std::string copy;
+  int64_t claimed_by = -1;  // the first other record that claims a byte of `text`
+  bool mending = false;     // its copy is to be written
 };
 
 bool AllNul(const char* p, size_t n) {
@@ -49,23 +54,46 @@ class Planner {
           BaseRepairPlan* plan, std::string* error)
       : name_(name), bin_size_(bin_size), read_bin_(read_bin), plan_(plan), error_(error) {}
 
-  // Reads the headers, keeping each claim and the candidates.
+  // Reads the headers, keeping the candidates.
   bool Judge(int64_t records, const spool_view::ReadAt& read_dat) {
-    claims_.reserve(static_cast<size_t>(records));
-    std::string block;
-    for (int64_t first = 0; first < records; first += kRecordsPerBlock) {
-      const int64_t n = std::min(kRecordsPerBlock, records - first);
-      block.resize(static_cast<size_t>(n * kHeader));
-      size_t got = 0;
-      if (!read_dat(first * kHeader, block.data(), block.size(), &got) || got != block.size()) {
-        *error_ = name_ + ": cannot be read";
-        return false;
-      }
-      for (int64_t i = 0; i < n; ++i) {
-        if (!JudgeHeader(first + i, block.data() + static_cast<size_t>(i * kHeader))) return false;
-      }
+    return EachHeader(records, read_dat, [this](int64_t record, const char* bytes) {
+      return JudgeHeader(record, bytes);
+    });
+  }
+
+  // Reads the headers again, noting for each candidate the first other header that claims a byte
+  // of its text: the candidates sorted by where their texts begin, each claim is looked up there.
+  bool FindClaimants(int64_t records, const spool_view::ReadAt& read_dat) {
+    if (candidates_.empty()) return true;
+    std::vector<Candidate*> by_begin;
+    for (Candidate& c : candidates_) by_begin.push_back(&c);
+    std::sort(by_begin.begin(), by_begin.end(),
+              [](const Candidate* a, const Candidate* b) { return a->text.begin < b->text.begin; });
+    // reach[i]: the furthest end of the texts of by_begin[0..i], to stop the walk back from a
+    // claim's start at the first text that cannot reach it.
+    std::vector<int64_t> reach(by_begin.size());
+    for (size_t i = 0; i < by_begin.size(); ++i) {
+      reach[i] = std::max(i > 0 ? reach[i - 1] : 0, by_begin[i]->text.end);
     }
-    return true;
+    const auto note = [](Candidate* c, int64_t record) {
+      if (c->record != record && c->claimed_by < 0) c->claimed_by = record;
+    };
+    return EachHeader(records, read_dat, [&](int64_t record, const char* bytes) {
+      const std::optional<Claim> claim = ClaimOf(bytes);
+      if (!claim || claim->begin == claim->end) return true;
+      const auto from =
+          std::lower_bound(by_begin.begin(), by_begin.end(), claim->begin,
+                           [](const Candidate* c, int64_t at) { return c->text.begin < at; });
+      for (auto it = from; it != by_begin.end() && (*it)->text.begin < claim->end; ++it) {
+        note(*it, record);
+      }
+      for (auto i = from - by_begin.begin();
+           i > 0 && reach[static_cast<size_t>(i - 1)] > claim->begin; --i) {
+        Candidate* c = by_begin[static_cast<size_t>(i - 1)];
+        if (c->text.Overlaps(claim->begin, claim->end)) note(c, record);
+      }
+      return true;
+    });
   }
 
   // Fills the candidates from the spools and decides which are mended.
@@ -85,28 +113,29 @@ class Planner {
       const std::string why = WhyNotMended(c, &same);
       if (same) continue;  // the NUL bytes were posted so: the spool holds them too
       if (why.empty()) {
+        c.mending = true;
         mended.push_back(&c);
       } else {
         NotMended(c, why);
       }
     }
-    // A gap before a text past the end is filled with NUL bytes: only where no header that
-    // keeps its text claims a byte of it. Dropping one mend can open another's gap to such a
-    // header, so this runs until nothing changes.
-    for (bool changed = true; changed;) {
-      changed = false;
-      for (auto it = mended.begin(); it != mended.end(); ++it) {
-        if (!GapClaimedByOther(**it, mended)) continue;
-        NotMended(**it,
-                  "the gap before its text past the end of the .BIN is claimed by another "
-                  "message");
-        mended.erase(it);
-        changed = true;
-        break;
-      }
-    }
     std::sort(mended.begin(), mended.end(),
               [](const Candidate* a, const Candidate* b) { return a->text.begin < b->text.begin; });
+    // A gap before a text past the end is filled with NUL bytes: only where no header that keeps
+    // its text claims a byte of it. A header claiming a byte past the end is itself a candidate,
+    // so the gap of a text is claimed exactly when a candidate left as it is reaches past the end
+    // and begins before that text; a mend dropped for it begins later still, so one threshold
+    // settles them all.
+    int64_t kept_from = INT64_MAX;  // the first begin of a text past the end that stays
+    for (const Candidate& c : candidates_) {
+      if (!c.mending && c.text.end > bin_size_) kept_from = std::min(kept_from, c.text.begin);
+    }
+    std::erase_if(mended, [&](Candidate* c) {
+      if (c->text.begin <= bin_size_ || c->text.begin <= kept_from) return false;
+      NotMended(*c,
+                "the gap before its text past the end of the .BIN is claimed by another message");
+      return true;
+    });
     plan_->text_size = bin_size_;
     for (Candidate* c : mended) {
       plan_->lines.push_back(MessageLine(
@@ -118,10 +147,40 @@ class Planner {
   }
 
  private:
+  // Calls `each(record, bytes)` for every whole header of <db>.DAT, read in blocks.
+  template <typename Each>
+  bool EachHeader(int64_t records, const spool_view::ReadAt& read_dat, const Each& each) {
+    std::string block;
+    for (int64_t first = 0; first < records; first += kRecordsPerBlock) {
+      const int64_t n = std::min(kRecordsPerBlock, records - first);
+      block.resize(static_cast<size_t>(n * kHeader));
+      size_t got = 0;
+      if (!read_dat(first * kHeader, block.data(), block.size(), &got) || got != block.size()) {
+        *error_ = name_ + ": cannot be read";
+        return false;
+      }
+      for (int64_t i = 0; i < n; ++i) {
+        if (!each(first + i, block.data() + static_cast<size_t>(i * kHeader))) return false;
+      }
+    }
+    return true;
+  }
+
+  // The bytes of <db>.BIN the header `bytes` claims; nullopt for a header of NUL bytes or one
+  // that cannot be.
+  static std::optional<Claim> ClaimOf(const char* bytes) {
+    if (AllNul(bytes, static_cast<size_t>(kHeader))) return std::nullopt;
+    MessageHeaderRecord header;
+    std::copy_n(bytes, header.bytes.size(), header.bytes.begin());
+    const int64_t offset = header.Int32(mh::kTextOffset);
+    const int64_t length = header.Int32(mh::kTextLength);
+    if (offset < 1 || length < 0) return std::nullopt;
+    return Claim{offset - 1, offset - 1 + length};
+  }
+
   bool JudgeHeader(int64_t record, const char* bytes) {
     MessageHeaderRecord header;
     std::copy_n(bytes, header.bytes.size(), header.bytes.begin());
-    claims_.emplace_back();
     if (AllNul(bytes, static_cast<size_t>(kHeader))) {
       plan_->lines.push_back(MessageLine(
           name_, record,
@@ -143,7 +202,6 @@ class Planner {
       return true;
     }
     const Claim claim{offset - 1, offset - 1 + length};
-    claims_.back() = claim;
     if (length == 0) return true;
     bool lost = claim.end > bin_size_;
     if (!lost) {
@@ -166,10 +224,8 @@ class Planner {
     if (static_cast<int64_t>(c.copy.size()) != c.text.end - c.text.begin) {
       return "its spool copy is not of its length";
     }
-    for (size_t i = 0; i < claims_.size(); ++i) {
-      if (static_cast<int64_t>(i) != c.record && claims_[i].Overlaps(c.text.begin, c.text.end)) {
-        return "message " + std::to_string(i + 1) + " claims bytes of its text";
-      }
+    if (c.claimed_by >= 0) {
+      return "message " + std::to_string(c.claimed_by + 1) + " claims bytes of its text";
     }
     // Bytes still there that differ from the copy: the copy is not this text.
     const int64_t there = std::min(c.text.end, bin_size_) - c.text.begin;
@@ -189,18 +245,6 @@ class Planner {
     return {};
   }
 
-  bool GapClaimedByOther(const Candidate& c, const std::vector<Candidate*>& mended) const {
-    if (c.text.begin <= bin_size_) return false;
-    for (size_t i = 0; i < claims_.size(); ++i) {
-      const auto record = static_cast<int64_t>(i);
-      if (record == c.record || !claims_[i].Overlaps(bin_size_, c.text.begin)) continue;
-      const bool also_mended = std::any_of(mended.begin(), mended.end(),
-                                           [&](const Candidate* m) { return m->record == record; });
-      if (!also_mended) return true;
-    }
-    return false;
-  }
-
   void NotMended(const Candidate& c, const std::string& why) {
     const bool past = c.text.end > bin_size_;
     plan_->lines.push_back(MessageLine(
@@ -217,7 +261,6 @@ class Planner {
   const spool_view::ReadAt& read_bin_;
   BaseRepairPlan* plan_;
   std::string* error_;
-  std::vector<Claim> claims_;  // one per record
   std::vector<Candidate> candidates_;
 };
 
@@ -229,7 +272,9 @@ bool PlanBaseRepair(const std::string& name, int64_t dat_size, const spool_view:
   plan->records = dat_size / kHeader;
   plan->torn_tail = dat_size % kHeader;
   Planner planner(name, bin_size, read_bin, plan, error);
-  if (!planner.Judge(plan->records, read_dat)) return false;
+  if (!planner.Judge(plan->records, read_dat) || !planner.FindClaimants(plan->records, read_dat)) {
+    return false;
+  }
   planner.Decide(copies);
   if (plan->torn_tail > 0) {
     plan->lines.push_back(name + ": " + Count(plan->torn_tail, "byte", "bytes") +

@@ -5,14 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "dump/checks.h"
 #include "dump/message_reader.h"
+#include "dump/repair_test_support.h"
+#include "platform/clock.h"
 #include "platform/fault_injection.h"
+#include "platform/file_swap.h"
 #include "platform/file_system.h"
 #include "tests/fixture_board.h"
 #include "tests/message_files.h"
@@ -90,12 +96,23 @@ TEST(BaseRepairPlanTest, MendsOnlyWhereTheSpoolCopyOverwritesNothing) {
   claimed_dat.replace(2 * kHeader, kHeader,
                       MessageHeaderBytes(static_cast<int32_t>(second) + 5, 8, 44));
   std::string claimed_bin = holed;
+  // A header of one message in place of message 3, its text `at` (0-based) for `length` bytes.
+  const auto with_third = [&](size_t at, int32_t length) {
+    std::string dat = whole.dat;
+    dat.replace(2 * kHeader, kHeader, MessageHeaderBytes(static_cast<int32_t>(at) + 1, length, 44));
+    return dat;
+  };
   std::vector<Case> cases = {
       {"lost text", whole.dat, holed, spool, whole.bin, 0},
       {"text past the end", whole.dat, cut, spool, whole.bin, 0},
       {"a byte differs from the copy", whole.dat, wrong, spool, wrong, 1},
       {"no copy in the spool", whole.dat, holed, {}, holed, 1},
       {"another header claims its bytes", claimed_dat, claimed_bin, spool, claimed_bin, 2},
+      {"a text before it reaches into it", with_third(second - 1, 3), holed, spool, holed, 1},
+      {"a text before it ends where it begins", with_third(second - 2, 2), holed, spool, whole.bin,
+       0},
+      {"an empty text inside it claims no byte", with_third(second + 4, 0), holed, spool, whole.bin,
+       0},
   };
   // NUL bytes the poster's file held: the spool holds them too, and nothing is mended.
   std::string posted = whole.bin;
@@ -164,35 +181,16 @@ class BaseRepairTest : public ::testing::Test {
   std::string Bin() const { return board_.MessageBaseFile("GENERAL.BIN"); }
 
   int Repair(bool dry_run, std::vector<std::string>* lines, std::string* error) const {
-    RepairOptions options;
-    options.dry_run = dry_run;
-    options.lock_wait_ms = 200;
-    return RepairFile(
-        Dat(), options, [lines](const std::string& line) { lines->push_back(line); }, error);
+    return RepairForTest(Dat(), dry_run, lines, error);
   }
 
   // Problems and warnings (a text holding NUL bytes is one) of the base.
   int64_t Findings() const {
-    MessageReader reader;
-    EXPECT_TRUE(reader.Open(Dat()));
-    CheckCounts counts;
-    EXPECT_TRUE(CheckMessages(
-        &reader, true, [](const Finding&) {}, &counts));
+    const CheckCounts counts = CheckCountsOf(Dat());
     return counts.problems + counts.warnings;
   }
 
-  // The backups beside `path`.
-  std::vector<std::string> Backups(const std::string& path) const {
-    std::vector<std::string> found;
-    const std::filesystem::path p(path);
-    for (const auto& e : std::filesystem::directory_iterator(p.parent_path())) {
-      const std::string name = e.path().filename().string();
-      if (name.starts_with(p.filename().string() + ".") && name.ends_with(".bak")) {
-        found.push_back(e.path().string());
-      }
-    }
-    return found;
-  }
+  std::vector<std::string> Backups(const std::string& path) const { return BackupsOf(path); }
 
   const std::vector<std::string> kTexts = {"first text\r\n", "second text\r\n",
                                            std::string(3000, 'm'), "fourth\r\n"};
@@ -298,6 +296,56 @@ TEST_F(BaseRepairTest, AFailureAtAnyStepLeavesAPairTheBoardReads) {
     ++failures_seen;
   }
   EXPECT_GT(failures_seen, 5);
+}
+
+// The board posts messages (a text appended to the .BIN, then its header to the .DAT) while
+// repairs run one after the other: no byte it wrote is lost from either file.
+TEST_F(BaseRepairTest, EveryByteABoardAppendsBesideTheRepairSurvives) {
+  if (!platform::SwapHoldsWritersThrough(board_.main_dir)) {
+    GTEST_SKIP() << "writers are not held off through the swap here (file_swap.h)";
+  }
+  ScopedCurrentDir in(board_.main_dir);
+  WriteFileBytes(Dat(), whole_.dat);
+  std::string lost = whole_.bin;
+  std::fill_n(lost.begin() + static_cast<std::ptrdiff_t>(kTexts[0].size()), 6, '\0');
+  WriteFileBytes(Bin(), lost);
+  constexpr int kPosts = 30;
+  std::string texts;
+  std::string headers;
+  for (int i = 0; i < kPosts; ++i) {
+    const std::string text = "posted beside " + std::to_string(i) + "\r\n";
+    headers += MessageHeaderBytes(static_cast<int32_t>(whole_.bin.size() + texts.size()) + 1,
+                                  static_cast<int32_t>(text.size()), 100 + i);
+    texts += text;
+  }
+  const auto append = [](const std::string& path, std::string_view bytes) {
+    // Windows refuses a writer's open while the repair holds writers off: it tries again.
+    platform::File f;
+    while (!f.Open(path, platform::OpenMode::kAppend)) platform::SleepMs(1);
+    int64_t end = 0;
+    EXPECT_TRUE(f.Size(&end));
+    EXPECT_TRUE(f.WriteAt(end, bytes.data(), bytes.size()));
+    f.Close();
+  };
+  std::atomic<bool> done{false};
+  std::thread board([&] {
+    size_t at = 0;
+    for (int i = 0; i < kPosts; ++i) {
+      const size_t length = texts.find('\n', at) + 1 - at;
+      append(Bin(), std::string_view(texts).substr(at, length));
+      append(Dat(), std::string_view(headers).substr(static_cast<size_t>(i) * kHeader, kHeader));
+      at += length;
+      platform::SleepMs(3);
+    }
+    done = true;
+  });
+  RepairUntil(done, Dat());
+  board.join();
+  std::vector<std::string> lines;
+  std::string error;
+  EXPECT_EQ(Repair(false, &lines, &error), kStatusWhole) << error;
+  EXPECT_TRUE(ReadFileBytes(Bin()) == whole_.bin + texts);
+  EXPECT_TRUE(ReadFileBytes(Dat()) == whole_.dat + headers);
 }
 
 TEST_F(BaseRepairTest, RefusedWhileAnotherProgramWritesEitherFile) {

@@ -13,6 +13,7 @@
 
 #include "bbsdata/users.h"
 #include "dump/checks.h"
+#include "dump/repair_test_support.h"
 #include "platform/clock.h"
 #include "platform/fault_injection.h"
 #include "platform/file_swap.h"
@@ -48,34 +49,13 @@ class RepairTest : public ::testing::Test {
   }
   std::string AllEntries() const { return entries_[0] + entries_[1] + entries_[2] + entries_[3]; }
 
-  // The backups beside the spool.
-  std::vector<std::string> Backups() const {
-    std::vector<std::string> found;
-    for (const auto& e : std::filesystem::directory_iterator(board_.data_dir)) {
-      const std::string name = e.path().filename().string();
-      if (name.starts_with("SPOOL.NET.") && name.ends_with(".bak")) {
-        found.push_back(e.path().string());
-      }
-    }
-    return found;
-  }
+  std::vector<std::string> Backups() const { return BackupsOf(Spool()); }
 
   int Repair(bool dry_run, std::vector<std::string>* lines, std::string* error) const {
-    RepairOptions options;
-    options.dry_run = dry_run;
-    options.lock_wait_ms = 200;
-    return RepairFile(
-        Spool(), options, [lines](const std::string& line) { lines->push_back(line); }, error);
+    return RepairForTest(Spool(), dry_run, lines, error);
   }
 
-  int64_t Problems() const {
-    MessageReader reader;
-    EXPECT_TRUE(reader.Open(Spool()));
-    CheckCounts counts;
-    EXPECT_TRUE(CheckMessages(
-        &reader, true, [](const Finding&) {}, &counts));
-    return counts.problems;
-  }
+  int64_t Problems() const { return CheckCountsOf(Spool()).problems; }
 
   ScopedTempDir dir_;
   BuiltBoard board_;
@@ -200,10 +180,45 @@ TEST_F(RepairTest, AFailureAtAnyStepLeavesTheOriginalOrTheMendedFile) {
   EXPECT_GT(failures_seen, 5);
 }
 
+// The network export takes the spool in the instant between the repair's last look and its swap:
+// moved away, or removed and a new spool begun by the board. No entry it took comes back.
+TEST_F(RepairTest, NoEntryTheExportTookBeforeTheSwapComesBack) {
+  ScopedCurrentDir in(board_.main_dir);
+  const std::string taken = Spool() + ".taken";
+  struct Case {
+    const char* name;
+    bool new_spool;  // the board begins a new spool after the export took the old one
+  };
+  for (const Case& c : {Case{"moved away", false}, Case{"removed, a new spool begun", true}}) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(taken);
+    WriteFileBytes(Spool(), OldTear());
+    std::vector<std::string> lines;
+    std::string error;
+    int status = 0;
+    {
+      platform::ScopedFaultHook hook([&](platform::FileOp op, const std::string& path) {
+        if (op != platform::FileOp::kRename || path != Spool()) return false;
+        std::error_code ignored;
+        std::filesystem::rename(Spool(), taken, ignored);
+        if (c.new_spool) WriteFileBytes(Spool(), entries_[3]);
+        return false;
+      });
+      status = Repair(false, &lines, &error);
+    }
+    EXPECT_EQ(status, kStatusUnreadable) << error;
+    EXPECT_EQ(ReadFileBytes(taken), OldTear());
+    EXPECT_EQ(ReadFileBytes(Spool()), c.new_spool ? entries_[3] : "");
+    EXPECT_FALSE(platform::StampOf(Spool() + ".repair-new"));
+    EXPECT_TRUE(Backups().empty());
+    std::filesystem::remove(Spool());
+  }
+}
+
 // The board appends entries while repairs run one after the other: each repair either swaps in a
 // file that holds everything written before it, or refuses; no byte the board wrote is lost.
 TEST_F(RepairTest, EveryByteABoardAppendsBesideTheRepairSurvives) {
-  if (!platform::kSwapHoldsWritersThrough) {
+  if (!platform::SwapHoldsWritersThrough(board_.main_dir)) {
     GTEST_SKIP() << "writers are not held off through the swap here (file_swap.h)";
   }
   ScopedCurrentDir in(board_.main_dir);
@@ -221,16 +236,7 @@ TEST_F(RepairTest, EveryByteABoardAppendsBesideTheRepairSurvives) {
     }
     done = true;
   });
-  int swapped = 0;
-  while (!done) {
-    std::vector<std::string> lines;
-    std::string error;
-    const int status = Repair(false, &lines, &error);
-    if (status == kStatusWhole && lines.size() > 1) ++swapped;
-    EXPECT_TRUE(status == kStatusWhole || status == kStatusBusy ||
-                error.find("changed while it was repaired") != std::string::npos)
-        << status << " " << error;
-  }
+  const int swapped = RepairUntil(done, Spool());
   board.join();
   std::vector<std::string> lines;
   std::string error;

@@ -33,6 +33,8 @@ enum class FileOp {
   kLockFile,   // flock of the whole file (POSIX only)
   kLockRange,  // the byte-range lock at 2 GiB
   kHold,       // File::Hold: an injected failure is a hold the system refuses
+  kLink,       // KeepBackup's hard link, with the backup's path
+  kRename,     // the swap that puts a mended file in place, with the path it takes
 };
 
 using FaultHook = std::function<bool(FileOp op, const std::string& path)>;

@@ -39,6 +39,9 @@ struct SwapResult {
   // kSwapped, but a program asked to write the original in the instant of the swap: what it
   // wrote went to the original, whose bytes only the backup keeps now.
   bool late_writer = false;
+  // kSwapped with writers held off from the comparison through the swap itself (see
+  // SwapHoldsWritersThrough).
+  bool held_through = false;
 };
 
 // Puts the flushed file `made` (beside `path`) at `path` in one step, provided the file at
@@ -48,11 +51,31 @@ struct SwapResult {
 // original is at the path as it was.
 SwapResult SwapIn(const std::string& path, const std::string& made, const FileStamp& judged);
 
-// Whether writers stay held off from the comparison through the swap itself. On Windows the
-// comparison's handle must be closed before the replace, so a writer that opens, appends and
-// closes in between has its bytes only in the backup; on Linux the exchange happens under the
-// leases and is undone when a writer asked meanwhile.
-extern const bool kSwapHoldsWritersThrough;
+// Whether writers stay held off from the comparison through the swap itself, for files in
+// `folder`. What is left open on each system:
+// - Linux: the exchange happens under read leases on both files and is undone when a writer
+//   asked meanwhile. Without leases (a file system that grants none, another user's file) only
+//   the comparison stands, and a writer between it and the exchange has its bytes in the backup.
+//   The exchange fails when nothing has the original's name; when the export moved the original
+//   and something new took the name, the names are exchanged back. A writer that asks in the
+//   instant between the exchange and the release of the leases writes to the original, now only
+//   in the backup: SwapResult::late_writer tells it.
+// - Windows 10 1709 and later: the original is held open sharing reading and deletion only, and
+//   the mended file is renamed over it while it is held, so no handle that writes can be opened
+//   from the comparison through the swap. Deletion must be shared for that rename, so the export
+//   may move or delete the original meanwhile: the name is looked at again just before the
+//   rename, and a move found after it (the file held kept all its names) is renamed back. What
+//   the export does in the instant between that last look and the rename stays: a deletion of
+//   the original is undone by the mended file (its entries come back), and a new file made at
+//   the name meanwhile is replaced (the mended file is then renamed back, and the new file's
+//   bytes are lost). A reader that holds the original without sharing deletion makes the swap
+//   fail as though it were writing.
+// - Older Windows, a volume without that rename, and wine (8.0 refuses it): the hold is closed
+//   before ReplaceFileA, so a writer that opens, appends and closes in between has its bytes only
+//   in the backup. ReplaceFileA fails when the original's name is gone.
+// - Under wine, share modes bind only wine's own handles: a native Linux program writes the
+//   board's files whatever a Windows handle shares, and is not held off at all.
+bool SwapHoldsWritersThrough(const std::string& folder);
 
 // Words for an operator: why a swap did not happen.
 const char* SwapWhyNot(SwapOutcome outcome);

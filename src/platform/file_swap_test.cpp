@@ -32,6 +32,7 @@ TEST(FileSwapTest, KeepsTheOriginalAndPutsTheMendedFileInPlace) {
   ASSERT_TRUE(TakeOwnerAndMode(s.path, s.made));
   const SwapResult result = SwapIn(s.path, s.made, s.judged);
   ASSERT_EQ(result.outcome, SwapOutcome::kSwapped) << result.status.ToString();
+  EXPECT_EQ(result.held_through, SwapHoldsWritersThrough(s.dir.path()));
   EXPECT_EQ(ReadFileBytes(s.path), "mended");
   EXPECT_EQ(ReadFileBytes(s.backup), "original");
   EXPECT_FALSE(StampOf(s.made));

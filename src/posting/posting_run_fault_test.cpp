@@ -60,6 +60,10 @@ const char* OpName(FileOp op) {
       return "range lock";
     case FileOp::kHold:
       return "hold";
+    case FileOp::kLink:
+      return "link";
+    case FileOp::kRename:
+      return "rename";
   }
   return "?";
 }

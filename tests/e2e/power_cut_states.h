@@ -6,6 +6,9 @@
 //    bytes for the new data (what XFS and ext4 in writeback mode can show);
 //  - gone, for a file the run created, unless its folder was flushed after (where the platform
 //    flushes folders at all: a file flush on NTFS keeps the entry too).
+// A name a link or a rename gave a file holds that whole file or what it held before, and these
+// changes are kept in their order (a journaled file system): as of the first n of them, for each
+// n from the last one a later flush made sure of (a folder's flush; on NTFS the renamed file's).
 #ifndef TOVAK_TESTS_E2E_POWER_CUT_STATES_H_
 #define TOVAK_TESTS_E2E_POWER_CUT_STATES_H_
 

@@ -1,8 +1,10 @@
 // The repair killed at each of its changes to a file in turn (tovak-repair-crash, beside the
-// program under test, the Windows one under wine): the spool holds the original or the whole
-// mended file, a backup holds the original byte for byte, and the next repair mends what is left.
+// program under test, the Windows one under wine), and every disk state a power cut may leave
+// there: the spool holds the original or the whole mended file, a backup holds the original byte
+// for byte (and is there once the mended file is), and the next repair mends what is left.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "tests/board_offsets.h"
 #include "tests/e2e/dump_runner.h"
 #include "tests/e2e/e2e_support.h"
+#include "tests/e2e/power_cut_states.h"
 #include "tests/e2e/program_runner.h"
 #include "tests/fixture_board.h"
 
@@ -59,6 +62,26 @@ class RepairCrashTest : public ::testing::Test {
     return found;
   }
 
+  // The spool after a stop: the original or the whole mended file, and every backup the original.
+  void ExpectOriginalOrMended(const BuiltBoard& board, const std::string& torn,
+                              const std::string& mended) {
+    const std::string now = ReadFileBytes(board.DataFile("SPOOL.NET"));
+    EXPECT_TRUE(now == torn || now == mended);
+    const std::vector<std::string> backups = Backups(board);
+    for (const std::string& backup : backups) EXPECT_EQ(ReadFileBytes(backup), torn);
+    if (now == mended) {
+      EXPECT_EQ(backups.size(), 1u);
+    }
+  }
+
+  // The next repair mends what a stopped one left, and the spool is whole.
+  void ExpectTheNextRepairMends(const BuiltBoard& board, const std::string& mended) {
+    const DumpResult again = dump_.Run(board.main_dir, {"--repair", dump_.Seen("DATA/SPOOL.NET")});
+    EXPECT_EQ(again.exit_code, 0) << again.output << again.errors;
+    EXPECT_TRUE(ReadFileBytes(board.DataFile("SPOOL.NET")) == mended);
+    EXPECT_EQ(dump_.Run(board.main_dir, {"--check", dump_.Seen("DATA/SPOOL.NET")}).exit_code, 0);
+  }
+
   const ProgramRunner runner_ = ProgramRunner::FromEnvironment();
   const DumpRunner dump_ = DumpRunner::FromEnvironment();
   ScopedTempDir dir_;
@@ -75,23 +98,57 @@ TEST_F(RepairCrashTest, AKillAtAnyChangeLeavesTheOriginalOrTheMendedSpool) {
         runner_.Sibling("tovak-repair-crash", {"TOVAK_CRASH_AT=" + std::to_string(k)});
     ASSERT_TRUE(crash);
     const RunResult run = crash->Run(board.main_dir, dump_.Seen("DATA/SPOOL.NET"));
-    const std::string now = ReadFileBytes(board.DataFile("SPOOL.NET"));
-    EXPECT_TRUE(now == torn || now == mended);
-    for (const std::string& backup : Backups(board)) EXPECT_EQ(ReadFileBytes(backup), torn);
+    ExpectOriginalOrMended(board, torn, mended);
     if (run.exit_code != kKilled) {
       // Every change was passed: the repair went through.
       EXPECT_EQ(run.exit_code, 0) << run.standard_output << run.errors;
-      EXPECT_TRUE(now == mended);
+      EXPECT_TRUE(ReadFileBytes(board.DataFile("SPOOL.NET")) == mended);
       break;
     }
     ++kills;
-    // The next repair mends what the killed one left, and the spool is whole.
-    const DumpResult again = dump_.Run(board.main_dir, {"--repair", dump_.Seen("DATA/SPOOL.NET")});
-    EXPECT_EQ(again.exit_code, 0) << again.output << again.errors;
-    EXPECT_TRUE(ReadFileBytes(board.DataFile("SPOOL.NET")) == mended);
-    EXPECT_EQ(dump_.Run(board.main_dir, {"--check", dump_.Seen("DATA/SPOOL.NET")}).exit_code, 0);
+    ExpectTheNextRepairMends(board, mended);
   }
   EXPECT_GT(kills, 3);
+}
+
+// A power cut keeps what was flushed, and of the rest any part; a link or a rename holds the whole
+// file or what the name held before, in their order (tests/e2e/power_cut_states.h). Natively
+// every state at each stop point; under wine the two extremes, as the post's crash test does.
+TEST_F(RepairCrashTest, APowerCutAtAnyChangeLeavesTheOriginalOrTheMendedSpool) {
+  int stops = 0;
+  size_t states = 0;
+  for (int k = 1; k < 100; ++k) {
+    SCOPED_TRACE("power cut before change " + std::to_string(k));
+    std::string torn;
+    std::string mended;
+    const BuiltBoard board = Lay("p" + std::to_string(k), &torn, &mended);
+    const std::string journal = dir_.File("j" + std::to_string(k));
+    fs::create_directories(journal);
+    const auto crash = runner_.Sibling("tovak-repair-crash",
+                                       {"TOVAK_CRASH_AT=" + std::to_string(k),
+                                        "TOVAK_CRASH_JOURNAL=" + runner_.PathAsSeen(journal)});
+    ASSERT_TRUE(crash);
+    const Tree before = ReadTree(board.main_dir);
+    const RunResult run = crash->Run(board.main_dir, dump_.Seen("DATA/SPOOL.NET"));
+    if (run.exit_code != kKilled) {
+      EXPECT_EQ(run.exit_code, 0) << run.standard_output << run.errors;
+      break;
+    }
+    ++stops;
+    const PowerCutStates cut =
+        BuildPowerCutStates(before, ReadTree(board.main_dir), journal, runner_.under_wine());
+    for (size_t n = 0; n < cut.states.size(); ++n) {
+      SCOPED_TRACE("disk state " + std::to_string(n) + " of " + std::to_string(cut.combinations) +
+                   " combinations");
+      WriteTree(board.main_dir, cut.states[n]);
+      ExpectOriginalOrMended(board, torn, mended);
+      ExpectTheNextRepairMends(board, mended);
+      ++states;
+      if (HasFailure()) return;
+    }
+  }
+  EXPECT_GT(stops, 3);
+  std::printf("power cuts: %d stop points of a spool's repair (%zu disk states)\n", stops, states);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 
+#include "platform/fault_injection.h"
 #include "platform/posix/native_path.h"
 #include "platform/posix/os_error.h"
 
@@ -63,6 +64,7 @@ Status CopyFlushed(const std::string& from, const std::string& to) {
 Status KeepBackup(const std::string& path, const std::string& backup, bool* linked) {
   const std::string from = OnDisk(path);
   const std::string to = OnDisk(backup);
+  if (FaultInjected(FileOp::kLink, backup)) return InjectedFailure(FileOp::kLink);
   *linked = link(from.c_str(), to.c_str()) == 0;
   if (!*linked) {
     // EEXIST is a refusal: a backup is never replaced. Anything else (a file system without
@@ -106,6 +108,9 @@ SwapResult SwapIn(const std::string& path, const std::string& made, const FileSt
   const auto now = writers == WriterState::kNone ? guard.Stamp() : StampOf(path);
   if (!now) return {SwapOutcome::kGone, Status()};
   if (!(*now == judged) || !kept_out()) return {SwapOutcome::kChanged, Status()};
+  if (FaultInjected(FileOp::kRename, path)) {
+    return {SwapOutcome::kFailed, InjectedFailure(FileOp::kRename)};
+  }
   if (renameat2(AT_FDCWD, mended.c_str(), AT_FDCWD, original.c_str(), RENAME_EXCHANGE) != 0) {
     const int error = errno;
     if (error == ENOENT) return {SwapOutcome::kGone, Status()};
@@ -126,6 +131,7 @@ SwapResult SwapIn(const std::string& path, const std::string& made, const FileSt
   made_guard.Close();
   guard.Close();
   SwapResult result{SwapOutcome::kSwapped, Status()};
+  result.held_through = leased;
   // A writer that asked for the original in the instant between the last look and the release
   // opens the file now beside; its bytes go to the backup, which shares them. Told, not undone.
   if (File late; late.OpenDenyingWriters(made) != WriterState::kNone ||
@@ -138,6 +144,6 @@ SwapResult SwapIn(const std::string& path, const std::string& made, const FileSt
   return result;
 }
 
-const bool kSwapHoldsWritersThrough = true;
+bool SwapHoldsWritersThrough(const std::string& /*folder*/) { return true; }
 
 }  // namespace tovak::platform

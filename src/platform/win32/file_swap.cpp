@@ -1,16 +1,25 @@
 // The swap on Windows: the backup is a hard link (CreateHardLinkA; a copy on a volume without
-// links), the swap ReplaceFileA, which keeps the original's attributes and security and fails
-// when the original's name no longer exists, so a file the network export removed is never
-// brought back by the mended copy.
+// links). The original is held open denying writers from the comparison through the swap, which
+// renames the mended file over it while it is held (POSIX-style rename, Windows 10 1709 and later).
+// Where the system cannot rename over an open file, the hold is released first and ReplaceFileA
+// swaps, which fails when the original's name no longer exists.
 #include "platform/file_swap.h"
 
 #include <windows.h>
 
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/fault_injection.h"
+#include "platform/win32/file_stamp.h"
 #include "platform/win32/os_error.h"
 
 namespace tovak::platform {
 
 Status KeepBackup(const std::string& path, const std::string& backup, bool* linked) {
+  if (FaultInjected(FileOp::kLink, backup)) return InjectedFailure(FileOp::kLink);
   *linked = CreateHardLinkA(backup.c_str(), path.c_str(), nullptr) != 0;
   if (*linked) return Status();
   const DWORD error = GetLastError();
@@ -23,23 +32,87 @@ Status KeepBackup(const std::string& path, const std::string& backup, bool* link
   return copy.Close();
 }
 
-// ReplaceFileA gives the mended file the original's security and attributes.
-Status TakeOwnerAndMode(const std::string& /*original*/, const std::string& /*made*/) {
+// The rename over the original keeps the mended file's own security and attributes (ReplaceFileA,
+// where it is used instead, copies them itself): the original's access list and the attributes
+// the board may set are given to it. The owner stays the one who runs the repair, as only an
+// administrator may give a file away.
+Status TakeOwnerAndMode(const std::string& original, const std::string& made) {
+  const SECURITY_INFORMATION which = DACL_SECURITY_INFORMATION;
+  DWORD needed = 0;
+  GetFileSecurityA(original.c_str(), which, nullptr, 0, &needed);
+  if (needed > 0) {
+    std::vector<char> descriptor(needed);
+    if (!GetFileSecurityA(original.c_str(), which, descriptor.data(), needed, &needed) ||
+        !SetFileSecurityA(made.c_str(), which, descriptor.data())) {
+      return LastErrorStatus();
+    }
+  }
+  const DWORD attributes = GetFileAttributesA(original.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return LastErrorStatus();
+  constexpr DWORD kKept = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                          FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  const DWORD own = GetFileAttributesA(made.c_str());
+  if (own == INVALID_FILE_ATTRIBUTES) return LastErrorStatus();
+  const DWORD wanted = (own & ~kKept) | (attributes & kKept);
+  if (wanted != own &&
+      !SetFileAttributesA(made.c_str(), wanted == 0 ? FILE_ATTRIBUTE_NORMAL : wanted)) {
+    return LastErrorStatus();
+  }
   return Status();
 }
 
-SwapResult SwapIn(const std::string& path, const std::string& made, const FileStamp& judged) {
-  {
-    // Writers are kept out for the comparison (a handle that shares reading only). The handle must
-    // be closed for the replace, which needs the name free of other openers.
-    File guard;
-    const WriterState writers = guard.OpenDenyingWriters(path);
-    if (writers == WriterState::kWriting) return {SwapOutcome::kWriting, Status()};
-    if (writers != WriterState::kNone) return {SwapOutcome::kGone, Status()};
-    const auto now = guard.Stamp();
-    if (!now) return {SwapOutcome::kGone, Status()};
-    if (!(*now == judged)) return {SwapOutcome::kChanged, Status()};
+namespace {
+
+// Closes a handle when it goes out of scope.
+struct Handle {
+  HANDLE h = INVALID_HANDLE_VALUE;
+  explicit Handle(HANDLE handle) : h(handle) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() {
+    if (ok()) CloseHandle(h);
   }
+  bool ok() const { return h != INVALID_HANDLE_VALUE; }
+};
+
+// FILE_RENAME_FLAG_* of a newer SDK than some mingw headers carry.
+constexpr DWORD kRenameReplaceIfExists = 0x1;
+constexpr DWORD kRenamePosixSemantics = 0x2;
+constexpr FILE_INFO_BY_HANDLE_CLASS kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+
+// Renames the file open as `h` to `to`. With `replace_open`, the file at `to` is replaced even
+// while it is held open, provided every handle on it shares deletion (Windows 10 1709 and later):
+// its open handles go on reading the replaced file, which keeps no name.
+bool RenameByHandle(HANDLE h, const std::string& to, bool replace_open) {
+  const int chars = MultiByteToWideChar(CP_ACP, 0, to.c_str(), -1, nullptr, 0);
+  if (chars <= 0) return false;
+  std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + static_cast<size_t>(chars) * sizeof(WCHAR));
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(chars - 1) * sizeof(WCHAR);
+  MultiByteToWideChar(CP_ACP, 0, to.c_str(), -1, info->FileName, chars);
+  if (replace_open) info->Flags = kRenameReplaceIfExists | kRenamePosixSemantics;
+  return SetFileInformationByHandle(h, replace_open ? kFileRenameInfoEx : FileRenameInfo, info,
+                                    static_cast<DWORD>(buffer.size())) != 0;
+}
+
+// The errors by which a system without the rename over an open file (before Windows 10 1709,
+// a volume that lacks it, wine) refuses the information class or its flags.
+bool RefusedAsUnknown(DWORD error) {
+  return error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED ||
+         error == ERROR_INVALID_FUNCTION || error == ERROR_INVALID_LEVEL ||
+         error == ERROR_CALL_NOT_IMPLEMENTED;
+}
+
+std::optional<FILE_STANDARD_INFO> StandardInfo(HANDLE h) {
+  FILE_STANDARD_INFO info = {};
+  if (!GetFileInformationByHandleEx(h, FileStandardInfo, &info, sizeof(info))) return std::nullopt;
+  return info;
+}
+
+// The form for a system that cannot rename over an open file: the comparison's handle is closed
+// first, and ReplaceFileA then fails when the original's name no longer exists.
+SwapResult ReplaceAfterClosing(const std::string& path, const std::string& made) {
   if (!ReplaceFileA(path.c_str(), made.c_str(), nullptr,
                     REPLACEFILE_WRITE_THROUGH | REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
                     nullptr)) {
@@ -54,6 +127,83 @@ SwapResult SwapIn(const std::string& path, const std::string& made, const FileSt
   return {SwapOutcome::kSwapped, Status()};
 }
 
-const bool kSwapHoldsWritersThrough = false;
+}  // namespace
+
+SwapResult SwapIn(const std::string& path, const std::string& made, const FileStamp& judged) {
+  if (FaultInjected(FileOp::kOpen, path)) return {SwapOutcome::kGone, Status()};
+  // Sharing reading and deletion only: no handle that writes can be opened while it is held, and
+  // the rename below may still replace the file it holds.
+  Handle guard(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!guard.ok()) {
+    return {GetLastError() == ERROR_SHARING_VIOLATION ? SwapOutcome::kWriting : SwapOutcome::kGone,
+            Status()};
+  }
+  const auto now = StampOfHandle(guard.h);
+  const auto before = StandardInfo(guard.h);
+  if (!now || !before || before->DeletePending) return {SwapOutcome::kGone, Status()};
+  if (!(*now == judged)) return {SwapOutcome::kChanged, Status()};
+  Handle mended(CreateFileA(made.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                            FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!mended.ok()) return {SwapOutcome::kFailed, LastErrorStatus()};
+  if (FaultInjected(FileOp::kRename, path)) {
+    return {SwapOutcome::kFailed, InjectedFailure(FileOp::kRename)};
+  }
+  // The export may still move or delete the original (deletion is shared, or the rename could not
+  // replace it): the name must still be the file held, the instant before the rename.
+  const auto named = StampOf(path);
+  if (!named || !named->SameFile(*now)) return {SwapOutcome::kGone, Status()};
+  if (!RenameByHandle(mended.h, path, true)) {
+    const DWORD error = GetLastError();
+    if (!RefusedAsUnknown(error)) {
+      // Another handle on the original that does not share deletion (a reader of the board's)
+      // stands in the way: as for a writer, the run is tried again later.
+      if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION) {
+        return {SwapOutcome::kWriting, Status()};
+      }
+      return {SwapOutcome::kFailed, SystemErrorStatus(error)};
+    }
+    CloseHandle(std::exchange(mended.h, INVALID_HANDLE_VALUE));
+    CloseHandle(std::exchange(guard.h, INVALID_HANDLE_VALUE));
+    return ReplaceAfterClosing(path, made);
+  }
+  // The rename took one name from the file it replaced. Where the file held kept all its names,
+  // the export moved it away in the instant since the look and the rename made a new file of the
+  // mended one: it is renamed back, so that no entry the export took comes back to stay.
+  const auto after = StandardInfo(guard.h);
+  if (!after || after->NumberOfLinks == before->NumberOfLinks) {
+    if (!RenameByHandle(mended.h, made, false)) return {SwapOutcome::kFailed, LastErrorStatus()};
+    return {SwapOutcome::kGone, Status()};
+  }
+  SwapResult result{SwapOutcome::kSwapped, Status()};
+  result.held_through = true;
+  // NTFS writes its log up to the renamed file's change when that file is flushed.
+  if (FaultInjected(FileOp::kFlush, path)) {
+    result.status = InjectedFailure(FileOp::kFlush);
+  } else if (!FlushFileBuffers(mended.h)) {
+    result.status = LastErrorStatus();
+  }
+  return result;
+}
+
+// Tried on two scratch files: the rename over a file held open as SwapIn holds the original.
+bool SwapHoldsWritersThrough(const std::string& folder) {
+  const std::string stem = folder + "\\swap-probe-" + std::to_string(GetCurrentProcessId()) + "-" +
+                           std::to_string(GetTickCount64());
+  const std::string held = stem + ".held";
+  const std::string mover = stem + ".new";
+  bool renamed = false;
+  {
+    Handle h(CreateFileA(held.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    Handle m(CreateFileA(mover.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                         nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    renamed = h.ok() && m.ok() && RenameByHandle(m.h, held, true);
+  }
+  DeleteFileA(held.c_str());
+  DeleteFileA(mover.c_str());
+  return renamed;
+}
 
 }  // namespace tovak::platform

@@ -33,6 +33,12 @@ Status NotOpen() { return SystemErrorStatus(ERROR_INVALID_HANDLE); }
 
 uint64_t Join(DWORD high, DWORD low) { return (static_cast<uint64_t>(high) << 32) | low; }
 
+const File* held_file = nullptr;  // HeldFile
+
+}  // namespace
+
+const File* HeldFile() { return held_file; }
+
 std::optional<FileStamp> StampOfHandle(HANDLE h) {
   BY_HANDLE_FILE_INFORMATION info = {};
   if (!GetFileInformationByHandle(h, &info)) return std::nullopt;
@@ -44,12 +50,6 @@ std::optional<FileStamp> StampOfHandle(HANDLE h) {
       Join(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime));
   return stamp;
 }
-
-const File* held_file = nullptr;  // HeldFile
-
-}  // namespace
-
-const File* HeldFile() { return held_file; }
 
 std::optional<FileStamp> StampOf(const std::string& path) {
   if (FaultInjected(FileOp::kSizeByName, path)) return std::nullopt;
