@@ -3,6 +3,7 @@
 #include "bbsdata/pending_append.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tovak {
 
@@ -20,6 +21,11 @@ Status PendingAppend::Open(const std::string& path) {
     return Failed("open", s);
   }
   return Status();
+}
+
+void PendingAppend::Adopt(const std::string& path, platform::File file) {
+  path_ = path;
+  file_ = std::move(file);
 }
 
 Status PendingAppend::Measure(std::optional<platform::FileStamp>* stamp) {

@@ -28,6 +28,8 @@ class PendingAppend {
  public:
   // Opens `path` for reading and writing, created when missing.
   platform::Status Open(const std::string& path);
+  // Takes over `file`, the existing file `path` already open for reading and writing.
+  void Adopt(const std::string& path, platform::File file);
 
   // Appends `bytes` where the file ends, puts them on the disk (with the folder entry of a file
   // this post created), and sets `*at` to where they landed. Refused before anything is written

@@ -27,9 +27,10 @@ bool RecordFile::Open(const std::string& path, platform::OpenMode mode) {
   if (file_.IsOpen()) file_.Close();
   path_ = path;
   error_.clear();
+  status_ = platform::Status();
   written_ = false;
   if (record_length_ == 0) return Fail("Bad record length");
-  if (platform::Status s = file_.Open(path, mode); !s.ok()) return Fail(s);
+  if (platform::Status s = file_.Open(path, mode); !s.ok()) return Fail("open", s);
   return true;
 }
 
@@ -47,7 +48,7 @@ bool RecordFile::Read(int32_t number, uint8_t* out) {
   }
   size_t got = 0;
   if (platform::Status s = file_.ReadAt(offset, buffer, record_length_, &got); !s.ok()) {
-    return Fail(s);
+    return Fail("read", s);
   }
   // Bytes past the end of the file read as zero: a short record is not a failure.
   std::memcpy(out, buffer, got);
@@ -61,7 +62,7 @@ bool RecordFile::ReadMany(int32_t first, int32_t count, uint8_t* out) {
   if (count < 0) return Fail("Bad record number");
   const size_t n = static_cast<size_t>(count) * record_length_;
   size_t got = 0;
-  if (platform::Status s = file_.ReadAt(offset, out, n, &got); !s.ok()) return Fail(s);
+  if (platform::Status s = file_.ReadAt(offset, out, n, &got); !s.ok()) return Fail("read", s);
   std::memset(out + got, 0, n - got);
   return true;
 }
@@ -70,7 +71,9 @@ bool RecordFile::Write(int32_t number, const uint8_t* in) {
   int64_t offset = 0;
   if (!Position(number, &offset)) return false;
   written_ = true;
-  if (platform::Status s = file_.WriteAt(offset, in, record_length_); !s.ok()) return Fail(s);
+  if (platform::Status s = file_.WriteAt(offset, in, record_length_); !s.ok()) {
+    return Fail("write", s);
+  }
   return true;
 }
 
@@ -78,7 +81,7 @@ bool RecordFile::Length(int64_t* length) {
   if (!file_.IsOpen()) return Fail("Bad file name or number");
   // Until this handle writes, the length the open measured is the length now.
   if (platform::Status s = written_ ? file_.Size(length) : file_.SizeAtOpen(length); !s.ok()) {
-    return Fail(s);
+    return Fail("measure", s);
   }
   return true;
 }
@@ -96,21 +99,26 @@ bool RecordFile::Flush() {
   if (!file_.IsOpen()) return Fail("Bad file name or number");
   platform::Status s = file_.Flush();
   if (s.ok() && file_.created()) s = platform::SyncFolderOf(path_);
-  return s.ok() || Fail(s);
+  return s.ok() || Fail("flush", s);
 }
 
 bool RecordFile::Close() {
   if (!file_.IsOpen()) return true;
-  if (platform::Status s = file_.Close(); !s.ok()) return Fail(s);
+  if (platform::Status s = file_.Close(); !s.ok()) return Fail("close", s);
   return true;
 }
 
 bool RecordFile::Fail(std::string what) {
   error_ = std::move(what);
+  status_ = platform::Status();
   return false;
 }
 
-bool RecordFile::Fail(const platform::Status& status) { return Fail(status.ToString()); }
+bool RecordFile::Fail(const char* step, const platform::Status& status) {
+  error_ = status.ToString();
+  status_ = status.Of(step, path_);
+  return false;
+}
 
 // Record n lies at (n - 1) * L. The product is taken in 64 bits: for large n it passes 2^31.
 bool RecordFile::Position(int32_t number, int64_t* offset) {

@@ -1,7 +1,8 @@
 // A file of fixed-length records, numbered from 1. Reads past the end give zero bytes, writes
 // extend the file, and a trailing partial record is not counted. Every failure is a false answer
 // with a short description for the caller's log line (the cause the system gave, in the platform's
-// short words, for a failure of the file itself); nothing throws.
+// short words, for a failure of the file itself) and, for a failure of the file itself, a Status
+// that says what was done to which file; nothing throws.
 #ifndef TOVAK_BBSDATA_RECORD_FILE_H_
 #define TOVAK_BBSDATA_RECORD_FILE_H_
 
@@ -45,17 +46,21 @@ class RecordFile {
 
   // What went wrong last, for the error log.
   const std::string& error() const { return error_; }
+  // The last failure of the file itself, with its step and path ("Cannot write <path>: Disk
+  // full"); a success where the last failure was a misuse (a record number below 1) or none.
+  const platform::Status& status() const { return status_; }
 
  private:
   bool Open(const std::string& path, platform::OpenMode mode);
   bool Fail(std::string what);
-  bool Fail(const platform::Status& status);
+  bool Fail(const char* step, const platform::Status& status);
   bool Position(int32_t number, int64_t* offset);
 
   size_t record_length_;
   platform::File file_;
   std::string path_;
   std::string error_;
+  platform::Status status_;
   bool written_ = false;  // whether Write changed the file since it was opened
 };
 

@@ -27,7 +27,14 @@ TEST(RecordFileTest, OpeningAMissingFileFailsForReadingAndCreatesItOtherwise) {
   ScopedTempDir dir;
   RecordFile reader(131);
   EXPECT_FALSE(reader.OpenForReading(dir.File("MISSING.DAT")));
-  EXPECT_FALSE(reader.error().empty());
+  // The log's description is the cause alone; the status says what was done to which file.
+  EXPECT_EQ(reader.error(), "File not found");
+  EXPECT_EQ(reader.status().Message(),
+            "Cannot open " + dir.File("MISSING.DAT") + ": File not found");
+  // A misuse is no failure of the file: it has a description, and no status.
+  EXPECT_FALSE(reader.Read(0, nullptr));
+  EXPECT_EQ(reader.error(), "Bad file name or number");
+  EXPECT_TRUE(reader.status().ok());
   EXPECT_FALSE(std::filesystem::exists(dir.File("MISSING.DAT")));
 
   RecordFile writer(131);

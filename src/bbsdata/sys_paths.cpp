@@ -48,8 +48,11 @@ std::string DirPath(const SysPathsRecord& paths, const TextField<SysPathsRecord>
   return path;
 }
 
-SysPathsRecord GetSysPathsCfg(ErrorFlag* flag) {
+SysPathsRecord GetSysPathsCfg(ErrorFlag* flag, std::optional<bool>* main_dir_found) {
   if (flag != nullptr) *flag = 0;
+  std::optional<bool> unused;
+  if (main_dir_found == nullptr) main_dir_found = &unused;
+  *main_dir_found = std::nullopt;
   SysPathsRecord record;
   // The file is measured as it is opened for the read: one open answers both.
   int64_t length = 0;
@@ -58,7 +61,7 @@ SysPathsRecord GetSysPathsCfg(ErrorFlag* flag) {
     return record;
   }
   // Whether the main directory of the record in hand is there, asked once of each record.
-  std::optional<bool> main_dir_there;
+  std::optional<bool>& main_dir_there = *main_dir_found;
   if (length < static_cast<int64_t>(SysPathsRecord::kSize)) {
     // A directory table shorter than one record is damaged. The repair is reported in the log but
     // is not a failure of this call.

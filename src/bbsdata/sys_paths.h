@@ -4,6 +4,7 @@
 #define TOVAK_BBSDATA_SYS_PATHS_H_
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -55,8 +56,9 @@ std::string DirPath(const SysPathsRecord& paths, const TextField<SysPathsRecord>
 // main directory does, with a log line. SYSPATHS.BAK is then written with the record in hand when
 // that record's main directory exists and the backup does not already hold it. A missing
 // SYSPATHS.CFG fails (zeroed record, no backup written); a failed backup write returns the record
-// as read.
-SysPathsRecord GetSysPathsCfg(ErrorFlag* flag);
+// as read. `*main_dir_found`, where given, is whether the returned record's main directory is
+// there, as the call asked it; nullopt where it did not ask.
+SysPathsRecord GetSysPathsCfg(ErrorFlag* flag, std::optional<bool>* main_dir_found = nullptr);
 
 }  // namespace tovak
 

@@ -13,12 +13,14 @@
 namespace tovak::platform {
 
 enum class StreamKind {
-  kNone,      // a file with a length, a directory, or nothing at all
+  kNone,      // a directory, nothing at all, or not asked (Windows)
+  kFile,      // a file with a length: told where the same query answers, so it is not asked again
   kStream,    // a pipe, a FIFO or another device read to its end
   kTerminal,  // a terminal: someone would have to type the text
 };
 
-// What `path` names. Always kNone on Windows, where the board's program measures every file.
+// What `path` names. Always kNone on Windows, where the board's program measures every file and
+// nothing is asked here.
 StreamKind StreamKindOf(const std::string& path);
 
 // Reads the stream `path` to its end, handing each piece read to `piece`; the failed open or

@@ -53,9 +53,12 @@ std::optional<std::string> LoadCfg(SysPathsRecord* paths, MainConfigRecord* main
   ErrorFlag flag = 0;
   // A table that cannot be read is used zeroed, as the board does: its main directory then fails
   // the check below. GetSysPathsCfg logged why.
-  *paths = GetSysPathsCfg(&flag);
+  // The table's read asks whether its main directory is there; it is not asked again.
+  std::optional<bool> main_dir_found;
+  *paths = GetSysPathsCfg(&flag, &main_dir_found);
   const std::string main_dir = Trim(paths->Text(sys_paths::kMainDir));
-  if (!DirExists(main_dir)) {
+  if (!main_dir_found) main_dir_found = DirExists(main_dir);
+  if (!*main_dir_found) {
     // The closing line is the board's own; where the file layer maps drive letters itself, the
     // log says what it lacked (the wine prefix, its owner, the drive entry), and so does the
     // reason. The directory itself is named by the line.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <optional>
 
 #include "bbsdata/coding.h"
@@ -50,23 +51,32 @@ bool AllNul(const uint8_t* bytes, size_t n) {
 }
 
 // Reads the claim of the last whole record of `dat` that is not only NUL bytes; a torn record
-// after it is not one. No claim for a missing file or one without such a record.
-DatEnd ReadDatEnd(const std::string& dat) {
+// after it is not one. No claim for a missing file or one without such a record. The file is opened
+// for reading and writing, never created: the header is written later through the same handle,
+// left open in `*file`. One that can only be read is read and closed, and the write opens it again
+// and says why it cannot.
+DatEnd ReadDatEnd(const std::string& dat, platform::File* file) {
   DatEnd end;
-  platform::File file;
-  if (!file.Open(dat, platform::OpenMode::kRead)) return end;
+  const platform::Status s = file->Open(dat, platform::OpenMode::kReadWriteExisting);
+  if (s.cause() == platform::Cause::kFileNotFound || s.cause() == platform::Cause::kPathNotFound) {
+    return end;
+  }
+  platform::File read_only;
+  platform::File& reading = s.ok() ? *file : read_only;
+  if (!s.ok() && !read_only.Open(dat, platform::OpenMode::kRead)) return end;
   int64_t size = 0;
-  if (const platform::Status s = file.SizeAtOpen(&size); !s.ok()) {
-    throw PostingFailure(s.Of("measure", dat).Message());
+  if (const platform::Status measured = reading.SizeAtOpen(&size); !measured.ok()) {
+    throw PostingFailure(measured.Of("measure", dat).Message());
   }
   end.length = size;
-  end.stamp = file.StampAtOpen();
+  end.stamp = reading.StampAtOpen();
   MessageHeaderRecord record;
   for (int64_t at = size / kHeaderSize * kHeaderSize; at > 0; at -= kHeaderSize) {
     size_t got = 0;
-    if (!file.ReadAt(at - kHeaderSize, record.bytes.data(), record.bytes.size(), &got) ||
-        got != record.bytes.size()) {
-      throw PostingFailure("Cannot read " + dat);
+    if (const platform::Status read =
+            reading.ReadAt(at - kHeaderSize, record.bytes.data(), record.bytes.size(), &got);
+        !read.ok() || got != record.bytes.size()) {
+      throw PostingFailure(read.Of("read", dat).Message());  // a short read names no cause
     }
     if (!AllNul(record.bytes.data(), record.bytes.size())) {
       end.header_at = at;
@@ -97,7 +107,9 @@ TextPlacement PlaceText(const MessagePaths& files) {
   TextPlacement placement;
   placement.bin_length = MeasuredLength(files.bin);
   int64_t start = placement.bin_length;  // 0-based
-  const DatEnd dat = ReadDatEnd(files.dat);
+  placement.dat_file = std::make_unique<platform::File>();
+  const DatEnd dat = ReadDatEnd(files.dat, placement.dat_file.get());
+  if (!placement.dat_file->IsOpen()) placement.dat_file.reset();
   placement.dat_length = dat.length;
   placement.dat_stamp = dat.stamp;
   placement.header_at = dat.header_at;
@@ -157,7 +169,12 @@ void AppendMessage(const MessagePaths& files, const TextPlacement& placement,
   header.SetInt32(message_header::kTextOffset, static_cast<int32_t>(text_at + 1));
 
   PendingAppend dat;
-  platform::Status wrote = dat.Open(files.dat);
+  platform::Status wrote;
+  if (placement.dat_file) {
+    dat.Adopt(files.dat, std::move(*placement.dat_file));
+  } else {
+    wrote = dat.Open(files.dat);
+  }
   bool whole_record = true;  // the header landed on a record boundary
   if (!wrote.ok()) {
     // Nothing written to <db>.DAT: only the text goes back.

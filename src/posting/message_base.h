@@ -12,6 +12,7 @@
 #define TOVAK_POSTING_MESSAGE_BASE_H_
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -33,6 +34,9 @@ struct TextPlacement {
   std::optional<platform::FileStamp> dat_stamp;  // the same, whole
   int64_t header_at = 0;  // where the new header goes: after the last record that is not torn
   std::string dat_note;   // a line for the error log about a torn tail the header goes over
+  // <db>.DAT as it was measured, open for reading and writing: AppendMessage writes the header
+  // through it. Null where the file is missing or may only be read.
+  std::unique_ptr<platform::File> dat_file;
 };
 
 // The end of <db>.BIN, or the end of the text that the last whole header of <db>.DAT claims when
@@ -43,7 +47,8 @@ struct TextPlacement {
 // PostingFailure and before anything is written, a gap of more than kMaxTextLength bytes.
 TextPlacement PlaceText(const MessagePaths& files);
 
-// Appends the message: text (after the gap), flushed; header, flushed; spool entry, flushed. Each
+// Appends the message: text (after the gap), flushed; header, flushed; spool entry, flushed. The
+// header goes through the placement's open <db>.DAT where it has one, which this takes over. Each
 // is one write where its file ends at that moment, so it covers no byte another writer added,
 // except a header that goes over torn records of <db>.DAT (only while the file is as measured,
 // under a hold where one can be had) and a spool entry that cuts or restores a torn tail

@@ -78,7 +78,9 @@ RunOptions ReadOptions(const std::string& argument_text) {
   return options;
 }
 
-Refusal CheckOptions(const RunOptions& options, const SysPathsRecord& paths) {
+// `kind` is what /FILE names, asked once for the run.
+Refusal CheckOptions(const RunOptions& options, const SysPathsRecord& paths,
+                     platform::StreamKind kind) {
   if (options.db.empty() || options.file.empty()) {
     return CommandRefused(HelpText(), options.file.empty() && options.db.empty()
                                           ? "/FILE and /DB are missing"
@@ -87,8 +89,7 @@ Refusal CheckOptions(const RunOptions& options, const SysPathsRecord& paths) {
   }
   // Existence first: a wildcard name that matches nothing is reported as not found. Standard
   // input ("-", /dev/stdin) is no file and is always there.
-  if (platform::StreamKindOf(options.file) == platform::StreamKind::kNone &&
-      !FileExists(options.file)) {
+  if (kind == platform::StreamKind::kNone && !FileExists(options.file)) {
     const bool folder = DirExists(options.file);
     // A bare name is looked for in the board's main directory, the current one: say which.
     return CommandRefused(
@@ -105,9 +106,11 @@ Refusal CheckOptions(const RunOptions& options, const SysPathsRecord& paths) {
 
 // A /FILE without a length (/dev/stdin, a pipe, a FIFO) is read here, whole, before the run takes
 // its lock: a slow writer holds up no other run. Empty when /FILE is a file read later.
-Refusal ReadStreamText(const std::string& file, std::optional<std::string>* text) {
-  switch (platform::StreamKindOf(file)) {
+Refusal ReadStreamText(const std::string& file, platform::StreamKind kind,
+                       std::optional<std::string>* text) {
+  switch (kind) {
     case platform::StreamKind::kNone:
+    case platform::StreamKind::kFile:
       return std::nullopt;
     case platform::StreamKind::kTerminal:
       return CommandRefused("The file to post is a terminal.",
@@ -373,9 +376,10 @@ Outcome PostingRun(const std::string& argument_text, platform::RunLock* held_loc
 
   Warn(OptionWarnings(argument_text));
   const RunOptions options = ReadOptions(argument_text);
-  if (auto refusal = CheckOptions(options, paths)) return *refusal;
+  const platform::StreamKind file_kind = platform::StreamKindOf(options.file);
+  if (auto refusal = CheckOptions(options, paths, file_kind)) return *refusal;
   std::optional<std::string> stream_text;
-  if (auto refusal = ReadStreamText(options.file, &stream_text)) return *refusal;
+  if (auto refusal = ReadStreamText(options.file, file_kind, &stream_text)) return *refusal;
   HeaderValues values;
   values.subject = SubjectFor(options.subject);
   Warn(MessageWarnings(0, 0, values.subject, message_header::kSubject.width));

@@ -129,10 +129,13 @@ std::vector<std::string> TextWarnings(std::string_view file, std::string_view te
   // A program or an image posts as the board's rule says, but no one meant to post it.
   size_t nuls = 0;
   size_t controls = 0;  // bytes below 32 other than tab, line ends and form feed
+  // Counted without a branch, so that the compiler takes many bytes a step: the text is read
+  // whole here, at every post.
   for (const char c : text) {
     const auto b = static_cast<unsigned char>(c);
-    if (b == 0) ++nuls;
-    if (b < 32 && b != '\t' && b != '\n' && b != '\r' && b != '\f') ++controls;
+    nuls += static_cast<size_t>(b == 0);
+    controls +=
+        static_cast<size_t>((b < 32) & (b != '\t') & (b != '\n') & (b != '\r') & (b != '\f'));
   }
   if (nuls > 0) {
     warnings.push_back(name + " holds " + std::to_string(nuls) + " NUL byte" +
@@ -151,19 +154,22 @@ std::vector<std::string> TextWarnings(std::string_view file, std::string_view te
     }
   }
   const bool utf8 = platform::IsUtf8BeyondAscii(text);
-  // A stream cannot be converted in place: one pipeline converts whatever needs it.
-  const std::string pipeline = std::string("convert it in the pipe: ... | ") +
-                               (utf8 ? "iconv -f UTF-8 -t CP1252//TRANSLIT | " : "") +
-                               (lf_only ? "sed 's/$/\\r/' | " : "") + "tovak /FILE=- ...";
+  // A stream cannot be converted in place: one pipeline converts whatever needs it. Worded only
+  // for a warning.
+  const auto pipeline = [utf8, lf_only] {
+    return std::string("convert it in the pipe: ... | ") +
+           (utf8 ? "iconv -f UTF-8 -t CP1252//TRANSLIT | " : "") +
+           (lf_only ? "sed 's/$/\\r/' | " : "") + "tovak /FILE=- ...";
+  };
   if (lf_only) {
     warnings.push_back(name + " has LF-only line ends, which the board shows run together; " +
-                       (from_stream ? pipeline : "convert it first: unix2dos " + name));
+                       (from_stream ? pipeline() : "convert it first: unix2dos " + name));
   }
   if (utf8) {
     warnings.push_back(name +
                        " is in UTF-8, which the board shows in its own code page (\"\xC3\xA9\" "
                        "as \"\xC3\x83\xC2\xA9\"); " +
-                       (from_stream ? pipeline
+                       (from_stream ? pipeline()
                                     : "convert it first: iconv -f UTF-8 -t CP1252//TRANSLIT " +
                                           name + " > " + name + ".1252, and post that"));
   }

@@ -31,7 +31,8 @@ StreamKind StreamKindOf(const std::string& path) {
     return StreamKind::kStream;
   }
   const bool found = OnPath(path, [&](const char* p) { return stat(p, &st) == 0; });
-  if (!found || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return StreamKind::kNone;
+  if (!found || S_ISDIR(st.st_mode)) return StreamKind::kNone;
+  if (S_ISREG(st.st_mode)) return StreamKind::kFile;
   // A pipe or FIFO is never opened here: a writer waiting for its reader would write into this
   // open, and what it wrote would be gone when it closes.
   if (!S_ISCHR(st.st_mode)) return StreamKind::kStream;

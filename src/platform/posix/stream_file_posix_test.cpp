@@ -66,7 +66,7 @@ TEST(StreamFileTest, AStreamReadsAsTheSameBytesInAFile) {
     writer.join();
     EXPECT_EQ(text, expected);
   }
-  EXPECT_EQ(platform::StreamKindOf(dir.File("FILE.TXT")), platform::StreamKind::kNone);
+  EXPECT_EQ(platform::StreamKindOf(dir.File("FILE.TXT")), platform::StreamKind::kFile);
   EXPECT_EQ(platform::StreamKindOf(dir.path()), platform::StreamKind::kNone);
   EXPECT_EQ(platform::StreamKindOf(dir.File("MISSING")), platform::StreamKind::kNone);
 }
