@@ -24,7 +24,7 @@ constexpr char kUsage[] =
     "       tovak-dump --check FILE...   check that each file is whole\n"
     "       tovak-dump --json FILE       the messages and problems as one JSON document\n"
     "       tovak-dump --repair [--dry-run] FILE...\n"
-    "                                    mend each spool file, keeping the original beside it\n"
+    "                                    mend each spool file or base, keeping the original beside it\n"
     "       tovak-dump --help            this text (also -h and /?)\n"
     "       tovak-dump --version         the version\n"
     "\n"
