@@ -230,10 +230,7 @@ class CrashTest : public ::testing::Test {
       }
       const PowerCutStates cut =
           BuildPowerCutStates(before, ReadTree(board.main_dir), journal, runner_.under_wine());
-      for (size_t n = 0; n < cut.states.size(); ++n) {
-        SCOPED_TRACE("disk state " + std::to_string(n) + " of " + std::to_string(cut.combinations) +
-                     " combinations");
-        WriteTree(board.main_dir, cut.states[n]);
+      const bool whole = CheckEachState(board.main_dir, cut, states, [&] {
         ExpectReadable(board, {"Before", killed});
         const std::string after = "After " + std::to_string(k);
         EXPECT_EQ(Post(runner_, board, after).output, kBanner + kPosted + "\r\n");
@@ -241,9 +238,8 @@ class CrashTest : public ::testing::Test {
         ExpectReadable(board, {"Before", killed, after});
         EXPECT_EQ(std::count(found.begin(), found.end(), after), 1);
         EXPECT_LE(std::count(found.begin(), found.end(), killed), 1);
-        ++*states;
-        if (HasFailure()) return k;
-      }
+      });
+      if (!whole) return k;
     }
   }
 

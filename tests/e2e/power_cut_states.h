@@ -12,6 +12,8 @@
 #ifndef TOVAK_TESTS_E2E_POWER_CUT_STATES_H_
 #define TOVAK_TESTS_E2E_POWER_CUT_STATES_H_
 
+#include <gtest/gtest.h>
+
 #include <map>
 #include <optional>
 #include <string>
@@ -36,6 +38,23 @@ struct PowerCutStates {
 // two states.
 PowerCutStates BuildPowerCutStates(const Tree& before, const Tree& at_stop,
                                    const std::string& journal_dir, bool extremes_only);
+
+// Lays each of `cut`'s states in `root` in turn and runs `check` on it, under a trace that names
+// the state, adding one to `*states` for each. False once a check has failed: the states after it
+// would only repeat the failure.
+template <typename Check>
+bool CheckEachState(const std::string& root, const PowerCutStates& cut, size_t* states,
+                    Check check) {
+  for (size_t n = 0; n < cut.states.size(); ++n) {
+    SCOPED_TRACE("disk state " + std::to_string(n) + " of " + std::to_string(cut.combinations) +
+                 " combinations");
+    WriteTree(root, cut.states[n]);
+    check();
+    ++*states;
+    if (::testing::Test::HasFailure()) return false;
+  }
+  return true;
+}
 
 }  // namespace tovak
 

@@ -171,15 +171,11 @@ TEST_P(RepairCrashTest, APowerCutAtAnyChangeLeavesTheOriginalOrTheMendedFile) {
     ++stops;
     const PowerCutStates cut =
         BuildPowerCutStates(before, ReadTree(board.main_dir), journal, runner_.under_wine());
-    for (size_t n = 0; n < cut.states.size(); ++n) {
-      SCOPED_TRACE("disk state " + std::to_string(n) + " of " + std::to_string(cut.combinations) +
-                   " combinations");
-      WriteTree(board.main_dir, cut.states[n]);
+    const bool whole = CheckEachState(board.main_dir, cut, &states, [&] {
       ExpectOriginalOrMended();
       ExpectTheNextRepairMends(board);
-      ++states;
-      if (HasFailure()) return;
-    }
+    });
+    if (!whole) return;
   }
   EXPECT_GT(stops, 3);
   std::printf("power cuts: %d stop points of a %s's repair (%zu disk states)\n", stops,
