@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <memory>
 #include <optional>
 
 #include "bbsdata/coding.h"
@@ -107,9 +106,7 @@ TextPlacement PlaceText(const MessagePaths& files) {
   TextPlacement placement;
   placement.bin_length = MeasuredLength(files.bin);
   int64_t start = placement.bin_length;  // 0-based
-  placement.dat_file = std::make_unique<platform::File>();
-  const DatEnd dat = ReadDatEnd(files.dat, placement.dat_file.get());
-  if (!placement.dat_file->IsOpen()) placement.dat_file.reset();
+  const DatEnd dat = ReadDatEnd(files.dat, &placement.dat_file);
   placement.dat_length = dat.length;
   placement.dat_stamp = dat.stamp;
   placement.header_at = dat.header_at;
@@ -143,7 +140,7 @@ TextPlacement PlaceText(const MessagePaths& files) {
   return placement;
 }
 
-void AppendMessage(const MessagePaths& files, const TextPlacement& placement,
+void AppendMessage(const MessagePaths& files, TextPlacement placement,
                    const spool::Plan& spool_plan, const MessageHeaderRecord& header_values,
                    const std::string& body, const spool::Timing& timing) {
   if (!placement.note.empty()) Note(placement.note);
@@ -170,8 +167,8 @@ void AppendMessage(const MessagePaths& files, const TextPlacement& placement,
 
   PendingAppend dat;
   platform::Status wrote;
-  if (placement.dat_file) {
-    dat.Adopt(files.dat, std::move(*placement.dat_file));
+  if (placement.dat_file.IsOpen()) {
+    dat.Adopt(files.dat, std::move(placement.dat_file));
   } else {
     wrote = dat.Open(files.dat);
   }

@@ -12,7 +12,6 @@
 #define TOVAK_POSTING_MESSAGE_BASE_H_
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -35,8 +34,8 @@ struct TextPlacement {
   int64_t header_at = 0;  // where the new header goes: after the last record that is not torn
   std::string dat_note;   // a line for the error log about a torn tail the header goes over
   // <db>.DAT as it was measured, open for reading and writing: AppendMessage writes the header
-  // through it. Null where the file is missing or may only be read.
-  std::unique_ptr<platform::File> dat_file;
+  // through it. Not open where the file is missing or may only be read.
+  platform::File dat_file;
 };
 
 // The end of <db>.BIN, or the end of the text that the last whole header of <db>.DAT claims when
@@ -48,7 +47,7 @@ struct TextPlacement {
 TextPlacement PlaceText(const MessagePaths& files);
 
 // Appends the message: text (after the gap), flushed; header, flushed; spool entry, flushed. The
-// header goes through the placement's open <db>.DAT where it has one, which this takes over. Each
+// header goes through the placement's open <db>.DAT where it has one. Each
 // is one write where its file ends at that moment, so it covers no byte another writer added,
 // except a header that goes over torn records of <db>.DAT (only while the file is as measured,
 // under a hold where one can be had) and a spool entry that cuts or restores a torn tail
@@ -57,7 +56,7 @@ TextPlacement PlaceText(const MessagePaths& files);
 // back what was appended, spool entry first, then the header, then the text, each only under a
 // hold and while the post's bytes are its file's last ones; a header that stays is named in the
 // failure (posted with an error), its text then left in place.
-void AppendMessage(const MessagePaths& files, const TextPlacement& placement,
+void AppendMessage(const MessagePaths& files, TextPlacement placement,
                    const spool::Plan& spool_plan, const MessageHeaderRecord& header,
                    const std::string& body, const spool::Timing& timing = {});
 

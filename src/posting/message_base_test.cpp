@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/fault_injection.h"
@@ -29,9 +30,10 @@ std::string HeaderClaiming(int32_t offset, int32_t length) {
 }
 
 // Appends as the run does, the spool judged first (no base to restore an entry from here).
-void Append(const MessagePaths& files, const TextPlacement& placement,
-            const MessageHeaderRecord& header, const std::string& body) {
-  AppendMessage(files, placement, spool::JudgeSpool(files.spool, SysPathsRecord{}), header, body);
+void Append(const MessagePaths& files, TextPlacement placement, const MessageHeaderRecord& header,
+            const std::string& body) {
+  AppendMessage(files, std::move(placement), spool::JudgeSpool(files.spool, SysPathsRecord{}),
+                header, body);
 }
 
 class MessageBaseTest : public ::testing::Test {
@@ -112,11 +114,11 @@ TEST_F(MessageBaseTest, TheGapIsFilledWithNulBytesSoTheTextLiesWhereItsHeaderSay
   WriteFileBytes(files_.dat, HeaderClaiming(1, 960) + HeaderClaiming(961, 80));
   WriteFileBytes(files_.bin, stored);
   const std::string body = "New text.\r\n";
-  const TextPlacement placement = PlaceText(files_);
+  TextPlacement placement = PlaceText(files_);
   MessageHeaderRecord header;
   header.SetInt32(message_header::kTextOffset, placement.position);
   header.SetInt32(message_header::kTextLength, static_cast<int32_t>(body.size()));
-  Append(files_, placement, header, body);
+  Append(files_, std::move(placement), header, body);
 
   const std::string bin = ReadFileBytes(files_.bin);
   EXPECT_EQ(bin, stored + std::string(40, '\0') + body);
@@ -152,13 +154,13 @@ TEST_F(MessageBaseTest, TheTextGoesWhereTheBinEndsAtTheWrite) {
     std::remove(files_.spool.c_str());
     WriteFileBytes(files_.dat, stored_dat);
     WriteFileBytes(files_.bin, std::string(100, 'x'));
-    const TextPlacement placement = PlaceText(files_);
+    TextPlacement placement = PlaceText(files_);
     WriteFileBytes(files_.bin, c.bin_then);
     WriteFileBytes(files_.dat, c.dat_then);
     MessageHeaderRecord header;
     header.SetInt32(message_header::kTextLength, 5);
     try {
-      Append(files_, placement, header, "hello");
+      Append(files_, std::move(placement), header, "hello");
       EXPECT_EQ(*c.failure, '\0');
     } catch (const PostingFailure& f) {
       EXPECT_NE(std::string(f.what()).find(c.failure), std::string::npos) << f.what();
@@ -186,11 +188,11 @@ TEST_F(MessageBaseTest, NulHeaderRecordsAreWrittenOverAndLogged) {
   const std::string first = HeaderClaiming(1, 10);
   WriteFileBytes(files_.dat, first + std::string(2 * offsets::kHeaderSize, '\0'));
   WriteFileBytes(files_.bin, std::string(10, 'a'));
-  const TextPlacement placement = PlaceText(files_);
+  TextPlacement placement = PlaceText(files_);
   MessageHeaderRecord header;
   header.SetInt32(message_header::kTextOffset, placement.position);
   header.SetInt32(message_header::kTextLength, 3);
-  Append(files_, placement, header, "new");
+  Append(files_, std::move(placement), header, "new");
   const std::string dat = ReadFileBytes(files_.dat);
   ASSERT_EQ(dat.size(), 2 * offsets::kHeaderSize);
   EXPECT_EQ(dat.substr(0, offsets::kHeaderSize), first);
@@ -225,7 +227,7 @@ TEST_F(MessageBaseTest, ATextIsNeverCutWhileAHeaderMayClaimIt) {
     WriteFileBytes(files_.dat, stored_dat);
     WriteFileBytes(files_.bin, stored_bin);
     std::remove(files_.spool.c_str());
-    const TextPlacement placement = PlaceText(files_);
+    TextPlacement placement = PlaceText(files_);
     MessageHeaderRecord header;
     header.SetInt32(message_header::kTextOffset, placement.position);
     header.SetInt32(message_header::kTextLength, 3);
@@ -238,7 +240,7 @@ TEST_F(MessageBaseTest, ATextIsNeverCutWhileAHeaderMayClaimIt) {
         return path == files_.bin && c.text_take_back_fails && op == FileOp::kTruncate;
       });
       try {
-        Append(files_, placement, header, "new");
+        Append(files_, std::move(placement), header, "new");
         ADD_FAILURE() << "appended";
       } catch (const PostingFailure& f) {
         failure = f.what();
@@ -269,7 +271,7 @@ TEST_F(MessageBaseTest, AHeaderCutAwayIsNotSaidToStayWhenTheTornBytesCannotBePut
   const std::string stored_bin(10, 'a');
   WriteFileBytes(files_.dat, stored_dat + std::string(100, '\0'));
   WriteFileBytes(files_.bin, stored_bin);
-  const TextPlacement placement = PlaceText(files_);
+  TextPlacement placement = PlaceText(files_);
   MessageHeaderRecord header;
   header.SetInt32(message_header::kTextOffset, placement.position);
   header.SetInt32(message_header::kTextLength, 3);
@@ -281,7 +283,7 @@ TEST_F(MessageBaseTest, AHeaderCutAwayIsNotSaidToStayWhenTheTornBytesCannotBePut
       return path == files_.spool || (path == files_.dat && ++dat_writes == 2);
     });
     try {
-      Append(files_, placement, header, "new");
+      Append(files_, std::move(placement), header, "new");
       ADD_FAILURE() << "appended";
     } catch (const PostingFailure& f) {
       failure = f.what();

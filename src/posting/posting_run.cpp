@@ -405,13 +405,13 @@ Outcome PostingRun(const std::string& argument_text, platform::RunLock* held_loc
   // The spool's tail is judged before anything of the post is written: any wait for another
   // writer comes while the base holds nothing of the post.
   const spool::Plan spool_plan = spool::JudgeSpool(files.spool, paths);
-  const TextPlacement placement = PlaceText(files);
+  TextPlacement placement = PlaceText(files);
   values.text_offset = placement.position;
   values.system_id = SystemId(paths);
   StampTime(&values);
   StepFailures failures;
   values.sequence_number = DrawSequenceNumber(paths, &failures);
-  AppendMessage(files, placement, spool_plan, BuildHeader(values), body);
+  AppendMessage(files, std::move(placement), spool_plan, BuildHeader(values), body);
   try {
     CountPost(paths, main_config, values.user_number, &values.poster, &failures);
   } catch (const PostingFailure& failure) {

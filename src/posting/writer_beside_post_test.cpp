@@ -35,12 +35,12 @@ class WriterBesidePostTest : public SpoolBoardTest {
     const spool::Plan plan = spool::JudgeSpool(files_.spool, board_.sys_paths, timing);
     between();
     const std::string body = "The new post.\r\n";
-    const TextPlacement placement = PlaceText(files_);
+    TextPlacement placement = PlaceText(files_);
     MessageHeaderRecord header;
     const std::string bytes =
         MessageHeaderBytes(placement.position, static_cast<int32_t>(body.size()), 99, "New");
     std::copy(bytes.begin(), bytes.end(), header.bytes.begin());
-    AppendMessage(files_, placement, plan, header, body, timing);
+    AppendMessage(files_, std::move(placement), plan, header, body, timing);
     return bytes + body;
   }
 };
