@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Tovak's benchmarks: the cost of one post against the floor of starting a process (and of writing
-# and flushing a small file as often as a post flushes), the two record scans against cat of the
+# Tovak's benchmarks: the cost of one post against the floor of starting a process (and of making
+# and flushing the changes a post must flush, byte for byte), the two record scans against cat of the
 # same file, and a post into a nearly full message base against a post into an empty one. Prints a table of ratios and writes build/bench-results/ and the scan plot
 # docs/scan-time.png. Not part of the tests: nothing here fails on a slow figure.
 #
@@ -36,8 +36,8 @@ cmake -S . -B "$dynamic_bin" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOVAK_TESTS=O
   -DTOVAK_DYNAMIC_LIBC=ON >/dev/null
 cmake --build "$dynamic_bin" --target tovak >/dev/null
 
-# The post against the flush floor: rounds of runs_per_round runs of each, the two alternating
-# which goes first, so that a slow spell of the machine falls on both; the table quotes the round
+# The post against the flush floors: rounds of runs_per_round runs of each, the three taking turns
+# at going first, so that a slow spell of the machine falls on all; the table quotes the round
 # whose ratio is the median.
 rounds=15
 runs_per_round=20
@@ -127,12 +127,16 @@ EOF
 bash "$work/reset-p.sh"
 expect_line "$work/p" "Message successfully posted." "$tovak" "${post[@]}"
 # The system calls of one post, and from them how often it flushes (fdatasync, and fsync of a
-# folder): the floor flushes as often.
+# folder). The floor makes the same flushed changes: the sequence number written over, then the
+# text, the header and the spool entry appended, each as long as the post's own.
 bash "$work/reset-p.sh"
 (cd "$work/p" && strace -f -c -o "$out/post-syscalls.txt" "$tovak" "${post[@]}" >/dev/null)
 syscalls=$(awk '$NF == "total" {print $4}' "$out/post-syscalls.txt")
-post_flushes=${BENCH_FLUSHES:-$(awk '$NF == "fdatasync" || $NF == "fsync" {n += $4}
-  END {print n + 0}' "$out/post-syscalls.txt")}
+post_flushes=$(awk '$NF == "fdatasync" || $NF == "fsync" {n += $4} END {print n + 0}' \
+  "$out/post-syscalls.txt")
+[ "$post_flushes" -eq 4 ] || { echo "bench: the post flushed $post_flushes times, not 4" >&2; exit 1; }
+grown() { echo $(($(stat -c %s "$work/p/$1") - $(stat -c %s "$work/p0/$1"))); }
+floor_changes="=4 +$(grown MSGS/GENERAL.BIN) +$(grown MSGS/GENERAL.DAT) +$(grown DATA/SPOOL.NET)"
 spool_bytes=$(stat -c %s "$work/p/DATA/SPOOL.NET")
 baseline_syscalls=null
 if [ -n "${BENCH_BASELINE:-}" ]; then
@@ -141,21 +145,24 @@ if [ -n "${BENCH_BASELINE:-}" ]; then
     >/dev/null)
   baseline_syscalls=$(awk '$NF == "total" {print $4}' "$out/baseline-syscalls.txt")
 fi
-flush_cmd="$bin/flush_floor $work/flush.tmp $post_flushes"
-: >"$work/flush.tmp"
+rm -rf "$work/floor" "$work/small-floor"
+mkdir -p "$work/floor" "$work/small-floor"
+flush_cmd="$bin/flush_floor $work/floor $floor_changes"
+# The floor of earlier tables, for comparison: four appends of 30 bytes, which seldom take a block.
+small_cmd="$bin/flush_floor $work/small-floor +30 +30 +30 +30"
 sync
 bench "$work/p" post "${post_runs[@]}" --prepare "bash $work/reset-p.sh" \
   -n noop "$bin/noop" -n post "$post_cmd" -n dynamic "$dynamic_cmd"
 for round in $(seq "$rounds"); do
-  if [ $((round % 2)) -eq 1 ]; then
-    order=(-n flush "$flush_cmd" -n post "$post_cmd")
-  else
-    order=(-n post "$post_cmd" -n flush "$flush_cmd")
-  fi
+  case $((round % 3)) in
+    1) order=(-n flush "$flush_cmd" -n post "$post_cmd" -n small "$small_cmd") ;;
+    2) order=(-n post "$post_cmd" -n small "$small_cmd" -n flush "$flush_cmd") ;;
+    *) order=(-n small "$small_cmd" -n flush "$flush_cmd" -n post "$post_cmd") ;;
+  esac
   bench "$work/p" "round-$round" --warmup 2 --runs "$runs_per_round" \
     --prepare "bash $work/reset-p.sh" "${order[@]}"
 done
-rm -f "$work/flush.tmp"
+rm -rf "$work/floor" "$work/small-floor"
 bash "$work/reset-p.sh"
 post_ir=$(instructions "$work/p" "$tovak" "${post[@]}")
 bash "$work/reset-p.sh"
@@ -167,7 +174,7 @@ noop_kib=$(peak_kib "$work/p" "" "$bin/noop")
 cat >"$out/post-counts.json" <<EOF
 {"post_ir": $post_ir, "dynamic_ir": $dynamic_ir, "noop_ir": $noop_ir,
  "post_kib": $post_kib, "dynamic_kib": $dynamic_kib, "noop_kib": $noop_kib,
- "flushes": $post_flushes, "syscalls": $syscalls, "baseline_syscalls": $baseline_syscalls,
+ "flushes": $post_flushes, "floor_changes": "$floor_changes", "syscalls": $syscalls, "baseline_syscalls": $baseline_syscalls,
  "rounds": $rounds, "runs_per_round": $runs_per_round, "spool_bytes": $spool_bytes}
 EOF
 if [ -n "${BENCH_POST_ONLY:-}" ]; then

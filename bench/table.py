@@ -18,12 +18,12 @@ def verdict(ok):
     return "met" if ok else "MISSED"
 
 
-def median_round(d, rounds):
+def median_round(d, rounds, floor="flush"):
     """The round whose post/floor ratio is the median: (ratio, post, floor, all ratios)."""
     results = []
     for r in range(1, rounds + 1):
         m = medians(d, "round-%d" % r)
-        results.append((m["post"] / m["flush"], m["post"], m["flush"]))
+        results.append((m["post"] / m[floor], m["post"], m[floor]))
     results.sort()
     ratio, post, floor = results[len(results) // 2]
     return ratio, post, floor, [x[0] for x in results]
@@ -36,15 +36,19 @@ def main():
     post = medians(d, "post")
     with open(os.path.join(d, "post-counts.json")) as f:
         counts = json.load(f)
-    flushes = counts["flushes"]
-    floor = "static append + %d × fdatasync " % flushes
+    floor = "static %s, each flushed " % counts["floor_changes"]
     # The three goals of a post, on the static release program. The wall time is the median round
-    # of alternated rounds against the floor.
+    # of rounds taking turns against the floor of the post's own flushed changes.
     ratio, round_post, round_floor, ratios = median_round(d, counts["rounds"])
     rows.append(("post 2 KB text, median round of %d × %d runs" % (counts["rounds"],
                                                                   counts["runs_per_round"]),
                  ms(round_post), floor + ms(round_floor), "%.2f×" % ratio, "≤ 1.3×",
                  verdict(ratio <= 1.3)))
+    # The floor of earlier tables: four 30-byte appends, which seldom take a new block.
+    small, small_post, small_floor, _ = median_round(d, counts["rounds"], "small")
+    rows.append(("the same, against four 30-byte appends", ms(small_post),
+                 "static +30 +30 +30 +30, each flushed " + ms(small_floor), "%.2f×" % small, "",
+                 ""))
     post_ir = counts["post_ir"]
     rows.append(("post 2 KB text, instructions of the process", "{:,}".format(post_ir),
                  "static no-op {:,}".format(counts["noop_ir"]),
