@@ -20,8 +20,11 @@ void LogRepair(const char* description) {
   LogError("GetSysPathsCfg", kProgramVersion, kModuleNelb, description, kErrorLogFile);
 }
 
-bool MainDirExists(const SysPathsRecord& record) {
-  return DirExists(Trim(record.Text(sys_paths::kMainDir)));
+// The record's main directory, where it is there: one look answers whether it is and which it is.
+std::optional<platform::FolderId> MainDirOf(const SysPathsRecord& record) {
+  platform::FolderId id;
+  if (!platform::LookAtFolder(Trim(record.Text(sys_paths::kMainDir)), &id).ok()) return std::nullopt;
+  return id;
 }
 
 // The backup's record when the file holds a whole one; nullopt otherwise, without a log line:
@@ -48,11 +51,11 @@ std::string DirPath(const SysPathsRecord& paths, const TextField<SysPathsRecord>
   return path;
 }
 
-SysPathsRecord GetSysPathsCfg(ErrorFlag* flag, std::optional<bool>* main_dir_found) {
+SysPathsRecord GetSysPathsCfg(ErrorFlag* flag, MainDirLook* main_dir) {
   if (flag != nullptr) *flag = 0;
-  std::optional<bool> unused;
-  if (main_dir_found == nullptr) main_dir_found = &unused;
-  *main_dir_found = std::nullopt;
+  MainDirLook unused;
+  if (main_dir == nullptr) main_dir = &unused;
+  *main_dir = MainDirLook();
   SysPathsRecord record;
   // The file is measured as it is opened for the read: one open answers both.
   int64_t length = 0;
@@ -61,7 +64,7 @@ SysPathsRecord GetSysPathsCfg(ErrorFlag* flag, std::optional<bool>* main_dir_fou
     return record;
   }
   // Whether the main directory of the record in hand is there, asked once of each record.
-  std::optional<bool>& main_dir_there = *main_dir_found;
+  std::optional<platform::FolderId>& main_dir_there = main_dir->found;
   if (length < static_cast<int64_t>(SysPathsRecord::kSize)) {
     // A directory table shorter than one record is damaged. The repair is reported in the log but
     // is not a failure of this call.
@@ -76,25 +79,24 @@ SysPathsRecord GetSysPathsCfg(ErrorFlag* flag, std::optional<bool>* main_dir_fou
     } else {
       LogRepair("SYSPATHS.CFG Error; No backup was available to restore.");
     }
-  } else if (!MainDirExists(record)) {
+  } else if (!(main_dir_there = MainDirOf(record))) {
     // A whole record can be damaged too (zeroed, or overwritten): one whose main directory is not
     // there is repaired from a backup whose main directory is, as a short table is.
     const std::optional<SysPathsRecord> backup = WholeBackup();
-    main_dir_there = backup && MainDirExists(*backup);
-    if (*main_dir_there) {
+    if (backup) main_dir_there = MainDirOf(*backup);
+    if (main_dir_there) {
       LogRepair(CopyFileOver(board_files::kSysPathsBackup, board_files::kSysPaths)
                     ? "SYSPATHS.CFG Error; Main directory not found, backup restored."
                     : kNotRestored);
       record = *backup;
     }
-  } else {
-    main_dir_there = true;
   }
   // The backup keeps the last table that worked. A table whose main directory is not there never
   // replaces it, and an unchanged one is not written again: every write of the only good copy is
   // a chance for a power cut to tear it.
-  if (!main_dir_there) main_dir_there = MainDirExists(record);
-  if (*main_dir_there && WholeBackup() != record) {
+  if (length < static_cast<int64_t>(SysPathsRecord::kSize)) main_dir_there = MainDirOf(record);
+  main_dir->asked = true;
+  if (main_dir_there && WholeBackup() != record) {
     // A backup this run makes anew and cannot write whole (a full disk) is not left torn.
     const bool made = !FileExists(board_files::kSysPathsBackup);
     if (!WriteRecordOrFail(board_files::kSysPathsBackup, 1, record, "GetSysPathsCfg", kModuleNelb,

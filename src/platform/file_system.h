@@ -58,10 +58,22 @@ std::vector<std::string> TakeFileNotes();
 // nothing to tell, and always on Windows.
 std::string WhyPathUnreachable(const std::string& path);
 
-// Whether the board paths `a` and `b` name one folder, told by the device and inode, not by the
-// text: a board under wine names its folders with a drive letter. True when either cannot be
-// asked, and always on Windows, where the program shows no warnings.
-bool SameFolder(const std::string& a, const std::string& b);
+// One look at a folder: which one it is and whose. Whether it is there, whether two paths name the
+// same folder (a board under wine names its folders with a drive letter, so the text cannot tell)
+// and who owns it are all answered from this one question to the system.
+struct FolderId {
+  uint64_t volume = 0;  // device and inode; 0 on Windows, where the program compares no folders
+  uint64_t index = 0;
+  uint32_t owner = 0;  // the owning user and group; 0 on Windows
+  uint32_t group = 0;
+  bool SameFolder(const FolderId& other) const {
+    return volume == other.volume && index == other.index;
+  }
+};
+
+// Looks at the folder the board path `path` names. Fails for a path that names nothing, names a
+// file, or holds wildcards.
+Status LookAtFolder(const std::string& path, FolderId* id);
 
 // Whether the main directory `main_dir` is a POSIX path, which only a POSIX file layer reads: a
 // board kept that way has no drive of its own, so a blank folder beside it leads to the root of

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/file_system.h"
+#include "platform/status.h"
+
 namespace tovak::platform {
 
 // Records argv for ArgumentText and ProgramName; called once from main().
@@ -49,11 +52,9 @@ struct RunIdentity {
   uint32_t group = 0;  // kTaken: the folder's group
   std::string reason;  // kFailed: why
 };
-RunIdentity TakeFolderOwnersIdentity(const std::string& folder);
-
-// Whether the folder named by the board path `path` belongs to user `owner`; false when it cannot
-// be asked. Always true on Windows.
-bool FolderBelongsTo(const std::string& path, uint32_t owner);
+// `folder` is the start folder; `look` and `id` are the caller's one look at it (LookAtFolder).
+RunIdentity TakeFolderOwnersIdentity(const std::string& folder, const Status& look,
+                                     const FolderId& id);
 
 // Ends the process at once with exit code `status`; nothing of the program's own end runs after it.
 [[noreturn]] void ExitProcessWith(int status);

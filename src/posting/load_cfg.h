@@ -8,6 +8,7 @@
 
 #include "bbsdata/main_config.h"
 #include "bbsdata/sys_paths.h"
+#include "platform/file_system.h"
 
 namespace tovak {
 
@@ -17,9 +18,11 @@ namespace tovak {
 // the caller prints it and ends the run. Otherwise nullopt, also after a failure of its own (for
 // example when the directory cannot be changed), which is logged and leaves the remaining steps
 // undone and `*main_config` as it was. With a closing message, `*reason` (when given) says what
-// was found in the configuration's place.
+// was found in the configuration's place. `*main_dir_id` (when given) is the main directory as the
+// one look at it found it, set whenever the run may go on.
 std::optional<std::string> LoadCfg(SysPathsRecord* paths, MainConfigRecord* main_config,
-                                   std::string* reason = nullptr);
+                                   std::string* reason = nullptr,
+                                   platform::FolderId* main_dir_id = nullptr);
 
 }  // namespace tovak
 

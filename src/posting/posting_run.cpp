@@ -321,20 +321,37 @@ void SayWaiting(const std::string& lock_path) {
   }
 }
 
+// The folder the run starts in, looked at once: whose board it is, and whether the directory table
+// names another.
+struct StartFolder {
+  std::string name;  // as the system names it; empty when it cannot be asked
+  platform::Status look;
+  platform::FolderId id;
+};
+
+StartFolder LookAtStartFolder() {
+  StartFolder start;
+  start.name = platform::CurrentFolder();
+  start.look = platform::LookAtFolder(start.name.empty() ? "." : start.name, &start.id);
+  return start;
+}
+
 // A board copied whole keeps a directory table that names the original's main directory, so the
 // post goes there: said, with the board it goes to. The folders are compared as the system knows
 // them, not by their text.
-void WarnOtherBoard(const std::string& start_folder, const SysPathsRecord& paths) {
-  const std::string main_dir = Trim(paths.Text(sys_paths::kMainDir));
-  if (start_folder.empty() || platform::SameFolder(start_folder, main_dir)) return;
-  ConsoleWarn(std::string(board_files::kSysPaths) + " in " + start_folder +
-              " names the main directory " + main_dir + ": the post goes to the board there");
+void WarnOtherBoard(const StartFolder& start, const platform::FolderId& main_dir_id,
+                    const SysPathsRecord& paths) {
+  if (start.name.empty() || !start.look.ok() || start.id.SameFolder(main_dir_id)) return;
+  ConsoleWarn(std::string(board_files::kSysPaths) + " in " + start.name +
+              " names the main directory " + Trim(paths.Text(sys_paths::kMainDir)) +
+              ": the post goes to the board there");
 }
 
 // A run started as root becomes the owner of the folder it starts in, the board's user, before it
 // reads anything of the board. Only a run that could not make the change is refused.
-Refusal TakeBoardOwnersIdentity(const std::string& start_folder, platform::RunIdentity* identity) {
-  *identity = platform::TakeFolderOwnersIdentity(start_folder.empty() ? "." : start_folder);
+Refusal TakeBoardOwnersIdentity(const StartFolder& start, platform::RunIdentity* identity) {
+  *identity = platform::TakeFolderOwnersIdentity(start.name.empty() ? "." : start.name,
+                                                 start.look, start.id);
   if (identity->kind == platform::RunIdentity::Kind::kFailed) {
     return Outcome{OutcomeKind::kSetupRefused, kErrorLine, identity->reason};
   }
@@ -347,10 +364,11 @@ Refusal TakeBoardOwnersIdentity(const std::string& start_folder, platform::RunId
 
 // A run as root posts only to a board whose main directory the start folder's owner owns: another
 // user's board would be written as someone else.
-Refusal CheckMainDirOwner(const platform::RunIdentity& identity, const SysPathsRecord& paths) {
+Refusal CheckMainDirOwner(const platform::RunIdentity& identity,
+                          const platform::FolderId& main_dir_id, const SysPathsRecord& paths) {
   if (identity.kind == platform::RunIdentity::Kind::kNotRoot) return std::nullopt;
+  if (main_dir_id.owner == identity.owner) return std::nullopt;
   const std::string main_dir = Trim(paths.Text(sys_paths::kMainDir));
-  if (platform::FolderBelongsTo(main_dir, identity.owner)) return std::nullopt;
   return Outcome{OutcomeKind::kSetupRefused, kErrorLine,
                  main_dir + ", the main directory " + board_files::kSysPaths +
                      " names, does not belong to user " + std::to_string(identity.owner) +
@@ -360,18 +378,18 @@ Refusal CheckMainDirOwner(const platform::RunIdentity& identity, const SysPathsR
 }  // namespace
 
 Outcome PostingRun(const std::string& argument_text, platform::RunLock* held_lock) {
-  // The start folder: whose board it is, and whether the directory table names another.
-  const std::string start_folder = platform::CurrentFolder();
+  const StartFolder start = LookAtStartFolder();
   platform::RunIdentity identity;
-  if (auto refusal = TakeBoardOwnersIdentity(start_folder, &identity)) return *refusal;
+  if (auto refusal = TakeBoardOwnersIdentity(start, &identity)) return *refusal;
   SysPathsRecord paths;
   MainConfigRecord main_config;
   std::string setup_reason;
-  if (auto fatal = LoadCfg(&paths, &main_config, &setup_reason)) {
+  platform::FolderId main_dir_id;
+  if (auto fatal = LoadCfg(&paths, &main_config, &setup_reason, &main_dir_id)) {
     return {OutcomeKind::kSetupRefused, *fatal, setup_reason};
   }
-  if (auto refusal = CheckMainDirOwner(identity, paths)) return *refusal;
-  WarnOtherBoard(start_folder, paths);
+  if (auto refusal = CheckMainDirOwner(identity, main_dir_id, paths)) return *refusal;
+  WarnOtherBoard(start, main_dir_id, paths);
   UpdateKQZDat(paths);  // a version slot that cannot be written is only logged
 
   Warn(OptionWarnings(argument_text));

@@ -223,14 +223,19 @@ std::vector<std::string> TakeFileNotes() { return TakeNameNotes(); }
 
 std::string WhyPathUnreachable(const std::string& path) { return WhyNoWineDrive(path); }
 
-bool SameFolder(const std::string& a, const std::string& b) {
-  struct stat sa;
-  struct stat sb;
-  if (!OnPath(a, [&](const char* p) { return stat(p, &sa) == 0; }) ||
-      !OnPath(b, [&](const char* p) { return stat(p, &sb) == 0; })) {
-    return true;
+Status LookAtFolder(const std::string& path, FolderId* id) {
+  if (path.empty() || path.find_first_of("?*") != std::string::npos) {
+    return Status(Cause::kPathNotFound, ENOENT);
   }
-  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  if (FaultInjected(FileOp::kAttributes, path)) return InjectedFailure(FileOp::kAttributes);
+  struct stat st;
+  if (!OnPath(path, [&st](const char* p) { return stat(p, &st) == 0; })) {
+    return PathErrnoStatus(errno, path);
+  }
+  if (!S_ISDIR(st.st_mode)) return Status(Cause::kPathNotFound, ENOTDIR);
+  *id = FolderId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), st.st_uid,
+                 st.st_gid};
+  return Status();
 }
 
 // A drive letter ("C:"), a UNC name, or a "\\" path while the current folder is on such a drive
@@ -376,11 +381,10 @@ Status ReadAtHandle(intptr_t handle, const std::string& path, int64_t offset, vo
 
 Status File::SetAppending(bool on) {
   if (appending_ == on) return Status();
-  const int fd = static_cast<int>(handle_);
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags < 0 || fcntl(fd, F_SETFL, on ? flags | O_APPEND : flags & ~O_APPEND) != 0) {
-    return ErrnoStatus(errno);
-  }
+  // Open gives every file the same status flags, O_NONBLOCK with or without O_APPEND, so they are
+  // set whole here rather than asked for first; F_SETFL leaves the access mode as it is.
+  const int flags = O_NONBLOCK | (on ? O_APPEND : 0);
+  if (fcntl(static_cast<int>(handle_), F_SETFL, flags) != 0) return ErrnoStatus(errno);
   appending_ = on;
   return Status();
 }

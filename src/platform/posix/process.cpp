@@ -4,13 +4,11 @@
 #include "platform/process.h"
 
 #include <grp.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <vector>
 
-#include "platform/posix/native_path.h"
 #include "platform/posix/os_error.h"
 
 namespace tovak::platform {
@@ -60,31 +58,32 @@ std::string ProgramName() {
   return BareFileName(path);
 }
 
-RunIdentity TakeFolderOwnersIdentity(const std::string& folder) {
+RunIdentity TakeFolderOwnersIdentity(const std::string& folder, const Status& look,
+                                     const FolderId& id) {
   RunIdentity identity;
   if (geteuid() != 0) return identity;
-  struct stat st;
-  if (stat(folder.c_str(), &st) != 0) {
+  if (!look.ok()) {
     identity.kind = RunIdentity::Kind::kFailed;
-    identity.reason = "cannot ask who owns " + folder + ": " + ErrnoStatus(errno).ToString();
+    identity.reason = "cannot ask who owns " + folder + ": " + look.ToString();
     return identity;
   }
-  identity.owner = st.st_uid;
-  identity.group = st.st_gid;
-  if (st.st_uid == 0) {
+  identity.owner = id.owner;
+  identity.group = id.group;
+  if (id.owner == 0) {
     identity.kind = RunIdentity::Kind::kRoot;
     return identity;
   }
-  const gid_t group = st.st_gid;
-  const std::string as = "user " + std::to_string(st.st_uid) + ", group " +
-                         std::to_string(st.st_gid) + " (the owner of " + folder + ")";
+  const uid_t user = id.owner;
+  const gid_t group = id.group;
+  const std::string as = "user " + std::to_string(user) + ", group " + std::to_string(group) +
+                         " (the owner of " + folder + ")";
   // The groups first and the user last: once the user changes, nothing else may change.
-  if (setgroups(1, &group) != 0 || setgid(group) != 0 || setuid(st.st_uid) != 0) {
+  if (setgroups(1, &group) != 0 || setgid(group) != 0 || setuid(user) != 0) {
     identity.kind = RunIdentity::Kind::kFailed;
     identity.reason = "cannot run as " + as + ": " + ErrnoStatus(errno).ToString();
     return identity;
   }
-  if (setuid(0) == 0 || seteuid(0) == 0 || getuid() != st.st_uid || geteuid() != st.st_uid ||
+  if (setuid(0) == 0 || seteuid(0) == 0 || getuid() != user || geteuid() != user ||
       getgid() != group || getegid() != group) {
     identity.kind = RunIdentity::Kind::kFailed;
     identity.reason = "the change to " + as + " could be undone";
@@ -92,11 +91,6 @@ RunIdentity TakeFolderOwnersIdentity(const std::string& folder) {
   }
   identity.kind = RunIdentity::Kind::kTaken;
   return identity;
-}
-
-bool FolderBelongsTo(const std::string& path, uint32_t owner) {
-  struct stat st;
-  return OnPath(path, [&](const char* p) { return stat(p, &st) == 0; }) && st.st_uid == owner;
 }
 
 void ExitProcessWith(int status) { _exit(status); }

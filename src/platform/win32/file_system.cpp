@@ -125,7 +125,19 @@ std::string CurrentFolder() {
   return n == 0 || n > MAX_PATH ? std::string() : std::string(buffer, n);
 }
 
-bool SameFolder(const std::string& /*a*/, const std::string& /*b*/) { return true; }
+// Every folder reads as the same one, owned by no one: Windows has no identity to take and shows
+// no warning that compares folders.
+Status LookAtFolder(const std::string& path, FolderId* id) {
+  if (path.empty() || path.find_first_of("?*") != std::string::npos) {
+    return SystemErrorStatus(ERROR_PATH_NOT_FOUND);
+  }
+  if (FaultInjected(FileOp::kAttributes, path)) return InjectedFailure(FileOp::kAttributes);
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return SystemErrorStatus(GetLastError());
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return SystemErrorStatus(ERROR_DIRECTORY);
+  *id = FolderId{};
+  return Status();
+}
 
 bool IsPosixBoardPath(const std::string& /*main_dir*/) { return false; }
 

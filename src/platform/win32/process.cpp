@@ -35,9 +35,10 @@ std::string ProgramName() {
   return BareFileName(std::string(buffer, n > MAX_PATH ? MAX_PATH : n));
 }
 
-RunIdentity TakeFolderOwnersIdentity(const std::string& /*folder*/) { return {}; }
-
-bool FolderBelongsTo(const std::string& /*path*/, uint32_t /*owner*/) { return true; }
+RunIdentity TakeFolderOwnersIdentity(const std::string& /*folder*/, const Status& /*look*/,
+                                     const FolderId& /*id*/) {
+  return {};
+}
 
 void ExitProcessWith(int status) { ExitProcess(static_cast<UINT>(status)); }
 
