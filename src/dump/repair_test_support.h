@@ -29,7 +29,7 @@ inline int RepairForTest(const std::string& path, bool dry_run, std::vector<std:
 // What `tovak-dump --check` counts in `path`.
 inline CheckCounts CheckCountsOf(const std::string& path) {
   MessageReader reader;
-  EXPECT_TRUE(reader.Open(path));
+  EXPECT_TRUE(reader.Open(path).ok());
   CheckCounts counts;
   EXPECT_TRUE(CheckMessages(
       &reader, true, [](const Finding&) {}, &counts));
