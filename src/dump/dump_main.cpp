@@ -152,10 +152,13 @@ int Run(int argc, char** argv) {
       case Mode::kJson:
         file_status = WriteJsonDocument(files[i], Write, &error);
         break;
-      case Mode::kRepair:
+      case Mode::kRepair: {
+        RepairFailure failure;
         file_status = RepairFile(
-            files[i], repair, [](const std::string& line) { Write(line + "\n"); }, &error);
+            files[i], repair, [](const std::string& line) { Write(line + "\n"); }, &failure);
+        if (!failure.why.empty()) error = failure.Line();
         break;
+      }
     }
     if (!error.empty()) {
       std::fflush(stdout);

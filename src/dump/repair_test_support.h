@@ -22,8 +22,11 @@ inline int RepairForTest(const std::string& path, bool dry_run, std::vector<std:
   RepairOptions options;
   options.dry_run = dry_run;
   options.lock_wait_ms = 200;
-  return RepairFile(
-      path, options, [lines](const std::string& line) { lines->push_back(line); }, error);
+  RepairFailure failure;
+  const int status = RepairFile(
+      path, options, [lines](const std::string& line) { lines->push_back(line); }, &failure);
+  *error = failure.Line();
+  return status;
 }
 
 // What `tovak-dump --check` counts in `path`.
