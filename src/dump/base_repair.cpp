@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "bbsdata/message_base_files.h"
 #include "dump/checks.h"
@@ -51,8 +52,8 @@ std::string MessageLine(const std::string& name, int64_t record, const std::stri
 class Planner {
  public:
   Planner(const std::string& name, int64_t bin_size, const spool_view::ReadAt& read_bin,
-          BaseRepairPlan* plan, std::string* error)
-      : name_(name), bin_size_(bin_size), read_bin_(read_bin), plan_(plan), error_(error) {}
+          BaseRepairPlan* plan, RepairFailure* failure)
+      : name_(name), bin_size_(bin_size), read_bin_(read_bin), plan_(plan), failure_(failure) {}
 
   // Reads the headers, keeping the candidates.
   bool Judge(int64_t records, const spool_view::ReadAt& read_dat) {
@@ -155,8 +156,9 @@ class Planner {
       const int64_t n = std::min(kRecordsPerBlock, records - first);
       block.resize(static_cast<size_t>(n * kHeader));
       size_t got = 0;
-      if (!read_dat(first * kHeader, block.data(), block.size(), &got) || got != block.size()) {
-        *error_ = name_ + ": cannot be read";
+      if (platform::Status s = read_dat(first * kHeader, block.data(), block.size(), &got);
+          !s.ok() || got != block.size()) {
+        *failure_ = {name_ + ": cannot be read", std::move(s)};
         return false;
       }
       for (int64_t i = 0; i < n; ++i) {
@@ -207,8 +209,9 @@ class Planner {
     if (!lost) {
       std::string text(static_cast<size_t>(length), '\0');
       size_t got = 0;
-      if (!read_bin_(claim.begin, text.data(), text.size(), &got) || got != text.size()) {
-        *error_ = name_ + ": its .BIN cannot be read";
+      if (platform::Status s = read_bin_(claim.begin, text.data(), text.size(), &got);
+          !s.ok() || got != text.size()) {
+        *failure_ = {name_ + ": its .BIN cannot be read", std::move(s)};
         return false;
       }
       lost = text.find('\0') != std::string::npos;
@@ -232,7 +235,7 @@ class Planner {
     if (there > 0) {
       std::string now(static_cast<size_t>(there), '\0');
       size_t got = 0;
-      if (!read_bin_(c.text.begin, now.data(), now.size(), &got) || got != now.size()) {
+      if (!read_bin_(c.text.begin, now.data(), now.size(), &got).ok() || got != now.size()) {
         return "its text cannot be read";
       }
       *same = now == c.copy;
@@ -260,7 +263,7 @@ class Planner {
   const int64_t bin_size_;
   const spool_view::ReadAt& read_bin_;
   BaseRepairPlan* plan_;
-  std::string* error_;
+  RepairFailure* failure_;
   std::vector<Candidate> candidates_;
 };
 
@@ -268,10 +271,10 @@ class Planner {
 
 bool PlanBaseRepair(const std::string& name, int64_t dat_size, const spool_view::ReadAt& read_dat,
                     int64_t bin_size, const spool_view::ReadAt& read_bin, const SpoolCopies& copies,
-                    BaseRepairPlan* plan, std::string* error) {
+                    BaseRepairPlan* plan, RepairFailure* failure) {
   plan->records = dat_size / kHeader;
   plan->torn_tail = dat_size % kHeader;
-  Planner planner(name, bin_size, read_bin, plan, error);
+  Planner planner(name, bin_size, read_bin, plan, failure);
   if (!planner.Judge(plan->records, read_dat) || !planner.FindClaimants(plan->records, read_dat)) {
     return false;
   }
@@ -285,7 +288,8 @@ bool PlanBaseRepair(const std::string& name, int64_t dat_size, const spool_view:
 
 bool WriteMendedText(int64_t bin_size, const spool_view::ReadAt& read_bin,
                      const BaseRepairPlan& plan,
-                     const std::function<bool(int64_t, const std::string&)>& write) {
+                     const std::function<platform::Status(int64_t, const std::string&)>& write,
+                     platform::Status* failed) {
   std::string block;
   size_t next = 0;  // the first mend that may reach into this block
   for (int64_t at = 0; at < plan.text_size; at += kCopyBlock) {
@@ -294,7 +298,8 @@ bool WriteMendedText(int64_t bin_size, const spool_view::ReadAt& read_bin,
     if (at < bin_size) {
       const auto want = static_cast<size_t>(std::min(n, bin_size - at));
       size_t got = 0;
-      if (!read_bin(at, block.data(), want, &got) || got != want) return false;
+      *failed = read_bin(at, block.data(), want, &got);
+      if (!failed->ok() || got != want) return false;
     }
     while (next < plan.mends.size() &&
            plan.mends[next].offset + static_cast<int64_t>(plan.mends[next].text.size()) <= at) {
@@ -307,7 +312,8 @@ bool WriteMendedText(int64_t bin_size, const spool_view::ReadAt& read_bin,
       mend.text.copy(block.data() + static_cast<size_t>(from - at), static_cast<size_t>(to - from),
                      static_cast<size_t>(from - mend.offset));
     }
-    if (!write(at, block)) return false;
+    *failed = write(at, block);
+    if (!failed->ok()) return false;
   }
   return true;
 }
@@ -320,19 +326,20 @@ std::string Summary(const BaseRepairPlan& p) {
          " of a torn record cut, " + Count(p.not_mended, "message", "messages") + " not mended";
 }
 
-// Copies the first `length` bytes read through `read` to `out`, in blocks.
+// Copies the first `length` bytes read through `read` to `out`, made at `made`, in blocks.
 bool CopyPrefix(int64_t length, const spool_view::ReadAt& read, platform::File* out,
-                std::string* why) {
+                const std::string& made, RepairFailure* failure) {
   std::string block;
   for (int64_t at = 0; at < length; at += kCopyBlock) {
     block.resize(static_cast<size_t>(std::min(kCopyBlock, length - at)));
     size_t got = 0;
-    if (!read(at, block.data(), block.size(), &got) || got != block.size()) {
-      *why = "the original cannot be read";
+    if (platform::Status s = read(at, block.data(), block.size(), &got);
+        !s.ok() || got != block.size()) {
+      *failure = {"the original cannot be read", std::move(s)};
       return false;
     }
     if (platform::Status s = out->WriteAt(at, block.data(), block.size()); !s.ok()) {
-      *why = "the repaired copy cannot be written: " + s.ToString();
+      *failure = {"the repaired copy cannot be written", s.Of("write", made)};
       return false;
     }
   }
@@ -342,34 +349,35 @@ bool CopyPrefix(int64_t length, const spool_view::ReadAt& read, platform::File* 
 class BaseFileRepair {
  public:
   BaseFileRepair(const std::string& dat, const SysPathsRecord* board, const RepairOptions& options,
-                 const LineSink& say, std::string* error)
+                 const LineSink& say, RepairFailure* failure)
       : dat_(dat),
         bin_(BaseTextFileOf(dat)),
         board_(board),
         options_(options),
         say_(say),
-        error_(error) {}
+        failure_(failure) {}
 
   int Run() {
     for (const std::string* path : {&bin_, &dat_}) {
       platform::File probe;
       if (probe.OpenDenyingWriters(*path) == platform::WriterState::kWriting) {
         return Refuse(kStatusBusy,
-                      *path + ": another program holds it open for writing: try again");
+                      {*path + ": another program holds it open for writing: try again", {}});
       }
     }
     platform::File dat;
     platform::File bin;
     for (auto [file, path] : {std::pair{&dat, &dat_}, std::pair{&bin, &bin_}}) {
       if (platform::Status s = file->Open(*path, platform::OpenMode::kRead); !s.ok()) {
-        return Refuse(kStatusUnreadable, *path + " cannot be opened: " + s.ToString());
+        return Refuse(kStatusUnreadable, {*path + " cannot be opened", s.Of("open", *path)});
       }
     }
     const auto dat_judged = dat.StampAtOpen();
     const auto bin_judged = bin.StampAtOpen();
-    if (!dat_judged || !bin_judged) return Refuse(kStatusUnreadable, "cannot be measured");
-    const spool_view::ReadAt read_dat = ReaderOf(dat);
-    const spool_view::ReadAt read_bin = ReaderOf(bin);
+    // The query the open made tells no cause of its own.
+    if (!dat_judged || !bin_judged) return Refuse(kStatusUnreadable, {"cannot be measured", {}});
+    const spool_view::ReadAt read_dat = ReaderOf(dat, dat_);
+    const spool_view::ReadAt read_bin = ReaderOf(bin, bin_);
 
     SpoolCopies copies;
     std::string unread;
@@ -380,10 +388,10 @@ class BaseFileRepair {
       };
     }
     BaseRepairPlan plan;
-    std::string why;
+    RepairFailure failure;
     if (!PlanBaseRepair(dat_, dat_judged->size, read_dat, bin_judged->size, read_bin, copies, &plan,
-                        &why)) {
-      return Refuse(kStatusUnreadable, why);
+                        &failure)) {
+      return Refuse(kStatusUnreadable, std::move(failure));
     }
     if (!unread.empty()) say_(dat_ + ": the spool " + unread + " could not be read whole");
     const int left = plan.not_mended > 0 ? kStatusDamaged : kStatusWhole;
@@ -406,18 +414,26 @@ class BaseFileRepair {
       Replaced replaced;
       const int swapped = ReplaceWithMended(
           bin_, *bin_judged,
-          [&](platform::File* out, std::string* failed) {
-            if (WriteMendedText(bin_judged->size, read_bin, plan,
-                                [&](int64_t at, const std::string& bytes) {
-                                  return out->WriteAt(at, bytes.data(), bytes.size()).ok();
-                                })) {
+          [&](platform::File* out, RepairFailure* failed) {
+            const std::string made = MendedName(bin_);
+            platform::Status s;
+            if (WriteMendedText(
+                    bin_judged->size, read_bin, plan,
+                    [&](int64_t at, const std::string& bytes) {
+                      const platform::Status w = out->WriteAt(at, bytes.data(), bytes.size());
+                      return w.ok() ? w : w.Of("write", made);
+                    },
+                    &s)) {
               return true;
             }
-            *failed = "the repaired copy of " + bin_ + " cannot be written";
+            *failed = {"the repaired copy of " + bin_ + " cannot be written", std::move(s)};
             return false;
           },
-          &replaced, &why);
-      if (swapped != kStatusWhole) return Refuse(swapped, bin_ + ": " + why);
+          &replaced, &failure);
+      if (swapped != kStatusWhole) {
+        failure.why = bin_ + ": " + failure.why;
+        return Refuse(swapped, std::move(failure));
+      }
       SayAfterSwap(bin_, replaced, say_);
       kept = replaced.backup;
       late = replaced.late_writer;
@@ -426,15 +442,16 @@ class BaseFileRepair {
       Replaced replaced;
       const int swapped = ReplaceWithMended(
           dat_, *dat_judged,
-          [&](platform::File* out, std::string* failed) {
-            return CopyPrefix(plan.records * kHeader, read_dat, out, failed);
+          [&](platform::File* out, RepairFailure* failed) {
+            return CopyPrefix(plan.records * kHeader, read_dat, out, MendedName(dat_), failed);
           },
-          &replaced, &why);
+          &replaced, &failure);
       if (swapped != kStatusWhole) {
         for (const std::string& line : plan.lines) say_(line);
         say_(dat_ + ": the texts are mended (the original .BIN is kept as " + kept +
-             "), but the torn record was not cut: " + why + "; run the repair again");
-        *error_ = dat_ + ": the torn record at the end was not cut";
+             "), but the torn record was not cut: " + failure.Line() + "; run the repair again");
+        // The cause is told in the line above.
+        *failure_ = {dat_ + ": the torn record at the end was not cut", {}};
         return swapped == kStatusBusy ? kStatusBusy : kStatusDamaged;
       }
       SayAfterSwap(dat_, replaced, say_);
@@ -447,8 +464,9 @@ class BaseFileRepair {
   }
 
  private:
-  int Refuse(int status, const std::string& why) {
-    *error_ = dat_ + ": cannot repair: " + why;
+  int Refuse(int status, RepairFailure why) {
+    why.why = dat_ + ": cannot repair: " + why.why;
+    *failure_ = std::move(why);
     return status;
   }
 
@@ -457,14 +475,14 @@ class BaseFileRepair {
   const SysPathsRecord* board_;
   const RepairOptions& options_;
   const LineSink& say_;
-  std::string* error_;
+  RepairFailure* failure_;
 };
 
 }  // namespace
 
 int RepairBase(const std::string& dat_path, const SysPathsRecord* board,
-               const RepairOptions& options, const LineSink& say, std::string* error) {
-  return BaseFileRepair(dat_path, board, options, say, error).Run();
+               const RepairOptions& options, const LineSink& say, RepairFailure* failure) {
+  return BaseFileRepair(dat_path, board, options, say, failure).Run();
 }
 
 }  // namespace tovak::dump

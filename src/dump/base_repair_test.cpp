@@ -34,7 +34,7 @@ spool_view::ReadAt ReaderOfBytes(const std::string& bytes) {
     const auto from = static_cast<size_t>(std::min<int64_t>(at, std::ssize(bytes)));
     *got = std::min(n, bytes.size() - from);
     std::copy_n(bytes.data() + from, *got, out);
-    return true;
+    return platform::Status();
   };
 }
 
@@ -50,7 +50,7 @@ struct Mended {
 Mended Repair(const std::string& dat, const std::string& bin,
               const std::map<std::string, std::string>& spool) {
   Mended m;
-  std::string error;
+  RepairFailure failure;
   const SpoolCopies copies = [&](const std::vector<MessageHeaderRecord>& headers,
                                  std::vector<std::string>* texts) {
     for (const MessageHeaderRecord& h : headers) {
@@ -59,15 +59,18 @@ Mended Repair(const std::string& dat, const std::string& bin,
     }
   };
   EXPECT_TRUE(PlanBaseRepair("B.DAT", std::ssize(dat), ReaderOfBytes(dat), std::ssize(bin),
-                             ReaderOfBytes(bin), copies, &m.plan, &error))
-      << error;
+                             ReaderOfBytes(bin), copies, &m.plan, &failure))
+      << failure.Line();
   m.dat = dat.substr(0, static_cast<size_t>(m.plan.records) * kHeader);
-  EXPECT_TRUE(WriteMendedText(std::ssize(bin), ReaderOfBytes(bin), m.plan,
-                              [&](int64_t at, const std::string& bytes) {
-                                EXPECT_EQ(at, std::ssize(m.bin));
-                                m.bin += bytes;
-                                return true;
-                              }));
+  platform::Status failed;
+  EXPECT_TRUE(WriteMendedText(
+      std::ssize(bin), ReaderOfBytes(bin), m.plan,
+      [&](int64_t at, const std::string& bytes) {
+        EXPECT_EQ(at, std::ssize(m.bin));
+        m.bin += bytes;
+        return platform::Status();
+      },
+      &failed));
   return m;
 }
 

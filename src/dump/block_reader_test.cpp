@@ -19,7 +19,7 @@ TEST(BlockReaderTest, PiecesOfAnySizeReadTheFileAsItIs) {
   for (int i = 0; i < 1000; ++i) bytes.push_back(static_cast<char>(i * 7 % 251));
   ASSERT_TRUE(WriteFileBytes(dir.File("F.BIN"), bytes));
   BlockReader reader(64);
-  ASSERT_TRUE(reader.Open(dir.File("F.BIN")));
+  ASSERT_TRUE(reader.Open(dir.File("F.BIN")).ok());
   EXPECT_EQ(reader.size(), 1000);
   const struct {
     int64_t offset;
@@ -34,7 +34,7 @@ TEST(BlockReaderTest, PiecesOfAnySizeReadTheFileAsItIs) {
   for (const auto& c : cases) {
     std::string got(c.n, '?');
     size_t count = 99;
-    ASSERT_TRUE(reader.Read(c.offset, got.data(), c.n, &count)) << c.offset;
+    ASSERT_TRUE(reader.Read(c.offset, got.data(), c.n, &count).ok()) << c.offset;
     ASSERT_EQ(count, c.expected) << c.offset;
     EXPECT_EQ(got.substr(0, count),
               bytes.substr(static_cast<size_t>(std::min<int64_t>(c.offset, 1000)), c.expected))
@@ -45,8 +45,10 @@ TEST(BlockReaderTest, PiecesOfAnySizeReadTheFileAsItIs) {
 TEST(BlockReaderTest, MissingFilesAndDirectoriesDoNotOpen) {
   ScopedTempDir dir;
   BlockReader reader;
-  EXPECT_FALSE(reader.Open(dir.File("MISSING.DAT")));
-  EXPECT_FALSE(reader.Open(dir.path()));
+  const platform::Status missing = reader.Open(dir.File("MISSING.DAT"));
+  EXPECT_EQ(missing.cause(), platform::Cause::kFileNotFound);
+  EXPECT_EQ(missing.Message(), "Cannot open " + dir.File("MISSING.DAT") + ": File not found");
+  EXPECT_FALSE(reader.Open(dir.path()).ok());
 }
 
 }  // namespace

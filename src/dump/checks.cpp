@@ -288,7 +288,7 @@ bool SpoolHoldsSame(MessageReader* base, const Message& m) {
     return false;
   }
   MessageReader spool;
-  if (!spool.Open(DirPath(paths, sys_paths::kDataDir, board_files::kSpool)) ||
+  if (!spool.Open(DirPath(paths, sys_paths::kDataDir, board_files::kSpool)).ok() ||
       spool.kind() != FileKind::kSpool) {
     return false;
   }
@@ -322,10 +322,10 @@ bool CheckMessages(MessageReader* reader, bool read_texts, const FindingSink& re
     if (!reader->ReadText(m, [&](std::string_view piece) { nul.Add(piece); })) return false;
     const bool posted_so = nul.longest_run >= kLostTextRun && reader->kind() == FileKind::kBase &&
                            SpoolHoldsSame(reader, m);
-    if (!reader->error().empty()) return false;
+    if (reader->failed()) return false;
     checker.CheckTextBytes(m, nul, posted_so);
   }
-  if (!reader->error().empty()) return false;
+  if (reader->failed()) return false;
   checker.Finish();
   checker.CheckOldTear();
   return true;

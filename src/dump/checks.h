@@ -40,7 +40,7 @@ using FindingSink = std::function<void(const Finding&)>;
 // a spool header that cannot start an entry, texts that overlap. Warnings: bytes of the .BIN that
 // are no message's text, a sequence number used twice. With `read_texts` the texts are read
 // through as well, so a disk error in them shows, and a text holding NUL bytes is warned of.
-// False on a read error (reader->error() says where); the counts then cover what was read.
+// False on a read error (reader->FailureLine() says where); the counts then cover what was read.
 bool CheckMessages(MessageReader* reader, bool read_texts, const FindingSink& report,
                    CheckCounts* counts);
 

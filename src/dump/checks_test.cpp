@@ -27,8 +27,8 @@ struct Outcome {
 Outcome Check(const ScopedTempDir& dir, const std::string& name) {
   Outcome outcome;
   MessageReader reader;
-  if (!reader.Open(dir.File(name))) {
-    outcome.lines.push_back(reader.error());
+  if (!reader.Open(dir.File(name)).ok()) {
+    outcome.lines.push_back(reader.FailureLine());
     return outcome;
   }
   const std::string prefix = dir.File("");
@@ -268,16 +268,19 @@ TEST(ChecksTest, ReadErrorsStopTheCheckAndSayWhere) {
   ASSERT_TRUE(WriteFileBytes(dir.File("GENERAL.DAT"), base.dat));
   ASSERT_TRUE(WriteFileBytes(dir.File("GENERAL.BIN"), base.bin));
   MessageReader reader;
-  ASSERT_TRUE(reader.Open(dir.File("GENERAL.DAT")));
+  ASSERT_TRUE(reader.Open(dir.File("GENERAL.DAT")).ok());
   CheckCounts counts;
   {
-    const platform::ScopedFaultHook faults([](platform::FileOp op, const std::string& path) {
-      return op == platform::FileOp::kRead && path.ends_with(".BIN");
-    });
+    const platform::ScopedFaultHook faults(
+        [](platform::FileOp op, const std::string& path) {
+          return op == platform::FileOp::kRead && path.ends_with(".BIN");
+        },
+        platform::Cause::kLocked);
     EXPECT_FALSE(CheckMessages(
         &reader, true, [](const Finding&) {}, &counts));
   }
-  EXPECT_EQ(reader.error(), dir.File("GENERAL.BIN") + ": read error at byte 1");
+  EXPECT_EQ(reader.FailureLine(),
+            dir.File("GENERAL.BIN") + ": read error at byte 1: Locked by another program");
 }
 
 TEST(ChecksTest, LinesForOperators) {

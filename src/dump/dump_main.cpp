@@ -24,7 +24,8 @@ constexpr char kUsage[] =
     "       tovak-dump --check FILE...   check that each file is whole\n"
     "       tovak-dump --json FILE       the messages and problems as one JSON document\n"
     "       tovak-dump --repair [--dry-run] FILE...\n"
-    "                                    mend each spool file or base, keeping the original beside it\n"
+    "                                    mend each spool file or base, keeping the original beside "
+    "it\n"
     "       tovak-dump --help            this text (also -h and /?)\n"
     "       tovak-dump --version         the version\n"
     "\n"
@@ -67,14 +68,14 @@ void Write(std::string_view text) { std::fwrite(text.data(), 1, text.size(), std
 
 int Check(const std::string& path, std::string* error) {
   MessageReader reader;
-  if (!reader.Open(path)) {
-    *error = reader.error();
+  if (!reader.Open(path).ok()) {
+    *error = reader.FailureLine();
     return kStatusUnreadable;
   }
   CheckCounts counts;
   if (!CheckMessages(
           &reader, true, [](const Finding& f) { Write(FindingLine(f) + "\n"); }, &counts)) {
-    *error = reader.error();
+    *error = reader.FailureLine();
     return kStatusUnreadable;
   }
   // Every problem a spool can have is one the repair mends.
@@ -151,10 +152,13 @@ int Run(int argc, char** argv) {
       case Mode::kJson:
         file_status = WriteJsonDocument(files[i], Write, &error);
         break;
-      case Mode::kRepair:
+      case Mode::kRepair: {
+        RepairFailure failure;
         file_status = RepairFile(
-            files[i], repair, [](const std::string& line) { Write(line + "\n"); }, &error);
+            files[i], repair, [](const std::string& line) { Write(line + "\n"); }, &failure);
+        if (!failure.why.empty()) error = failure.Line();
         break;
+      }
     }
     if (!error.empty()) {
       std::fflush(stdout);

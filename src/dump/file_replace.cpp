@@ -27,25 +27,26 @@ std::string BackupName(const std::string& path) {
 // Writes the mended copy `made` and flushes it and its folder entry, with the original's owner
 // and mode: a power cut after the swap must find it whole under either name.
 bool Build(const std::string& path, const std::string& made, const MendedWriter& write,
-           std::string* why) {
+           RepairFailure* failure) {
   platform::RemoveFile(made);  // a copy a killed repair left; only a repair makes this name
   platform::File out;
   if (platform::Status s = out.Open(made, platform::OpenMode::kReadWrite); !s.ok()) {
-    *why = "the repaired copy " + made + " cannot be made: " + s.ToString();
+    *failure = {"the repaired copy " + made + " cannot be made", s.Of("create", made)};
     return false;
   }
-  if (!write(&out, why)) return false;
+  if (!write(&out, failure)) return false;
   if (platform::Status s = out.Flush(); !s.ok()) {
-    *why = "the repaired copy cannot be flushed: " + s.ToString();
+    *failure = {"the repaired copy cannot be flushed", s.Of("flush", made)};
     return false;
   }
   out.Close();
   if (platform::Status s = platform::TakeOwnerAndMode(path, made); !s.ok()) {
-    *why = "the repaired copy cannot take the original's owner and mode: " + s.ToString();
+    *failure = {"the repaired copy cannot take the original's owner and mode",
+                s.Of("give the original's owner and mode to", made)};
     return false;
   }
   if (platform::Status s = platform::SyncFolderOf(made); !s.ok()) {
-    *why = "the repaired copy cannot be flushed: " + s.ToString();
+    *failure = {"the repaired copy cannot be flushed", s.Of("flush the folder entry of", made)};
     return false;
   }
   return true;
@@ -53,18 +54,21 @@ bool Build(const std::string& path, const std::string& made, const MendedWriter&
 
 }  // namespace
 
+std::string MendedName(const std::string& path) { return path + ".repair-new"; }
+
 int ReplaceWithMended(const std::string& path, const platform::FileStamp& judged,
-                      const MendedWriter& write, Replaced* replaced, std::string* why) {
+                      const MendedWriter& write, Replaced* replaced, RepairFailure* failure) {
   const std::string backup = BackupName(path);
   bool linked = false;
   if (platform::Status s = platform::KeepBackup(path, backup, &linked); !s.ok()) {
     // A link made before a later step failed is this run's own: nothing is left behind.
     if (platform::StampOf(backup)) platform::RemoveFile(backup);
-    *why = "the original could not be kept as " + backup + ": " + s.ToString();
+    *failure = {"the original could not be kept as " + backup,
+                s.Of("keep the original as", backup)};
     return kStatusUnreadable;
   }
-  const std::string made = path + ".repair-new";
-  if (!Build(path, made, write, why)) {
+  const std::string made = MendedName(path);
+  if (!Build(path, made, write, failure)) {
     platform::RemoveFile(made);
     platform::RemoveFile(backup);
     return kStatusUnreadable;
@@ -73,8 +77,11 @@ int ReplaceWithMended(const std::string& path, const platform::FileStamp& judged
   if (swap.outcome != platform::SwapOutcome::kSwapped) {
     platform::RemoveFile(made);
     platform::RemoveFile(backup);
-    *why = std::string(platform::SwapWhyNot(swap.outcome)) +
-           (swap.status.ok() ? "" : " (" + swap.status.ToString() + ")") + "; nothing was changed";
+    // The swap's outcome is the reason, its cause told beside it: a refusal in words.
+    *failure = {std::string(platform::SwapWhyNot(swap.outcome)) +
+                    (swap.status.ok() ? "" : " (" + swap.status.ToString() + ")") +
+                    "; nothing was changed",
+                {}};
     return swap.outcome == platform::SwapOutcome::kWriting ? kStatusBusy : kStatusUnreadable;
   }
   replaced->backup = backup;
@@ -97,9 +104,10 @@ void SayAfterSwap(const std::string& path, const Replaced& replaced,
   }
 }
 
-std::function<bool(int64_t, char*, size_t, size_t*)> ReaderOf(const platform::File& file) {
-  return [&file](int64_t at, char* out, size_t n, size_t* got) {
-    return file.ReadAt(at, out, n, got).ok();
+spool_view::ReadAt ReaderOf(const platform::File& file, const std::string& path) {
+  return [&file, &path](int64_t at, char* out, size_t n, size_t* got) {
+    const platform::Status s = file.ReadAt(at, out, n, got);
+    return s.ok() ? s : s.Of("read", path);
   };
 }
 

@@ -9,12 +9,14 @@
 #include <functional>
 #include <string>
 
+#include "dump/repair_failure.h"
+#include "dump/repair_spool_view.h"
 #include "platform/file_system.h"
 
 namespace tovak::dump {
 
-// Writes the mended bytes into `out` (an empty file); false with `*why` on a failure.
-using MendedWriter = std::function<bool(platform::File* out, std::string* why)>;
+// Writes the mended bytes into `out` (an empty file); false with `*failure` on a failure.
+using MendedWriter = std::function<bool(platform::File* out, RepairFailure* failure)>;
 
 struct Replaced {
   std::string backup;        // where the original is kept
@@ -22,17 +24,21 @@ struct Replaced {
   bool late_writer = false;  // a program wrote the original in the instant of the swap
 };
 
-// Replaces `path` (still the file `judged`) with what `write` makes. Returns kStatusWhole when
-// swapped, else kStatusUnreadable or kStatusBusy with `*why`.
 // Tells on `say` what a swap left to know: a failed clean-up, a late writer.
 void SayAfterSwap(const std::string& path, const Replaced& replaced,
                   const std::function<void(const std::string&)>& say);
 
-// Reads through `file` for the walks of the repair.
-std::function<bool(int64_t, char*, size_t, size_t*)> ReaderOf(const platform::File& file);
+// Reads through `file`, opened at `path`, for the walks of the repair: a failed read is said of
+// that file.
+spool_view::ReadAt ReaderOf(const platform::File& file, const std::string& path);
 
+// The name beside `path` the mended copy is written under before the swap.
+std::string MendedName(const std::string& path);
+
+// Replaces `path` (still the file `judged`) with what `write` makes. Returns kStatusWhole when
+// swapped, else kStatusUnreadable or kStatusBusy with `*failure`.
 int ReplaceWithMended(const std::string& path, const platform::FileStamp& judged,
-                      const MendedWriter& write, Replaced* replaced, std::string* why);
+                      const MendedWriter& write, Replaced* replaced, RepairFailure* failure);
 
 }  // namespace tovak::dump
 

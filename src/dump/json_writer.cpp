@@ -111,8 +111,8 @@ int WriteJsonDocument(const std::string& path, const Output& out, std::string* e
   // leaves no half document behind.
   MessageReader checking;
   MessageReader listing;
-  if (!checking.Open(path) || !listing.Open(path)) {
-    *error = !checking.error().empty() ? checking.error() : listing.error();
+  if (!checking.Open(path).ok() || !listing.Open(path).ok()) {
+    *error = checking.failed() ? checking.FailureLine() : listing.FailureLine();
     return kStatusUnreadable;
   }
   const Json head = {{"file", path},
@@ -133,7 +133,7 @@ int WriteJsonDocument(const std::string& path, const Output& out, std::string* e
       },
       &counts);
   if (!checked) {
-    *error = checking.error();
+    *error = checking.FailureLine();
     return kStatusUnreadable;
   }
   const Json summary = {
@@ -141,8 +141,8 @@ int WriteJsonDocument(const std::string& path, const Output& out, std::string* e
   out("],\n\"summary\":" + Dumped(summary) + ",\n\"messages\":[");
 
   WriteMessages(&listing, out);
-  if (!listing.error().empty()) {
-    *error = listing.error();
+  if (listing.failed()) {
+    *error = listing.FailureLine();
     return kStatusUnreadable;
   }
   out("\n]}\n");

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "bbsdata/message_base_files.h"
@@ -17,48 +18,60 @@ namespace {
 namespace mh = message_header;
 constexpr int64_t kHeaderSize = MessageHeaderRecord::kSize;
 
-// Why `path` cannot be opened, in the words an operator reads.
-std::string WhyNotOpened(const std::string& path) {
-  const std::optional<uint32_t> attributes = platform::FileAttributes(path);
-  if (!attributes) return path + ": no such file";
-  if ((*attributes & platform::kAttrDirectory) != 0) {
-    return path + ": is a directory, not a message base or spool file";
-  }
-  return path + ": cannot be opened for reading";
-}
-
 }  // namespace
 
 FileKind KindOfName(const std::string& path) {
   return IsBaseHeaderFile(path) ? FileKind::kBase : FileKind::kSpool;
 }
 
-bool MessageReader::Open(const std::string& path) {
+platform::Status MessageReader::Open(const std::string& path) {
   path_ = path;
   kind_ = KindOfName(path);
-  if (!headers_.Open(path)) {
-    error_ = WhyNotOpened(path);
-    return false;
-  }
+  if (platform::Status s = headers_.Open(path); !s.ok()) return OpenFailed(std::move(s));
   if (kind_ == FileKind::kSpool) {
     text_path_ = path;
     text_file_exists_ = true;
-    return true;
+    return {};
   }
   text_path_ = BaseTextFileOf(path);
   // A base whose texts were never written has no .BIN: it reads as empty, as the board takes it.
   text_file_exists_ = platform::FileAttributes(text_path_).has_value();
-  if (text_file_exists_ && !texts_.Open(text_path_)) {
-    error_ = WhyNotOpened(text_path_);
-    return false;
+  if (text_file_exists_) {
+    if (platform::Status s = texts_.Open(text_path_); !s.ok()) return OpenFailed(std::move(s));
   }
-  return true;
+  return {};
 }
 
-bool MessageReader::ReadError(const std::string& path, int64_t at) {
-  error_ = path + ": read error at byte " + std::to_string(at + 1);
+platform::Status MessageReader::OpenFailed(platform::Status failed) {
+  // The system refuses a directory as it refuses a file it may not read: only its attributes tell
+  // an operator which it is.
+  const std::optional<uint32_t> attributes = platform::FileAttributes(failed.path());
+  folder_ = attributes && (*attributes & platform::kAttrDirectory) != 0;
+  status_ = std::move(failed);
+  done_ = true;
+  return status_;
+}
+
+bool MessageReader::ReadFailed(platform::Status failed, int64_t at) {
+  status_ = std::move(failed);
+  failed_at_ = at;
   done_ = true;
   return false;
+}
+
+std::string MessageReader::FailureLine() const {
+  if (!failed()) return "";
+  const std::string& file = status_.path();
+  if (failed_at_ >= 0) {
+    const std::string line = file + ": read error at byte " + std::to_string(failed_at_ + 1);
+    return status_.ok() ? line : line + ": " + status_.ToString();
+  }
+  if (folder_) return file + ": is a directory, not a message base or spool file";
+  if (status_.cause() == platform::Cause::kFileNotFound ||
+      status_.cause() == platform::Cause::kPathNotFound) {
+    return file + ": no such file";
+  }
+  return file + ": cannot be opened for reading: " + status_.ToString();
 }
 
 bool MessageReader::Next(Message* m) {
@@ -71,8 +84,10 @@ bool MessageReader::Next(Message* m) {
     return false;
   }
   size_t got = 0;
-  if (!headers_.Read(at, reinterpret_cast<char*>(m->header.bytes.data()), kHeaderSize, &got)) {
-    return ReadError(path_, at);
+  if (platform::Status s =
+          headers_.Read(at, reinterpret_cast<char*>(m->header.bytes.data()), kHeaderSize, &got);
+      !s.ok()) {
+    return ReadFailed(std::move(s), at);
   }
   if (static_cast<int64_t>(got) < kHeaderSize) {  // cut while we read
     done_ = true;
@@ -117,7 +132,11 @@ bool MessageReader::ReadText(const Message& m, const std::function<void(std::str
   while (at < end) {
     const auto want = static_cast<size_t>(std::min<int64_t>(end - at, std::ssize(buffer)));
     size_t got = 0;
-    if (!reader.Read(at, buffer.data(), want, &got) || got == 0) return ReadError(text_path_, at);
+    platform::Status s = reader.Read(at, buffer.data(), want, &got);
+    if (!s.ok()) return ReadFailed(std::move(s), at);
+    // Nothing where the file held text when it was opened: it was cut since, which is no failure
+    // of the system.
+    if (got == 0) return ReadFailed(platform::Status().Of("read", reader.path()), at);
     piece(std::string_view(buffer.data(), got));
     at += static_cast<int64_t>(got);
   }

@@ -12,6 +12,7 @@
 
 #include "bbsdata/message_header.h"
 #include "dump/block_reader.h"
+#include "platform/status.h"
 
 namespace tovak::dump {
 
@@ -42,10 +43,10 @@ class MessageReader {
   MessageReader(const MessageReader&) = delete;
   MessageReader& operator=(const MessageReader&) = delete;
 
-  // Opens a base (`path` names the .DAT; a missing .BIN reads as empty) or a spool file. False,
-  // with error() saying why, when the file is missing, is a directory or cannot be opened. A
+  // Opens a base (`path` names the .DAT; a missing .BIN reads as empty) or a spool file. A failure
+  // (the file missing, a directory, or refused) is the open's, said of the file it failed on. A
   // reader opens one file once.
-  bool Open(const std::string& path);
+  platform::Status Open(const std::string& path);
 
   FileKind kind() const { return kind_; }
   const std::string& path() const { return path_; }
@@ -57,7 +58,7 @@ class MessageReader {
 
   // The next whole header, in file order. False at the end of the file, after a spool entry whose
   // header cannot start an entry (a negative text length or a text offset below 1: its end cannot
-  // be known), and on a read error (error() set).
+  // be known), and on a read error (status() set).
   bool Next(Message* m);
   // After Next has answered false: a header cut short at the end of the file, if any.
   const TornHeader& torn_header() const { return torn_; }
@@ -66,15 +67,24 @@ class MessageReader {
   int64_t unreadable_bytes() const { return unreadable_; }
 
   // Passes the message's text to `piece` in order, a block at most at a time. False when the text
-  // does not lie inside the file, or on a read error (error() set).
+  // does not lie inside the file, or on a read error (status() set).
   bool ReadText(const Message& m, const std::function<void(std::string_view)>& piece);
 
-  const std::string& error() const { return error_; }
+  // Whether a call has failed: a file call, or a read that found a text cut short since the open,
+  // which is no failure of the system (its status() is then a success that names the step).
+  bool failed() const { return !status_.step().empty(); }
+  // The file call that failed, with its step ("open", "read") and file.
+  const platform::Status& status() const { return status_; }
+  // The line for an operator about that failure: "<file>: no such file", "<file>: is a directory,
+  // not a message base or spool file", "<file>: cannot be opened for reading: <cause>",
+  // "<file>: read error at byte N: <cause>". Empty while nothing has failed.
+  std::string FailureLine() const;
 
  private:
   const BlockReader& text_reader() const { return kind_ == FileKind::kBase ? texts_ : headers_; }
   BlockReader& text_reader() { return kind_ == FileKind::kBase ? texts_ : headers_; }
-  bool ReadError(const std::string& path, int64_t at);
+  platform::Status OpenFailed(platform::Status failed);
+  bool ReadFailed(platform::Status failed, int64_t at);
 
   FileKind kind_ = FileKind::kBase;
   std::string path_;
@@ -88,7 +98,9 @@ class MessageReader {
   TornHeader torn_;
   int64_t unreadable_ = 0;
   std::vector<char> text_buffer_;
-  std::string error_;
+  platform::Status status_;
+  int64_t failed_at_ = -1;  // 0-based position of a failed read
+  bool folder_ = false;     // the open failed on a directory
 };
 
 }  // namespace tovak::dump

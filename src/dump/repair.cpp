@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 #include "bbsdata/board_files.h"
 #include "bbsdata/databases.h"
@@ -54,27 +55,28 @@ std::string Summary(const SpoolRepairReport& r) {
 class SpoolFileRepair {
  public:
   SpoolFileRepair(const std::string& path, const RepairOptions& options, const LineSink& say,
-                  std::string* error)
-      : path_(path), options_(options), say_(say), error_(error) {}
+                  RepairFailure* failure)
+      : path_(path), options_(options), say_(say), failure_(failure) {}
 
   int Run(const SysPathsRecord* tables) {
     // A writer at work now would make any judgement stale.
     {
       platform::File probe;
       if (probe.OpenDenyingWriters(path_) == platform::WriterState::kWriting) {
-        return Refuse(kStatusBusy, "another program holds it open for writing: try again");
+        return Refuse(kStatusBusy, {"another program holds it open for writing: try again", {}});
       }
     }
     platform::File file;
     if (platform::Status s = file.Open(path_, platform::OpenMode::kRead); !s.ok()) {
-      return Refuse(kStatusUnreadable, "cannot be opened: " + s.ToString());
+      return Refuse(kStatusUnreadable, {"cannot be opened", s.Of("open", path_)});
     }
     const auto judged = file.StampAtOpen();
-    if (!judged) return Refuse(kStatusUnreadable, "cannot be measured");
-    const spool_view::ReadAt read = ReaderOf(file);
+    // The query the open made tells no cause of its own.
+    if (!judged) return Refuse(kStatusUnreadable, {"cannot be measured", {}});
+    const spool_view::ReadAt read = ReaderOf(file, path_);
 
     const spool_view::Stop walk = spool_view::WalkWholeEntries(judged->size, read, 0);
-    if (walk.unreadable) return Refuse(kStatusUnreadable, "cannot be read");
+    if (walk.unreadable) return Refuse(kStatusUnreadable, {"cannot be read", walk.failed});
     if (walk.whole_end == judged->size) {
       say_(path_ + ": " + Count(walk.entries, "whole entry", "whole entries") +
            ", nothing to repair");
@@ -82,10 +84,10 @@ class SpoolFileRepair {
     }
 
     SpoolRepairReport report;
-    std::string why;
+    RepairFailure failure;
     if (options_.dry_run) {
-      if (!RepairSpool(path_, judged->size, read, tables, nullptr, &report, &why)) {
-        return Refuse(kStatusUnreadable, why);
+      if (!RepairSpool(path_, judged->size, read, tables, nullptr, &report, &failure)) {
+        return Refuse(kStatusUnreadable, std::move(failure));
       }
       for (const std::string& line : report.lines) say_(line);
       say_(path_ + ": would be repaired: " + Summary(report) + " (dry run: nothing written)");
@@ -93,14 +95,13 @@ class SpoolFileRepair {
     }
 
     Replaced replaced;
-    std::string why_not;
     const int swapped = ReplaceWithMended(
         path_, *judged,
-        [&](platform::File* out, std::string* failed) {
+        [&](platform::File* out, RepairFailure* failed) {
           return Write(out, judged->size, read, tables, &report, failed);
         },
-        &replaced, &why_not);
-    if (swapped != kStatusWhole) return Refuse(swapped, why_not);
+        &replaced, &failure);
+    if (swapped != kStatusWhole) return Refuse(swapped, std::move(failure));
     for (const std::string& line : report.lines) say_(line);
     SayAfterSwap(path_, replaced, say_);
 
@@ -109,38 +110,36 @@ class SpoolFileRepair {
   }
 
  private:
-  int Refuse(int status, const std::string& why) {
-    *error_ = path_ + ": cannot repair: " + why;
+  int Refuse(int status, RepairFailure why) {
+    why.why = path_ + ": cannot repair: " + why.why;
+    *failure_ = std::move(why);
     return status;
   }
 
   // Writes the mended spool into `out`.
   bool Write(platform::File* out, int64_t size, const spool_view::ReadAt& read,
-             const SysPathsRecord* tables, SpoolRepairReport* report, std::string* why) const {
+             const SysPathsRecord* tables, SpoolRepairReport* report,
+             RepairFailure* failure) const {
     int64_t at = 0;
-    platform::Status write_status;
+    const std::string made = MendedName(path_);
     const SpoolSink sink = [&](std::string_view bytes) {
-      write_status = out->WriteAt(at, bytes.data(), bytes.size());
+      const platform::Status s = out->WriteAt(at, bytes.data(), bytes.size());
       at += static_cast<int64_t>(bytes.size());
-      return write_status.ok();
+      return s.ok() ? s : s.Of("write", made);
     };
-    if (!RepairSpool(path_, size, read, tables, sink, report, why)) {
-      if (!write_status.ok()) *why += " (" + write_status.ToString() + ")";
-      return false;
-    }
-    return true;
+    return RepairSpool(path_, size, read, tables, sink, report, failure);
   }
 
   const std::string& path_;
   const RepairOptions& options_;
   const LineSink& say_;
-  std::string* error_;
+  RepairFailure* failure_;
 };
 
 }  // namespace
 
 int RepairFile(const std::string& path, const RepairOptions& options, const LineSink& say,
-               std::string* error) {
+               RepairFailure* failure) {
   const bool base = KindOfName(path) == FileKind::kBase;
   const std::optional<SysPathsRecord> board = ReadBoardTables();
   platform::RunLock lock;
@@ -154,9 +153,10 @@ int RepairFile(const std::string& path, const RepairOptions& options, const Line
     const std::string lock_path = UserFile(*board);
     if (!lock.Acquire(lock_path, options.lock_wait_ms)) {
       if (lock.failure() == platform::RunLock::Failure::kTimedOut) {
-        *error = path + ": cannot repair: a post held the run lock on " + lock_path +
-                 " throughout " + std::to_string(options.lock_wait_ms / 1000) +
-                 " seconds: try again";
+        *failure = {path + ": cannot repair: a post held the run lock on " + lock_path +
+                        " throughout " + std::to_string(options.lock_wait_ms / 1000) +
+                        " seconds: try again",
+                    {}};
         return kStatusBusy;
       }
       say(path + ": the run lock on " + lock_path + " could not be taken (" +
@@ -164,8 +164,8 @@ int RepairFile(const std::string& path, const RepairOptions& options, const Line
     }
   }
   const SysPathsRecord* tables = board ? &*board : nullptr;
-  if (base) return RepairBase(path, tables, options, say, error);
-  return SpoolFileRepair(path, options, say, error).Run(tables);
+  if (base) return RepairBase(path, tables, options, say, failure);
+  return SpoolFileRepair(path, options, say, failure).Run(tables);
 }
 
 }  // namespace tovak::dump

@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "dump/repair_failure.h"
+
 namespace tovak::dump {
 
 // The exit status for another program writing the file: try again.
@@ -25,9 +27,10 @@ using LineSink = std::function<void(const std::string& line)>;
 // summary on `say`. The board's tables are read from the current folder when they are there, and
 // only read. Exit status: 0 the file is whole afterwards (or was), 1 repaired but something no copy
 // holds whole was dropped (named), 2 cannot repair (nothing changed), kStatusBusy another program
-// is writing it; for 2 and kStatusBusy `*error` says why.
+// is writing it; for 2 and kStatusBusy `*failure` says why (and for 1 where a base was mended
+// only in part).
 int RepairFile(const std::string& path, const RepairOptions& options, const LineSink& say,
-               std::string* error);
+               RepairFailure* failure);
 
 }  // namespace tovak::dump
 

@@ -15,8 +15,16 @@
 namespace tovak::dump::spool_view {
 
 Stop WalkWholeEntries(int64_t size, const ReadAt& read, int64_t from) {
-  const spool::Walk walk = spool::WalkSpool(size, read, from);
-  return {walk.whole_end, walk.entries, walk.tail == spool::Tail::kUnreadable};
+  // The spool's walk takes a yes or no from its reads: the cause is kept here.
+  platform::Status failed;
+  const spool::Walk walk = spool::WalkSpool(
+      size,
+      [&](int64_t at, char* out, size_t n, size_t* got) {
+        failed = read(at, out, n, got);
+        return failed.ok();
+      },
+      from);
+  return {walk.whole_end, walk.entries, walk.tail == spool::Tail::kUnreadable, failed};
 }
 
 bool CanStartEntry(const MessageHeaderRecord& header) { return spool::PlausibleHeader(header); }
@@ -58,7 +66,7 @@ void WholeSpoolTexts(const SysPathsRecord& paths, const std::vector<MessageHeade
       continue;
     }
     const ReadAt read = [&file](int64_t at, char* out, size_t n, size_t* got) {
-      return file.ReadAt(at, out, n, got).ok();
+      return file.ReadAt(at, out, n, got);
     };
     const Stop walk = WalkWholeEntries(size, read, 0);
     if (walk.unreadable) *unread = path;
@@ -66,7 +74,7 @@ void WholeSpoolTexts(const SysPathsRecord& paths, const std::vector<MessageHeade
     std::string header(kHeaderSize, '\0');
     for (int64_t at = 0; at < walk.whole_end;) {
       size_t got = 0;
-      if (!read(at, header.data(), header.size(), &got) || got != header.size()) {
+      if (!read(at, header.data(), header.size(), &got).ok() || got != header.size()) {
         *unread = path;
         break;
       }
@@ -76,7 +84,7 @@ void WholeSpoolTexts(const SysPathsRecord& paths, const std::vector<MessageHeade
       const auto found = wanted.find(header);
       if (found != wanted.end() && (*texts)[found->second].empty() && length > 0) {
         std::string text(static_cast<size_t>(length), '\0');
-        if (!read(at + kHeaderSize, text.data(), text.size(), &got) || got != text.size()) {
+        if (!read(at + kHeaderSize, text.data(), text.size(), &got).ok() || got != text.size()) {
           *unread = path;
           break;
         }

@@ -13,19 +13,22 @@
 
 #include "bbsdata/message_header.h"
 #include "bbsdata/sys_paths.h"
+#include "platform/status.h"
 
 namespace tovak::dump::spool_view {
 
 inline constexpr int64_t kHeaderSize = MessageHeaderRecord::kSize;
 
-// Reads up to `n` bytes at `offset`; `*got` is short only at the end. False on a read error.
-using ReadAt = std::function<bool(int64_t offset, char* out, size_t n, size_t* got)>;
+// Reads up to `n` bytes at `offset`; `*got` is short only at the end. A read error is the file
+// call's Status, naming the step and the file.
+using ReadAt = std::function<platform::Status(int64_t offset, char* out, size_t n, size_t* got)>;
 
 // Where a walk over whole entries from `from` stops: the end of the last whole entry.
 struct Stop {
   int64_t whole_end = 0;
   int64_t entries = 0;
   bool unreadable = false;
+  platform::Status failed;  // the read that failed, where one did (else a read cut short)
 };
 Stop WalkWholeEntries(int64_t size, const ReadAt& read, int64_t from);
 

@@ -22,14 +22,17 @@ inline int RepairForTest(const std::string& path, bool dry_run, std::vector<std:
   RepairOptions options;
   options.dry_run = dry_run;
   options.lock_wait_ms = 200;
-  return RepairFile(
-      path, options, [lines](const std::string& line) { lines->push_back(line); }, error);
+  RepairFailure failure;
+  const int status = RepairFile(
+      path, options, [lines](const std::string& line) { lines->push_back(line); }, &failure);
+  *error = failure.Line();
+  return status;
 }
 
 // What `tovak-dump --check` counts in `path`.
 inline CheckCounts CheckCountsOf(const std::string& path) {
   MessageReader reader;
-  EXPECT_TRUE(reader.Open(path));
+  EXPECT_TRUE(reader.Open(path).ok());
   CheckCounts counts;
   EXPECT_TRUE(CheckMessages(
       &reader, true, [](const Finding&) {}, &counts));

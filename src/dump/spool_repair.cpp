@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "bbsdata/message_header.h"
@@ -37,8 +38,8 @@ class Window {
       buffer_.resize(static_cast<size_t>(want));
       start_ = at;
       length_ = 0;
-      if (!read_(at, buffer_.data(), buffer_.size(), &length_) ||
-          static_cast<int64_t>(length_) < n) {
+      status_ = read_(at, buffer_.data(), buffer_.size(), &length_);
+      if (!status_.ok() || static_cast<int64_t>(length_) < n) {
         failed_ = true;
         length_ = 0;
         return nullptr;
@@ -69,10 +70,13 @@ class Window {
   }
 
   bool failed() const { return failed_; }
+  // The read that failed, where one did.
+  const platform::Status& status() const { return status_; }
 
  private:
   int64_t size_;
   const spool_view::ReadAt& read_;
+  platform::Status status_;
   std::vector<char> buffer_;
   int64_t start_ = 0;
   size_t length_ = 0;
@@ -91,12 +95,12 @@ class Repair {
         report_(report),
         window_(size, read) {}
 
-  bool Run(std::string* error) {
+  bool Run(RepairFailure* failure) {
     int64_t at = 0;
     bool after_damage = false;
     while (at < size_) {
       spool_view::Stop stop = spool_view::WalkWholeEntries(size_, read_, at);
-      if (stop.unreadable) return Fail(error, "cannot be read");
+      if (stop.unreadable) return Fail(failure, {"cannot be read", stop.failed});
       if (stop.whole_end < size_ && stop.entries > 0) {
         // A torn entry with entries appended after it reads as whole when the length it claims
         // ends inside them, and so do a stray byte's shifted fields before whole entries; the
@@ -106,7 +110,7 @@ class Repair {
         // too, so only the text of the last entry is looked in: a whole entry is never taken
         // for a torn one on weaker evidence than the name of one of the board's databases.
         std::vector<int64_t> last = LastEntryStarts(at, stop.whole_end);
-        if (last.empty()) return Fail(error, "cannot be read");
+        if (last.empty()) return Fail(failure, {"cannot be read", window_.status()});
         if (board_ == nullptr) last.erase(last.begin(), last.end() - 1);
         const int64_t skip = board_ == nullptr ? kHeaderSize : 1;
         for (size_t i = 0; i < last.size(); ++i) {
@@ -119,7 +123,7 @@ class Repair {
         }
       }
       if (stop.entries > 0) {
-        if (!Copy(at, stop.whole_end)) return Fail(error, write_failure_);
+        if (!Copy(at, stop.whole_end)) return Fail(failure, failure_);
         if (after_damage) {
           report_->salvaged += stop.entries;
           Say("salvaged " + Count(stop.entries, "whole entry", "whole entries") +
@@ -131,27 +135,44 @@ class Repair {
       }
       if (stop.whole_end >= size_) break;
       at = Damage(stop.whole_end);
-      if (at < 0) return Fail(error, write_failure_.empty() ? "cannot be read" : write_failure_);
+      if (at < 0) {
+        return Fail(failure, failure_.why.empty()
+                                 ? RepairFailure{"cannot be read", window_.status()}
+                                 : failure_);
+      }
       after_damage = true;
     }
-    if (window_.failed()) return Fail(error, "cannot be read");
-    // Without the table no entry after damage could be told from text: nothing is decided.
-    if (tables_unreadable_) return Fail(error, "the board's database table cannot be read");
+    if (window_.failed()) return Fail(failure, {"cannot be read", window_.status()});
+    // Without the table no entry after damage could be told from text: nothing is decided. The
+    // database layer has told the cause already where it tells such failures.
+    if (tables_unreadable_) return Fail(failure, {"the board's database table cannot be read", {}});
     return true;
   }
 
  private:
   void Say(std::string line) { report_->lines.push_back(name_ + ": " + std::move(line)); }
 
-  bool Fail(std::string* error, const std::string& why) {
-    *error = name_ + ": " + why;
+  bool Fail(RepairFailure* failure, RepairFailure why) {
+    why.why = name_ + ": " + why.why;
+    *failure = std::move(why);
     return false;
   }
 
   bool Emit(std::string_view bytes) {
     report_->size += static_cast<int64_t>(bytes.size());
-    if (!write_ || write_(bytes)) return true;
-    write_failure_ = "the repaired copy could not be written";
+    if (!write_) return true;
+    platform::Status s = write_(bytes);
+    if (s.ok()) return true;
+    failure_ = {"the repaired copy could not be written", std::move(s)};
+    return false;
+  }
+
+  // Reads `n` bytes at `at` into `out`; false, with the failure kept, when they are not all there.
+  bool ReadAll(int64_t at, char* out, size_t n) {
+    size_t got = 0;
+    platform::Status s = read_(at, out, n, &got);
+    if (s.ok() && got == n) return true;
+    failure_ = {"cannot be read", std::move(s)};
     return false;
   }
 
@@ -159,13 +180,9 @@ class Repair {
     std::string block;
     while (from < to) {
       block.resize(static_cast<size_t>(std::min(to - from, kBlock)));
-      size_t got = 0;
-      if (!read_(from, block.data(), block.size(), &got) || got != block.size()) {
-        write_failure_ = "cannot be read";
-        return false;
-      }
+      if (!ReadAll(from, block.data(), block.size())) return false;
       if (!Emit(block)) return false;
-      from += static_cast<int64_t>(got);
+      from += std::ssize(block);
     }
     return true;
   }
@@ -263,8 +280,7 @@ class Repair {
       const int64_t text_at = at + kHeaderSize;
       if (next > text_at) {
         text.resize(static_cast<size_t>(next - text_at));
-        size_t got = 0;
-        if (!read_(text_at, text.data(), text.size(), &got) || got != text.size()) return -1;
+        if (!ReadAll(text_at, text.data(), text.size())) return -1;
       }
       const std::string message = spool_view::NameOf(*torn);
       if (board_ != nullptr) {
@@ -304,7 +320,7 @@ class Repair {
   const SpoolSink& write_;
   SpoolRepairReport* report_;
   Window window_;
-  std::string write_failure_;
+  RepairFailure failure_;           // a read or write that failed in Copy, Damage or Emit
   bool tables_unreadable_ = false;  // the board's database table failed to read: no evidence
 };
 
@@ -316,9 +332,9 @@ std::string Count(int64_t n, const char* one, const char* many) {
 
 bool RepairSpool(const std::string& name, int64_t size, const spool_view::ReadAt& read,
                  const SysPathsRecord* board, const SpoolSink& write, SpoolRepairReport* report,
-                 std::string* error) {
+                 RepairFailure* failure) {
   *report = {};
-  return Repair(name, size, read, board, write, report).Run(error);
+  return Repair(name, size, read, board, write, report).Run(failure);
 }
 
 }  // namespace tovak::dump

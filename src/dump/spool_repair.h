@@ -20,7 +20,9 @@
 #include <vector>
 
 #include "bbsdata/sys_paths.h"
+#include "dump/repair_failure.h"
 #include "dump/repair_spool_view.h"
+#include "platform/status.h"
 
 namespace tovak::dump {
 
@@ -36,16 +38,16 @@ struct SpoolRepairReport {
   bool Needed() const { return dropped_runs > 0 || restored > 0; }
 };
 
-// Receives the mended spool's bytes in order; false stops the repair (a write failed).
-using SpoolSink = std::function<bool(std::string_view bytes)>;
+// Receives the mended spool's bytes in order; a failed write stops the repair.
+using SpoolSink = std::function<platform::Status(std::string_view bytes)>;
 
 // Mends the spool of `size` bytes read through `read`. `board` is the board's directory table,
 // or null where it could not be read (then no message is looked up in its base). `name` names
 // the spool in the lines. Writes the mended bytes to `write` when it is given. False on a read
-// error or a failed write (`*error` says which).
+// error or a failed write (`*failure` says which).
 bool RepairSpool(const std::string& name, int64_t size, const spool_view::ReadAt& read,
                  const SysPathsRecord* board, const SpoolSink& write, SpoolRepairReport* report,
-                 std::string* error);
+                 RepairFailure* failure);
 
 // "1 entry", "2 entries": `many` is the plural of `one`. For the repair's lines.
 std::string Count(int64_t n, const char* one, const char* many);

@@ -75,22 +75,22 @@ class SpoolRepairTest : public ::testing::Test {
   // The mended spool, and the report.
   std::string Repair(const std::string& spool, bool with_board, SpoolRepairReport* report) const {
     std::string out;
-    std::string error;
+    RepairFailure failure;
     const spool_view::ReadAt read = [&spool](int64_t at, char* to, size_t n, size_t* got) {
       const auto from = static_cast<size_t>(at);
       *got = from >= spool.size() ? 0 : std::min(n, spool.size() - from);
       std::copy_n(spool.data() + from, *got, to);
-      return true;
+      return platform::Status();
     };
     EXPECT_TRUE(RepairSpool(
         "SPOOL.NET", static_cast<int64_t>(spool.size()), read,
         with_board ? &board_.sys_paths : nullptr,
         [&out](std::string_view bytes) {
           out += bytes;
-          return true;
+          return platform::Status();
         },
-        report, &error))
-        << error;
+        report, &failure))
+        << failure.Line();
     return out;
   }
 

@@ -116,8 +116,8 @@ std::string UtcText(int32_t seconds) {
 int WriteTextListing(const std::string& path, const Output& out, std::string* error) {
   MessageReader listing;
   MessageReader checking;
-  if (!listing.Open(path) || !checking.Open(path)) {
-    *error = !listing.error().empty() ? listing.error() : checking.error();
+  if (!listing.Open(path).ok() || !checking.Open(path).ok()) {
+    *error = listing.failed() ? listing.FailureLine() : checking.FailureLine();
     return kStatusUnreadable;
   }
   out(path + ": " + std::to_string(listing.file_size()) + " byte(s)");
@@ -145,14 +145,14 @@ int WriteTextListing(const std::string& path, const Output& out, std::string* er
     }
     out("\n");
   }
-  if (!listing.error().empty()) {
-    *error = listing.error();
+  if (listing.failed()) {
+    *error = listing.FailureLine();
     return kStatusUnreadable;
   }
   CheckCounts counts;
   if (!CheckMessages(
           &checking, false, [&out](const Finding& f) { out(FindingLine(f) + "\n"); }, &counts)) {
-    *error = checking.error();
+    *error = checking.FailureLine();
     return kStatusUnreadable;
   }
   out(SummaryLine(path, counts) + "\n");

@@ -47,10 +47,10 @@ int main(int argc, char** argv) {
   });
   int status = 0;
   for (int i = 1; i < argc; ++i) {
-    std::string error;
+    tovak::dump::RepairFailure failure;
     const int file_status = tovak::dump::RepairFile(
-        argv[i], {}, [](const std::string& line) { std::printf("%s\n", line.c_str()); }, &error);
-    if (!error.empty()) std::fprintf(stderr, "%s\n", error.c_str());
+        argv[i], {}, [](const std::string& line) { std::printf("%s\n", line.c_str()); }, &failure);
+    if (!failure.why.empty()) std::fprintf(stderr, "%s\n", failure.Line().c_str());
     if (file_status > status) status = file_status;
   }
   return status;
