@@ -36,7 +36,7 @@ struct Mended {
 
 Mended Repair(const std::string& dat, const std::string& bin, const Spool& spool) {
   Mended m;
-  std::string error;
+  tovak::dump::RepairFailure error;
   const tovak::dump::SpoolCopies copies = [&](const std::vector<MessageHeaderRecord>& headers,
                                               std::vector<std::string>* texts) {
     for (const MessageHeaderRecord& h : headers) {
@@ -44,16 +44,18 @@ Mended Repair(const std::string& dat, const std::string& bin, const Spool& spool
       texts->push_back(found == spool.end() ? "" : found->second);
     }
   };
-  FUZZ_CHECK(tovak::dump::PlanBaseRepair("B.DAT", std::ssize(dat), fuzz_spool::ReaderOf(dat),
-                                         std::ssize(bin), fuzz_spool::ReaderOf(bin), copies,
+  FUZZ_CHECK(tovak::dump::PlanBaseRepair("B.DAT", std::ssize(dat), fuzz_spool::StatusReaderOf(dat),
+                                         std::ssize(bin), fuzz_spool::StatusReaderOf(bin), copies,
                                          &m.plan, &error));
   m.dat = dat.substr(0, static_cast<size_t>(m.plan.records) * kHeader);
-  FUZZ_CHECK(tovak::dump::WriteMendedText(std::ssize(bin), fuzz_spool::ReaderOf(bin), m.plan,
+  tovak::platform::Status failed;
+  FUZZ_CHECK(tovak::dump::WriteMendedText(std::ssize(bin), fuzz_spool::StatusReaderOf(bin), m.plan,
                                           [&m](int64_t at, const std::string& bytes) {
                                             FUZZ_CHECK(at == std::ssize(m.bin));
                                             m.bin += bytes;
-                                            return true;
-                                          }));
+                                            return tovak::platform::Status();
+                                          },
+                                          &failed));
   return m;
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "bbsdata/message_header.h"
+#include "platform/status.h"
 
 namespace fuzz_spool {
 
@@ -31,6 +32,14 @@ inline auto ReaderOf(const std::string& file) {
     *got = std::min(n, file.size() - from);
     std::memcpy(out, file.data() + from, *got);
     return true;
+  };
+}
+
+// The same read answering a Status, as the repair's readers do: bytes in memory never fail.
+inline auto StatusReaderOf(const std::string& file) {
+  return [read = ReaderOf(file)](int64_t offset, char* out, size_t n, size_t* got) {
+    read(offset, out, n, got);
+    return tovak::platform::Status();
   };
 }
 

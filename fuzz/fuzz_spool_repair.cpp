@@ -45,14 +45,14 @@ bool EntriesOf(const std::string& spool, std::vector<std::string>* entries) {
 }
 
 std::string Repair(const std::string& file, tovak::dump::SpoolRepairReport* report) {
-  const auto read = fuzz_spool::ReaderOf(file);
+  const auto read = fuzz_spool::StatusReaderOf(file);
   std::string out;
-  std::string error;
+  tovak::dump::RepairFailure error;
   FUZZ_CHECK(tovak::dump::RepairSpool(
       "SPOOL.NET", std::ssize(file), read, nullptr,
       [&out](std::string_view bytes) {
         out += bytes;
-        return true;
+        return tovak::platform::Status();
       },
       report, &error));
   return out;
@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // them from a text's bytes takes the board's tables).
   FUZZ_CHECK(entries.size() >= before.size());
   FUZZ_CHECK(std::equal(before.begin(), before.end(), entries.begin()));
-  const auto read = fuzz_spool::ReaderOf(file);
+  const auto read = fuzz_spool::StatusReaderOf(file);
   if (damage_at < 0 ||
       tovak::dump::spool_view::WalkWholeEntries(std::ssize(file), read, 0).whole_end == damage_at) {
     size_t found = 0;
