@@ -19,13 +19,17 @@ constexpr int64_t kMaxPosition = std::numeric_limits<int32_t>::max();
 constexpr int64_t kHeaderSize = MessageHeaderRecord::kSize;
 
 // The length of <db>.BIN, 0 for a new base. Measured on an open handle, so that a failed query is
-// told from a missing file.
-int64_t MeasuredLength(const std::string& path) {
-  platform::File file;
-  platform::Status s = file.Open(path, platform::OpenMode::kRead);
+// told from a missing file. The file is opened for reading and writing, never created: the text is
+// appended later through the same handle, left open in `*file`. One that can only be read is
+// measured and closed, and the append opens it again and says why it cannot.
+int64_t MeasureBin(const std::string& path, platform::File* file) {
+  platform::Status s = file->Open(path, platform::OpenMode::kReadWriteExisting);
   if (s.cause() == platform::Cause::kFileNotFound) return 0;
+  platform::File read_only;
+  platform::File& measuring = s.ok() ? *file : read_only;
+  if (!s.ok()) s = read_only.Open(path, platform::OpenMode::kRead);
   int64_t size = 0;
-  if (s.ok()) s = file.SizeAtOpen(&size);
+  if (s.ok()) s = measuring.SizeAtOpen(&size);
   if (!s.ok()) throw PostingFailure(s.Of("measure", path).Message());
   if (size > kMaxPosition) throw PostingFailure("File too large: " + path);
   return size;
@@ -104,7 +108,7 @@ void TakeBackText(PendingAppend* text) {
 
 TextPlacement PlaceText(const MessagePaths& files) {
   TextPlacement placement;
-  placement.bin_length = MeasuredLength(files.bin);
+  placement.bin_length = MeasureBin(files.bin, &placement.bin_file);
   int64_t start = placement.bin_length;  // 0-based
   const DatEnd dat = ReadDatEnd(files.dat, &placement.dat_file);
   placement.dat_length = dat.length;
@@ -146,7 +150,11 @@ void AppendMessage(const MessagePaths& files, TextPlacement placement,
   if (!placement.note.empty()) Note(placement.note);
   // The text first, on the disk before any header points at it, where <db>.BIN ends at the write.
   PendingAppend text;
-  if (!text.Open(files.bin).ok()) throw PostingFailure(text.failure());
+  if (placement.bin_file.IsOpen()) {
+    text.Adopt(files.bin, std::move(placement.bin_file));
+  } else if (!text.Open(files.bin).ok()) {
+    throw PostingFailure(text.failure());
+  }
   int64_t landed = 0;
   if (!text.Append(std::string(static_cast<size_t>(placement.gap), '\0') + body, &landed).ok()) {
     if (text.HoldsOwnBytes()) TakeBackText(&text);

@@ -33,8 +33,10 @@ struct TextPlacement {
   std::optional<platform::FileStamp> dat_stamp;  // the same, whole
   int64_t header_at = 0;  // where the new header goes: after the last record that is not torn
   std::string dat_note;   // a line for the error log about a torn tail the header goes over
-  // <db>.DAT as it was measured, open for reading and writing: AppendMessage writes the header
-  // through it. Not open where the file is missing or may only be read.
+  // <db>.BIN and <db>.DAT as they were measured, open for reading and writing: AppendMessage
+  // appends the text and writes the header through them. Not open where the file is missing or
+  // may only be read.
+  platform::File bin_file;
   platform::File dat_file;
 };
 
@@ -47,7 +49,7 @@ struct TextPlacement {
 TextPlacement PlaceText(const MessagePaths& files);
 
 // Appends the message: text (after the gap), flushed; header, flushed; spool entry, flushed. The
-// header goes through the placement's open <db>.DAT where it has one. Each
+// text and the header go through the placement's open <db>.BIN and <db>.DAT where it has them. Each
 // is one write where its file ends at that moment, so it covers no byte another writer added,
 // except a header that goes over torn records of <db>.DAT (only while the file is as measured,
 // under a hold where one can be had) and a spool entry that cuts or restores a torn tail

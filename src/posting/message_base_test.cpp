@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -301,6 +302,61 @@ TEST_F(MessageBaseTest, AHeaderCutAwayIsNotSaidToStayWhenTheTornBytesCannotBePut
   EXPECT_LT(dat.size(), stored_dat.size() + 100);
   EXPECT_EQ(dat.find_first_not_of('\0', stored_dat.size()), std::string::npos);
   EXPECT_EQ(ReadFileBytes(files_.bin), stored_bin);
+}
+
+// The base's two files are each opened once, measured and then written through the same handle;
+// one that can only be read is measured through a read-only handle, and the append opens it again
+// and says why it cannot write.
+TEST_F(MessageBaseTest, EachFileOfTheBaseIsOpenedOnceOrReopenedToSayWhyItCannotBeWritten) {
+  ScopedCurrentDir in(dir_.path());
+  using platform::FileOp;
+  const std::string stored_dat = HeaderClaiming(1, 10);
+  const std::string stored_bin(10, 'a');
+  MessageHeaderRecord header;
+  header.SetInt32(message_header::kTextLength, 3);
+  const struct {
+    const char* name;
+    std::string refused;  // the file whose read-write opens are refused; empty for none
+    const char* failure;  // the start of the failure's line; empty for a post
+  } cases[] = {
+      {"both writable", "", ""},
+      {"the .BIN read-only", files_.bin, "Cannot open "},
+      {"the .DAT read-only", files_.dat, "Cannot open "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(files_.spool.c_str());
+    WriteFileBytes(files_.dat, stored_dat);
+    WriteFileBytes(files_.bin, stored_bin);
+    std::map<std::string, int> opens;
+    std::string failure;
+    {
+      // Of the refused file's opens, only the second (the read-only one that measures it) works.
+      const platform::ScopedFaultHook hook(
+          [&](FileOp op, const std::string& path) {
+            if (op != FileOp::kOpen) return false;
+            return ++opens[path] != 2 && path == c.refused;
+          },
+          platform::Cause::kPermissionDenied);
+      try {
+        Append(files_, PlaceText(files_), header, "new");
+      } catch (const PostingFailure& f) {
+        failure = f.what();
+      }
+    }
+    if (c.refused.empty()) {
+      EXPECT_EQ(failure, "");
+      EXPECT_EQ(opens[files_.bin], 1);
+      EXPECT_EQ(opens[files_.dat], 1);
+      EXPECT_EQ(ReadFileBytes(files_.bin), stored_bin + "new");
+      continue;
+    }
+    EXPECT_EQ(opens[c.refused], 3);
+    EXPECT_EQ(failure.rfind(c.failure + c.refused + ": Permission denied", 0), 0u) << failure;
+    EXPECT_EQ(ReadFileBytes(files_.dat), stored_dat);
+    EXPECT_EQ(ReadFileBytes(files_.bin), stored_bin);
+    EXPECT_EQ(ReadFileBytes(files_.spool), "");
+  }
 }
 
 }  // namespace
