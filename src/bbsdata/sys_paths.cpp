@@ -51,20 +51,21 @@ std::string DirPath(const SysPathsRecord& paths, const TextField<SysPathsRecord>
   return path;
 }
 
-SysPathsRecord GetSysPathsCfg(ErrorFlag* flag, MainDirLook* main_dir) {
+SysPathsRecord GetSysPathsCfg(ErrorFlag* flag, std::optional<platform::FolderId>* main_dir) {
   if (flag != nullptr) *flag = 0;
-  MainDirLook unused;
+  std::optional<platform::FolderId> unused;
   if (main_dir == nullptr) main_dir = &unused;
-  *main_dir = MainDirLook();
+  // Whether the main directory of the record in hand is there, asked once of each record.
+  std::optional<platform::FolderId>& main_dir_there = *main_dir;
+  main_dir_there = std::nullopt;
   SysPathsRecord record;
   // The file is measured as it is opened for the read: one open answers both.
   int64_t length = 0;
   if (!ReadRecordOrFail(board_files::kSysPaths, 1, &record, "GetSysPathsCfg", kModuleNelb, flag,
                         &length)) {
+    main_dir_there = MainDirOf(record);
     return record;
   }
-  // Whether the main directory of the record in hand is there, asked once of each record.
-  std::optional<platform::FolderId>& main_dir_there = main_dir->found;
   if (length < static_cast<int64_t>(SysPathsRecord::kSize)) {
     // A directory table shorter than one record is damaged. The repair is reported in the log but
     // is not a failure of this call.
@@ -74,6 +75,7 @@ SysPathsRecord GetSysPathsCfg(ErrorFlag* flag, MainDirLook* main_dir) {
       // The run uses the backup's table even when the configuration file could not be repaired.
       if (!ReadRecordOrFail(board_files::kSysPathsBackup, 1, &record, "GetSysPathsCfg", kModuleNelb,
                             flag)) {
+        main_dir_there = MainDirOf(record);
         return record;
       }
     } else {
@@ -95,7 +97,6 @@ SysPathsRecord GetSysPathsCfg(ErrorFlag* flag, MainDirLook* main_dir) {
   // replaces it, and an unchanged one is not written again: every write of the only good copy is
   // a chance for a power cut to tear it.
   if (length < static_cast<int64_t>(SysPathsRecord::kSize)) main_dir_there = MainDirOf(record);
-  main_dir->asked = true;
   if (main_dir_there && WholeBackup() != record) {
     // A backup this run makes anew and cannot write whole (a full disk) is not left torn.
     const bool made = !FileExists(board_files::kSysPathsBackup);

@@ -57,13 +57,10 @@ std::string DirPath(const SysPathsRecord& paths, const TextField<SysPathsRecord>
 // main directory does, with a log line. SYSPATHS.BAK is then written with the record in hand when
 // that record's main directory exists and the backup does not already hold it. A missing
 // SYSPATHS.CFG fails (zeroed record, no backup written); a failed backup write returns the record
-// as read. `*main_dir`, where given, is what the call learned of the returned record's main
-// directory, so that the caller need not ask again.
-struct MainDirLook {
-  bool asked = false;                       // whether the call looked at it
-  std::optional<platform::FolderId> found;  // the folder, where it is there
-};
-SysPathsRecord GetSysPathsCfg(ErrorFlag* flag, MainDirLook* main_dir = nullptr);
+// as read. `*main_dir`, where given, is the returned record's main directory as the call looked at
+// it, nullopt where it is not there: the caller need not ask again.
+SysPathsRecord GetSysPathsCfg(ErrorFlag* flag,
+                              std::optional<platform::FolderId>* main_dir = nullptr);
 
 }  // namespace tovak
 

@@ -54,14 +54,10 @@ std::optional<std::string> LoadCfg(SysPathsRecord* paths, MainConfigRecord* main
   // A table that cannot be read is used zeroed, as the board does: its main directory then fails
   // the check below. GetSysPathsCfg logged why.
   // The table's read looks at its main directory; it is not asked again.
-  MainDirLook look;
-  *paths = GetSysPathsCfg(&flag, &look);
+  std::optional<platform::FolderId> main_dir_found;
+  *paths = GetSysPathsCfg(&flag, &main_dir_found);
   const std::string main_dir = Trim(paths->Text(sys_paths::kMainDir));
-  if (!look.asked) {
-    platform::FolderId id;
-    if (platform::LookAtFolder(main_dir, &id).ok()) look.found = id;
-  }
-  if (!look.found) {
+  if (!main_dir_found) {
     // The closing line is the board's own; where the file layer maps drive letters itself, the
     // log says what it lacked (the wine prefix, its owner, the drive entry), and so does the
     // reason. The directory itself is named by the line.
@@ -76,7 +72,7 @@ std::optional<std::string> LoadCfg(SysPathsRecord* paths, MainConfigRecord* main
     return main_dir + " is an invalid directory! Check your path settings in Setwise.";
   }
   if (auto blank = BlankFolderField(*paths, main_dir, reason)) return blank;
-  if (main_dir_id != nullptr) *main_dir_id = *look.found;
+  if (main_dir_id != nullptr) *main_dir_id = *main_dir_found;
   // The drive is selected first, by the directory's first character; where there are no drive
   // letters only the directory change does anything.
   if (const platform::Status s = platform::ChangeDrive(main_dir[0]); !s.ok()) {
