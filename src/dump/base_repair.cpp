@@ -13,6 +13,7 @@
 #include "bbsdata/message_base_files.h"
 #include "dump/checks.h"
 #include "dump/file_replace.h"
+#include "dump/repair_checks.h"
 #include "dump/spool_repair.h"
 #include "platform/file_system.h"
 
@@ -367,17 +368,28 @@ class BaseFileRepair {
     }
     platform::File dat;
     platform::File bin;
+    // A base whose texts were never written has no .BIN: it reads as empty, as --check and the
+    // board read it.
+    const bool bin_missing = !platform::FileAttributes(bin_).has_value();
     for (auto [file, path] : {std::pair{&dat, &dat_}, std::pair{&bin, &bin_}}) {
+      if (file == &bin && bin_missing) continue;
       if (platform::Status s = file->Open(*path, platform::OpenMode::kRead); !s.ok()) {
         return Refuse(kStatusUnreadable, {*path + " cannot be opened", s.Of("open", *path)});
       }
     }
     const auto dat_judged = dat.StampAtOpen();
-    const auto bin_judged = bin.StampAtOpen();
+    const auto bin_judged = bin_missing ? std::optional<platform::FileStamp>(platform::FileStamp{})
+                                        : bin.StampAtOpen();
     // The query the open made tells no cause of its own.
     if (!dat_judged || !bin_judged) return Refuse(kStatusUnreadable, {"cannot be measured", {}});
     const spool_view::ReadAt read_dat = ReaderOf(dat, dat_);
-    const spool_view::ReadAt read_bin = ReaderOf(bin, bin_);
+    const spool_view::ReadAt read_bin =
+        bin_missing ? spool_view::ReadAt([](int64_t, char*, size_t, size_t* got) {
+          *got = 0;
+          return platform::Status();
+        })
+                    : ReaderOf(bin, bin_);
+    if (bin_missing) say_(dat_ + ": " + bin_ + " is missing (read as empty)");
 
     SpoolCopies copies;
     std::string unread;
@@ -407,8 +419,25 @@ class BaseFileRepair {
       return left;
     }
 
+    if (bin_missing && !plan.mends.empty()) {
+      return Refuse(kStatusUnreadable,
+                    {bin_ + " is missing, so no text can be mended into it; nothing was changed",
+                     {}});
+    }
+    {
+      std::vector<Rewrite> rewrites;
+      if (!plan.mends.empty()) rewrites.push_back({bin_, plan.text_size, bin_judged->size});
+      if (plan.torn_tail > 0) {
+        rewrites.push_back({dat_, plan.records * kHeader, dat_judged->size});
+      }
+      if (std::string room = CheckRoom(rewrites, plan.mends.empty()); !room.empty()) {
+        return Refuse(kStatusUnreadable, {std::move(room), {}});
+      }
+    }
+
     // The texts first: a header cut or kept then still points at a text the board reads.
     std::string kept;
+    int64_t held = 0;  // the bytes the backups hold
     bool late = false;
     if (!plan.mends.empty()) {
       Replaced replaced;
@@ -437,6 +466,7 @@ class BaseFileRepair {
       SayAfterSwap(bin_, replaced, say_);
       kept = replaced.backup;
       late = replaced.late_writer;
+      held += bin_judged->size;
     }
     if (plan.torn_tail > 0) {
       Replaced replaced;
@@ -447,7 +477,16 @@ class BaseFileRepair {
           },
           &replaced, &failure);
       if (swapped != kStatusWhole) {
-        for (const std::string& line : plan.lines) say_(line);
+        // Nothing done at all: one refusal, and no line of a step not taken.
+        if (kept.empty()) {
+          if (failure.why.find("nothing was changed") == std::string::npos) {
+            failure.why = "nothing was changed, the torn record at the end is not cut: " +
+                          failure.why;
+          }
+          return Refuse(swapped, std::move(failure));
+        }
+        // The line of the cut (the plan's last) is not said: the cut was not made.
+        for (size_t i = 0; i + 1 < plan.lines.size(); ++i) say_(plan.lines[i]);
         say_(dat_ + ": the texts are mended (the original .BIN is kept as " + kept +
              "), but the torn record was not cut: " + failure.Line() + "; run the repair again");
         // The cause is told in the line above.
@@ -457,8 +496,13 @@ class BaseFileRepair {
       SayAfterSwap(dat_, replaced, say_);
       kept += (kept.empty() ? "" : " and ") + replaced.backup;
       late = late || replaced.late_writer;
+      held += dat_judged->size;
     }
     for (const std::string& line : plan.lines) say_(line);
+    say_(dat_ + (kept.find(" and ") != std::string::npos ? ": the backups hold " : ": the backup holds ") +
+         BytesHeld(held) + "; remove " +
+         (kept.find(" and ") != std::string::npos ? "them" : "it") +
+         " once the repaired base reads right");
     say_(dat_ + ": repaired: " + Summary(plan) + "; the original is kept as " + kept);
     return late ? kStatusDamaged : left;
   }

@@ -227,8 +227,14 @@ TEST_F(BaseRepairTest, MendsTheTextsThenCutsTheTornRecordKeepingBothOriginals) {
   ASSERT_EQ(Backups(Bin()).size(), 1u);
   EXPECT_EQ(ReadFileBytes(Backups(Dat())[0]), damaged_dat_);
   EXPECT_EQ(ReadFileBytes(Backups(Bin())[0]), damaged_bin_);
-  ASSERT_EQ(lines.size(), 4u);
+  ASSERT_EQ(lines.size(), 5u);
   EXPECT_NE(lines[0].find("record 2: message 43 of GENERAL"), std::string::npos) << lines[0];
+  // What the backups hold, before the summary.
+  EXPECT_NE(lines[3].find(": the backups hold " + std::to_string(damaged_bin_.size() +
+                                                                 damaged_dat_.size()) +
+                          " bytes; remove them once the repaired base reads right"),
+            std::string::npos)
+      << lines[3];
   EXPECT_NE(lines.back().find("repaired: 2 texts mended from the spools, 300 bytes of a torn "
                               "record cut, 0 messages not mended"),
             std::string::npos)
@@ -251,7 +257,7 @@ TEST_F(BaseRepairTest, WithoutTheSpoolsItOnlyCutsAndNamesTheLostTexts) {
   EXPECT_EQ(ReadFileBytes(Dat()), whole_.dat);
   EXPECT_EQ(ReadFileBytes(Bin()), damaged_bin_);
   EXPECT_TRUE(Backups(Bin()).empty());
-  ASSERT_EQ(lines.size(), 4u);
+  ASSERT_EQ(lines.size(), 5u);
   EXPECT_NE(lines[0].find("text holds NUL bytes (lost, or posted so), not mended: no whole copy"),
             std::string::npos)
       << lines[0];

@@ -10,11 +10,15 @@
 
 #include "bbsdata/message_base_files.h"
 #include "common/program_version.h"
+#include "dump/backup_name.h"
 #include "dump/checks.h"
 #include "dump/file_identity.h"
 #include "dump/json_writer.h"
+#include "dump/line_groups.h"
 #include "dump/repair.h"
+#include "dump/repair_checks.h"
 #include "dump/text_listing.h"
+#include "platform/console_io.h"
 
 namespace tovak::dump {
 namespace {
@@ -73,13 +77,28 @@ int Check(const std::string& path, std::string* error) {
     return kStatusUnreadable;
   }
   CheckCounts counts;
+  LineGroups groups([](const std::string& line) { Write(line + "\n"); });
   if (!CheckMessages(
-          &reader, true, [](const Finding& f) { Write(FindingLine(f) + "\n"); }, &counts)) {
+          &reader, true, [&groups](const Finding& f) { groups.Add(FindingLine(f)); }, &counts)) {
+    groups.Finish();
     *error = reader.FailureLine();
     return kStatusUnreadable;
   }
-  // Every problem a spool can have is one the repair mends.
-  if (counts.problems > 0 && reader.kind() == FileKind::kSpool) {
+  groups.Finish();
+  const bool backup = IsBackupName(path);
+  std::vector<std::string> files = {path};
+  if (reader.kind() == FileKind::kBase) files.push_back(reader.text_path());
+  const std::string read_only = counts.problems > 0 && !backup ? NotWritableWhy(files) : "";
+  if (backup) {
+    // A backup is read as what its file was; it is never repaired itself.
+    if (counts.problems > 0) {
+      Write(path + ": a repair's backup of " + OriginalName(path) +
+            ", kept as it was: compare it with the repaired file, never repair it\n");
+    }
+  } else if (!read_only.empty()) {
+    Write(path + ": tovak-dump --repair cannot mend these problems while " + read_only + "\n");
+  } else if (counts.problems > 0 && reader.kind() == FileKind::kSpool) {
+    // Every problem a spool can have is one the repair mends.
     Write(path + ": tovak-dump --repair mends these problems (the original is kept beside)\n");
   } else if (counts.problems > 0 && reader.kind() == FileKind::kBase) {
     // A base's other problems need a sysop's choice; the repair names them.
@@ -99,7 +118,17 @@ int Usage(const std::string& complaint) {
 
 int Run(int argc, char** argv) {
   enum class Mode { kNone, kList, kCheck, kJson, kRepair } mode = Mode::kList;
+  std::string mode_option;  // the option that chose the mode, for a clash
   RepairOptions repair;
+  repair.warn = [](const std::string& line) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "tovak-dump: warning: %s\n", line.c_str());
+  };
+  repair.notice = [](const std::string& line) {
+    if (!platform::ErrorIsTerminal()) return;
+    std::fflush(stdout);
+    std::fprintf(stderr, "tovak-dump: %s\n", line.c_str());
+  };
   std::vector<std::string> files;
   bool options_end = false;
   for (int i = 1; i < argc; ++i) {
@@ -114,10 +143,13 @@ int Run(int argc, char** argv) {
     } else if (arg == "--version") {
       Write(std::string("tovak-dump ") + kProgramVersion + "\n");
       return kStatusWhole;
-    } else if ((arg == "--check" || arg == "--json") && mode == Mode::kList) {
-      mode = arg == "--check" ? Mode::kCheck : Mode::kJson;
-    } else if (arg == "--repair" && mode == Mode::kList) {
-      mode = Mode::kRepair;
+    } else if (arg == "--check" || arg == "--json" || arg == "--repair") {
+      if (mode != Mode::kList) {
+        if (arg == mode_option) return Usage("repeated option " + arg);
+        return Usage(mode_option + " and " + arg + " cannot be combined");
+      }
+      mode = arg == "--check" ? Mode::kCheck : arg == "--json" ? Mode::kJson : Mode::kRepair;
+      mode_option = arg;
     } else if (arg == "--dry-run" && !repair.dry_run) {
       repair.dry_run = true;
     } else {
@@ -129,7 +161,9 @@ int Run(int argc, char** argv) {
   if (mode == Mode::kJson && files.size() != 1) return Usage("--json takes exactly one file");
   for (const std::string& file : files) {
     // A base's texts are read only through its .DAT.
-    if (IsBaseTextFile(file)) return Usage(file + " holds a base's texts: give the base's .DAT");
+    if (IsBaseTextFile(OriginalName(file))) {
+      return Usage(file + " holds a base's texts: give the base's .DAT");
+    }
   }
 
   int status = kStatusWhole;
@@ -154,8 +188,10 @@ int Run(int argc, char** argv) {
         break;
       case Mode::kRepair: {
         RepairFailure failure;
+        LineGroups groups([](const std::string& line) { Write(line + "\n"); });
         file_status = RepairFile(
-            files[i], repair, [](const std::string& line) { Write(line + "\n"); }, &failure);
+            files[i], repair, [&groups](const std::string& line) { groups.Add(line); }, &failure);
+        groups.Finish();
         if (!failure.why.empty()) error = failure.Line();
         break;
       }

@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <string_view>
 
 #include "bbsdata/board_files.h"
 #include "bbsdata/message_header.h"
+#include "dump/backup_name.h"
 #include "platform/file_system.h"
 #include "spool/spool_format.h"
 
@@ -36,7 +38,15 @@ std::string IsNotMessages(const std::string& path, std::string_view what) {
 }  // namespace
 
 std::string NotMessagesWhy(const std::string& path) {
-  const std::string name = UpperName(path);
+  // What the path is comes first: a FIFO must not be opened (the open would wait for a writer),
+  // and a device reads as anything.
+  if (const std::optional<uint32_t> attributes = platform::FileAttributes(path)) {
+    if ((*attributes & platform::kAttrDirectory) != 0) {
+      return path + ": is a directory, not a message base or spool file";
+    }
+    if (!platform::StampOf(path)) return path + ": is not a regular file";
+  }
+  const std::string name = UpperName(OriginalName(path));
   for (const board_files::Described& f : board_files::kRecordFiles) {
     if (name == f.name) return IsNotMessages(path, f.what);
   }
@@ -46,8 +56,8 @@ std::string NotMessagesWhy(const std::string& path) {
 
   // A base is named by its .DAT and a spool by its own name; a file named otherwise is taken for a
   // spool only when it starts as one: a whole header whose text lies whole after it.
-  const bool named =
-      name.ends_with(".DAT") || name == board_files::kSpool || NumberedFile(name, "VALIDATE.");
+  const bool base = name.ends_with(".DAT");
+  const bool spool = name == board_files::kSpool || NumberedFile(name, "VALIDATE.");
   platform::File file;
   MessageHeaderRecord first;
   size_t got = 0;
@@ -56,26 +66,39 @@ std::string NotMessagesWhy(const std::string& path) {
       !file.ReadAt(0, first.bytes.data(), first.bytes.size(), &got).ok()) {
     return "";
   }
+  const bool all_nul = std::all_of(first.bytes.begin(), first.bytes.begin() + got,
+                                   [](auto b) { return b == 0; });
+  const int32_t offset = first.Int32(mh::kTextOffset);
+  const int32_t length = first.Int32(mh::kTextLength);
+  const std::string fields = "(text offset " + std::to_string(offset) + ", text length " +
+                             std::to_string(length) + ", file length " + std::to_string(size) +
+                             "): not a message base or spool file";
   if (got != first.bytes.size()) {
-    if (named) return "";
+    if (base) return "";
+    if (spool) {
+      // A torn first entry: what is there of its header must pass the header's test, as far as
+      // it reaches the two fields it sets.
+      const size_t offset_end = mh::kTextOffset.offset + 4;
+      const size_t length_end = mh::kTextLength.offset + 4;
+      const bool offset_bad = got >= offset_end && offset < 1;
+      const bool length_bad =
+          got >= length_end && (length < 0 || length > spool::kMaxEntryText);
+      if (all_nul || (!offset_bad && !length_bad)) return "";
+      return path + ": its first bytes start no spool entry, not even a torn one " + fields;
+    }
     return path + ": is " + std::to_string(size) +
            " bytes long, shorter than one message header (" + std::to_string(first.bytes.size()) +
            " bytes): not a message base or spool file";
   }
-  if (!named) {
-    const int32_t offset = first.Int32(mh::kTextOffset);
-    const int32_t length = first.Int32(mh::kTextLength);
+  if (!base && !spool) {
     const int64_t end = spool::EntryEnd(first, 0);
     if (end < 0 || end > size) {
-      return path + ": its first bytes start no spool entry (text offset " +
-             std::to_string(offset) + ", text length " + std::to_string(length) + ", file length " +
-             std::to_string(size) + "): not a message base or spool file";
+      return path + ": its first bytes start no spool entry " + fields;
     }
   }
-  const bool all_nul =
-      std::all_of(first.bytes.begin(), first.bytes.end(), [](auto b) { return b == 0; });
-  const int32_t offset = first.Int32(mh::kTextOffset);
-  const int32_t length = first.Int32(mh::kTextLength);
+  if (spool && !all_nul && !spool::PlausibleHeader(first)) {
+    return path + ": its first bytes start no spool entry, not even a torn one " + fields;
+  }
   if (all_nul || (offset >= 1 && length >= 0)) return "";
   return path + ": its first record is no message header (text offset " + std::to_string(offset) +
          ", text length " + std::to_string(length) + "): not a message base or spool file";

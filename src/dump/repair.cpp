@@ -12,8 +12,10 @@
 #include "bbsdata/message_base_files.h"
 #include "bbsdata/sys_paths.h"
 #include "bbsdata/users.h"
+#include "common/strings.h"
 #include "dump/base_repair.h"
 #include "dump/checks.h"
+#include "dump/repair_checks.h"
 #include "dump/file_replace.h"
 #include "dump/message_reader.h"
 #include "dump/spool_repair.h"
@@ -41,6 +43,23 @@ std::optional<SysPathsRecord> ReadBoardTables() {
     return std::nullopt;
   }
   return paths;
+}
+
+// A board copied whole keeps a directory table naming the original's main directory: the repair
+// then reads the original's bases and spools and takes its run lock. Said as the post says it.
+// The folders are compared as the system knows them, not by their text.
+void WarnIfCopiedBoard(const SysPathsRecord& paths, const LineSink& warn) {
+  if (!warn) return;
+  const std::string here = platform::CurrentFolder();
+  const std::string main_dir = Trim(paths.Text(sys_paths::kMainDir));
+  platform::FolderId here_id;
+  platform::FolderId main_id;
+  if (here.empty() || main_dir.empty() || !platform::LookAtFolder(here, &here_id).ok() ||
+      !platform::LookAtFolder(main_dir, &main_id).ok() || here_id.SameFolder(main_id)) {
+    return;
+  }
+  warn(std::string(board_files::kSysPaths) + " in " + here + " names the main directory " +
+       main_dir + ": the repair reads the board there (its bases, its spools and its run lock)");
 }
 
 std::string Summary(const SpoolRepairReport& r) {
@@ -94,6 +113,16 @@ class SpoolFileRepair {
       return report.lost ? kStatusDamaged : kStatusWhole;
     }
 
+    // What the mended spool will hold, measured by a pass that writes nothing, against the room.
+    if (!RepairSpool(path_, judged->size, read, tables, nullptr, &report, &failure)) {
+      return Refuse(kStatusUnreadable, std::move(failure));
+    }
+    const bool torn_end_only = report.salvaged == 0 && report.dropped_runs + report.restored == 1;
+    if (std::string room = CheckRoom({{path_, report.size, judged->size}}, torn_end_only);
+        !room.empty()) {
+      return Refuse(kStatusUnreadable, {std::move(room), {}});
+    }
+
     Replaced replaced;
     const int swapped = ReplaceWithMended(
         path_, *judged,
@@ -104,7 +133,8 @@ class SpoolFileRepair {
     if (swapped != kStatusWhole) return Refuse(swapped, std::move(failure));
     for (const std::string& line : report.lines) say_(line);
     SayAfterSwap(path_, replaced, say_);
-
+    say_(path_ + ": the backup " + replaced.backup + " holds " + BytesHeld(judged->size) +
+         "; remove it once the repaired file reads right");
     say_(path_ + ": repaired: " + Summary(report) + "; the original is kept as " + replaced.backup);
     return report.lost || replaced.late_writer ? kStatusDamaged : kStatusWhole;
   }
@@ -141,7 +171,12 @@ class SpoolFileRepair {
 int RepairFile(const std::string& path, const RepairOptions& options, const LineSink& say,
                RepairFailure* failure) {
   const bool base = KindOfName(path) == FileKind::kBase;
+  if (std::string why = RefusalBeforeRepair(path, base); !why.empty()) {
+    *failure = {path + ": cannot repair: " + why, {}};
+    return kStatusUnreadable;
+  }
   const std::optional<SysPathsRecord> board = ReadBoardTables();
+  if (board) WarnIfCopiedBoard(*board, options.warn);
   platform::RunLock lock;
   if (!board) {
     say(path + ": no " + board_files::kSysPaths +
@@ -151,7 +186,13 @@ int RepairFile(const std::string& path, const RepairOptions& options, const Line
         ", and posts are not kept waiting (run the repair in the board's main folder for both)");
   } else if (!options.dry_run) {
     const std::string lock_path = UserFile(*board);
-    if (!lock.Acquire(lock_path, options.lock_wait_ms)) {
+    const auto waiting = [&] {
+      if (options.notice) {
+        options.notice("waiting for a post to finish: it holds the run lock on " + lock_path +
+                       " (up to " + std::to_string(options.lock_wait_ms / 1000) + " seconds)");
+      }
+    };
+    if (!lock.Acquire(lock_path, options.lock_wait_ms, waiting)) {
       if (lock.failure() == platform::RunLock::Failure::kTimedOut) {
         *failure = {path + ": cannot repair: a post held the run lock on " + lock_path +
                         " throughout " + std::to_string(options.lock_wait_ms / 1000) +

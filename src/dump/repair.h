@@ -15,13 +15,17 @@ namespace tovak::dump {
 // The exit status for another program writing the file: try again.
 inline constexpr int kStatusBusy = 75;
 
+using LineSink = std::function<void(const std::string& line)>;
+
 struct RepairOptions {
   bool dry_run = false;  // the same report, nothing written
   // How long to wait for a post that holds the run lock.
   int lock_wait_ms = 30000;
+  // Where a warning goes (a copied board), and a notice for a person watching (the wait for the
+  // run lock); either may be empty.
+  LineSink warn;
+  LineSink notice;
 };
-
-using LineSink = std::function<void(const std::string& line)>;
 
 // Repairs the file `path` (a spool file, or a base named by its .DAT), telling each action and a
 // summary on `say`. The board's tables are read from the current folder when they are there, and

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "dump/checks.h"
+#include "dump/line_groups.h"
 #include "platform/console_io.h"
 #include "platform/windows_1252.h"
 
@@ -150,11 +151,15 @@ int WriteTextListing(const std::string& path, const Output& out, std::string* er
     return kStatusUnreadable;
   }
   CheckCounts counts;
+  LineGroups groups([&out](const std::string& line) { out(line + "\n"); });
   if (!CheckMessages(
-          &checking, false, [&out](const Finding& f) { out(FindingLine(f) + "\n"); }, &counts)) {
+          &checking, false, [&groups](const Finding& f) { groups.Add(FindingLine(f)); },
+          &counts)) {
+    groups.Finish();
     *error = checking.FailureLine();
     return kStatusUnreadable;
   }
+  groups.Finish();
   out(SummaryLine(path, counts) + "\n");
   return StatusOf(counts);
 }

@@ -20,8 +20,9 @@ int32_t ConsoleWriteBytes(const char* bytes, size_t n);
 // Discards pending console input. True when the platform accepted the flush.
 bool ConsoleFlushInput();
 
-// Whether text on standard output is read as UTF-8 (a POSIX terminal) rather than in the system's
-// single-byte code page (the Windows console).
+// Whether text on standard output and standard error is read as UTF-8 (a POSIX locale that says
+// UTF-8 in LC_ALL, LC_CTYPE or LANG, whether to a terminal or a pipe) rather than in a single-byte
+// code page (the Windows console, a POSIX locale without UTF-8).
 bool OutputTakesUtf8();
 
 // Whether the program keeps the board's console manners: every line to standard output with CR LF,

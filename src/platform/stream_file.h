@@ -17,6 +17,7 @@ enum class StreamKind {
   kFile,      // a file with a length: told where the same query answers, so it is not asked again
   kStream,    // a pipe, a FIFO or another device read to its end
   kTerminal,  // a terminal: someone would have to type the text
+  kClosed,    // standard input, named ("-", /dev/stdin), but the run was started with it closed
 };
 
 // What `path` names. Always kNone on Windows, where the board's program measures every file and

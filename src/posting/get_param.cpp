@@ -131,10 +131,13 @@ std::string GetBoardNameParam(std::string_view argument_text, std::string_view n
 
 std::vector<OptionPiece> OptionPieces(std::string_view argument_text) {
   std::vector<OptionPiece> pieces;
+  const std::string_view all = TrimSpaces(argument_text);
+  const bool first_has_slash = all.starts_with('/') || StartsQuotedOption(all);
   ForEachPiece(argument_text,
                [&](std::string_view name, std::string_view value, bool quoted, bool has_equals) {
                  if (quoted && value.ends_with('"')) value.remove_suffix(1);
-                 pieces.push_back({std::string(name), std::string(value), has_equals});
+                 pieces.push_back({std::string(name), std::string(value), has_equals,
+                                   !pieces.empty() || first_has_slash});
                  return false;
                });
   return pieces;

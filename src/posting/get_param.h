@@ -27,6 +27,8 @@ struct OptionPiece {
   std::string name;
   std::string value;
   bool has_equals = false;  // "=" was typed after the name, with or without a value
+  bool slash = true;        // a slash (or a quoted slash) came before it: only the first piece
+                            // of the text can lack one
 };
 
 // Every option of `argument_text`, in order, split as GetParam splits them; the warnings about

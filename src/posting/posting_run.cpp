@@ -115,6 +115,8 @@ Refusal ReadStreamText(const std::string& file, platform::StreamKind kind,
     case platform::StreamKind::kTerminal:
       return CommandRefused("The file to post is a terminal.",
                             "pipe the text in, as in: fortune | tovak /FILE=- ...");
+    case platform::StreamKind::kClosed:
+      return CommandRefused("File was not found.", "standard input is closed");
     case platform::StreamKind::kStream:
       break;
   }

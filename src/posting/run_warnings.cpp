@@ -48,6 +48,14 @@ std::string EmptyValueWarning(const std::string& upper_name) {
   return "";
 }
 
+// What a valued option given without "=" becomes: the board reads it as "1", as an empty one.
+std::string NoEqualsWarning(const std::string& upper_name) {
+  const std::string empty = EmptyValueWarning(upper_name);
+  if (empty.empty()) return "";
+  return "/" + upper_name + " is given without \"=\"" + empty.substr(empty.find(": ")) +
+         "; did you mean /" + upper_name + "=...?";
+}
+
 // Whether `a` becomes `b` by changing one letter or by swapping two letters side by side.
 bool OneSlipApart(std::string_view a, std::string_view b) {
   if (a.size() != b.size() || a == b) return false;
@@ -62,6 +70,21 @@ bool OneSlipApart(std::string_view a, std::string_view b) {
 std::string_view NearestOption(const std::string& upper_name) {
   for (std::string_view name : kOptionNames) {
     if (name.size() > 1 && OneSlipApart(upper_name, name)) return name;
+  }
+  return "";
+}
+
+// " NAME=" inside a value, NAME one of the program's valued options: an option whose slash was
+// left out, which the value before it took in. Its name, or empty for none.
+std::string SlashlessOption(std::string_view value, std::string* as_typed) {
+  for (size_t at = value.find(' '); at != std::string_view::npos; at = value.find(' ', at + 1)) {
+    const size_t equals = value.find('=', at + 1);
+    if (equals == std::string_view::npos) return "";
+    const std::string name = Upper(value.substr(at + 1, equals - at - 1));
+    if (!EmptyValueWarning(name).empty()) {
+      *as_typed = std::string(value.substr(at + 1, equals - at));
+      return name;
+    }
   }
   return "";
 }
@@ -97,6 +120,11 @@ std::vector<std::string> OptionWarnings(std::string_view argument_text) {
                          : ": did you mean /" + std::string(meant) + "=?"));
       continue;
     }
+    if (!piece.slash) {
+      const std::string typed = AsTyped(piece);
+      warnings.push_back(typed.substr(1) + " has no slash before it; it is taken as " + typed +
+                         ", but options begin with a slash, as in /" + name + "=");
+    }
     const auto [first, is_first] = first_given.emplace(name, AsTyped(piece));
     if (!is_first) {
       warnings.push_back("/" + name + " is given more than once: the first, " + first->second +
@@ -107,8 +135,13 @@ std::vector<std::string> OptionWarnings(std::string_view argument_text) {
       const std::string empty = EmptyValueWarning(name);
       if (!empty.empty()) warnings.push_back(empty);
     }
+    if (!piece.has_equals) {
+      const std::string no_equals = NoEqualsWarning(name);
+      if (!no_equals.empty()) warnings.push_back(no_equals);
+    }
     std::string as_typed;
-    const std::string swallowed = SwallowedOption(piece.value, &as_typed);
+    std::string swallowed = SwallowedOption(piece.value, &as_typed);
+    if (swallowed.empty()) swallowed = SlashlessOption(piece.value, &as_typed);
     if (!swallowed.empty()) {
       warnings.push_back("the value of /" + name + " is \"" + piece.value + "\", with \"" +
                          as_typed + "\" in it: options begin with a slash, as in /" + swallowed +

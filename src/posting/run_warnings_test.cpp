@@ -32,7 +32,20 @@ TEST(RunWarningsTest, OptionWarnings) {
       {"/FILE= /DB=",
        {"/FILE= is empty: the file to post is named \"1\"",
         "/DB= is empty: the database is \"1\""}},
-      {"/FILE=NEWS.TXT /DB=GENERAL /ALTHANDLE /SUBJECT=\"\"", {}},
+      {"/FILE=NEWS.TXT /DB=GENERAL /SUBJECT=\"\"", {}},
+      // A valued option without "=" is read as "1", as an empty one.
+      {"/FILE=NEWS.TXT /DB=GENERAL /ALTHANDLE /SUBJECT",
+       {"/ALTHANDLE is given without \"=\": the poster's name is shown as \"1\"; did you mean "
+        "/ALTHANDLE=...?",
+        "/SUBJECT is given without \"=\": the subject is \"1\"; did you mean /SUBJECT=...?"}},
+      // An option without its slash: taken at the very start, swallowed by a value later.
+      {"FILE=NEWS.TXT /DB=GENERAL",
+       {"FILE=NEWS.TXT has no slash before it; it is taken as /FILE=NEWS.TXT, but options begin "
+        "with a slash, as in /FILE="}},
+      {"/FILE=NEWS.TXT /DB=GENERAL SUBJECT=Hi",
+       {"the value of /DB is \"GENERAL SUBJECT=Hi\", with \"SUBJECT=\" in it: options begin with "
+        "a slash, as in /SUBJECT="}},
+      {"/FILE=NEWS.TXT /DB=G /SUBJECT=Costs x=2 and y=3", {}},
       {"NEWS.TXT /DB=GENERAL",
        {"unknown option /NEWS.TXT is ignored; the options are /FILE, /DB, /SUBJECT, /FROM, "
         "/ALTHANDLE, /VER and /?"}},

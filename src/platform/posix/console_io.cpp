@@ -7,7 +7,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
+#include <string>
 #include <cstdint>
 #include <initializer_list>
 
@@ -81,6 +84,17 @@ void ConsoleRestore() {
   close(STDOUT_FILENO);
 }
 
-bool OutputTakesUtf8() { return true; }
+bool OutputTakesUtf8() {
+  // The locale as the C library picks it: the first of these that is set and not empty. Asked
+  // of the environment, not of setlocale: a static program has no locale data of its own.
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') continue;
+    std::string text(value);
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text.find("utf-8") != std::string::npos || text.find("utf8") != std::string::npos;
+  }
+  return false;
+}
 
 }  // namespace tovak::platform

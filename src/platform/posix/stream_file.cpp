@@ -25,7 +25,10 @@ bool IsStandardInput(const std::string& path) {
 StreamKind StreamKindOf(const std::string& path) {
   struct stat st;
   if (IsStandardInput(path)) {
-    if (fstat(STDIN_FILENO, &st) != 0) return StreamKind::kStream;  // the read will say why
+    if (fstat(STDIN_FILENO, &st) != 0) {
+      // No descriptor 0 at all (started with <&-): said as such, not as the system's number.
+      return errno == EBADF ? StreamKind::kClosed : StreamKind::kStream;  // the read says why
+    }
     if (S_ISCHR(st.st_mode) && isatty(STDIN_FILENO) == 1) return StreamKind::kTerminal;
     // Whatever it is, a file the shell opened included, it is read to its end from where it is.
     return StreamKind::kStream;
