@@ -46,4 +46,12 @@ std::string BackupSuffix(const std::string& path) {
   return path.substr(path.size() - SuffixLength(path));
 }
 
+std::string BackupReadLine(const std::string& dat_path, const std::string& text_path) {
+  if (!IsBackupName(dat_path)) return "";
+  const std::string head = dat_path + ": a repair's backup of " + OriginalName(dat_path);
+  if (IsBackupName(text_path)) return head + ", read with its .BIN backup " + text_path;
+  return head + ", read with the live " + text_path +
+         " (no .BIN backup of the same stamp: a text may read otherwise than it did)";
+}
+
 }  // namespace tovak::dump

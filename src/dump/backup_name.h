@@ -18,6 +18,11 @@ inline bool IsBackupName(const std::string& path) { return OriginalName(path) !=
 // The suffix of a backup name after its original (".20261214-021900-2.bak"); empty for none.
 std::string BackupSuffix(const std::string& path);
 
+// For a base's backup `dat_path` read with the texts of `text_path`: the line that says which
+// texts those are ("FILE: a repair's backup of X, read with its .BIN backup Y" or "..., read with
+// the live Y: no .BIN backup of the same stamp"); empty for any other file.
+std::string BackupReadLine(const std::string& dat_path, const std::string& text_path);
+
 }  // namespace tovak::dump
 
 #endif  // TOVAK_DUMP_BACKUP_NAME_H_

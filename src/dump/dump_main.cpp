@@ -76,6 +76,11 @@ int Check(const std::string& path, std::string* error) {
     *error = reader.FailureLine();
     return kStatusUnreadable;
   }
+  if (reader.kind() == FileKind::kBase) {
+    if (const std::string line = BackupReadLine(path, reader.text_path()); !line.empty()) {
+      Write(line + "\n");
+    }
+  }
   CheckCounts counts;
   LineGroups groups([](const std::string& line) { Write(line + "\n"); });
   if (!CheckMessages(

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bbsdata/message_base_files.h"
+#include "dump/backup_name.h"
 #include "platform/file_system.h"
 #include "spool/spool_format.h"
 
@@ -21,7 +22,17 @@ constexpr int64_t kHeaderSize = MessageHeaderRecord::kSize;
 }  // namespace
 
 FileKind KindOfName(const std::string& path) {
-  return IsBaseHeaderFile(path) ? FileKind::kBase : FileKind::kSpool;
+  // A repair's backup is what its file was.
+  return IsBaseHeaderFile(OriginalName(path)) ? FileKind::kBase : FileKind::kSpool;
+}
+
+std::string TextFileOf(const std::string& dat_path) {
+  const std::string suffix = BackupSuffix(dat_path);
+  const std::string live = BaseTextFileOf(OriginalName(dat_path));
+  if (suffix.empty()) return live;
+  // A base's backup goes with the .BIN backup of the same stamp; without one, with the live .BIN.
+  const std::string kept = live + suffix;
+  return platform::FileAttributes(kept) ? kept : live;
 }
 
 platform::Status MessageReader::Open(const std::string& path) {
@@ -33,7 +44,7 @@ platform::Status MessageReader::Open(const std::string& path) {
     text_file_exists_ = true;
     return {};
   }
-  text_path_ = BaseTextFileOf(path);
+  text_path_ = TextFileOf(path);
   // A base whose texts were never written has no .BIN: it reads as empty, as the board takes it.
   text_file_exists_ = platform::FileAttributes(text_path_).has_value();
   if (text_file_exists_) {

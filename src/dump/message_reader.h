@@ -21,6 +21,11 @@ enum class FileKind { kBase, kSpool };
 // A base is named by its .DAT (in any letter case); any other name is read as a spool file.
 FileKind KindOfName(const std::string& path);
 
+// The .BIN read with the base whose .DAT is `dat_path`: the one beside it, or for a repair's
+// backup of a .DAT ("GENERAL.DAT.<stamp>.bak") the .BIN backup of the same stamp where there is
+// one, else the live .BIN.
+std::string TextFileOf(const std::string& dat_path);
+
 struct Message {
   int64_t number = 0;  // 1-based: the record number in the .DAT, the entry number in a spool
   MessageHeaderRecord header;

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "dump/backup_name.h"
 #include "dump/checks.h"
 #include "dump/line_groups.h"
 #include "platform/console_io.h"
@@ -126,7 +127,13 @@ int WriteTextListing(const std::string& path, const Output& out, std::string* er
     out("; " + listing.text_path() + ": " + std::to_string(listing.text_file_size()) + " byte(s)" +
         (listing.text_file_exists() ? "" : " (missing)"));
   }
-  out("\n\n");
+  out("\n");
+  if (listing.kind() == FileKind::kBase) {
+    if (const std::string line = BackupReadLine(path, listing.text_path()); !line.empty()) {
+      out(line + "\n");
+    }
+  }
+  out("\n");
   Message m;
   while (listing.Next(&m)) {
     out(HeaderLines(m));

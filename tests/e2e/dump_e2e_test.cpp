@@ -3,6 +3,8 @@
 // dump program comes from TOVAK_DUMP (the Windows one under wine), the posts from TOVAK_BIN.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -286,6 +288,42 @@ TEST_F(DumpTest, WhatCannotBeReadGetsOneLineOnStandardErrorAndExitTwo) {
     EXPECT_EQ(result.errors, c.error + "\n");
   }
 
+  // What the repair is given decides as what the check is given does, and so do clashing modes.
+  const struct {
+    std::vector<std::string> arguments;
+    std::string error;
+  } repair_cases[] = {
+      {{"--repair", "MSGS"}, "tovak-dump: MSGS: is a directory, not a message base or spool file"},
+      {{"--json", "--repair", "A.DAT"},
+       "tovak-dump: --json and --repair cannot be combined (tovak-dump --help tells how to use "
+       "it)"},
+      {{"--repair", "--check", "A.DAT"},
+       "tovak-dump: --repair and --check cannot be combined (tovak-dump --help tells how to use "
+       "it)"},
+      {{"--check", "--check", "A.DAT"},
+       "tovak-dump: repeated option --check (tovak-dump --help tells how to use it)"},
+      {{"--repair", dump_.Seen("MSGS/GENERAL.BIN.20261214-021900.bak")},
+       "tovak-dump: " + dump_.Seen("MSGS/GENERAL.BIN.20261214-021900.bak") +
+           " holds a base's texts: give the base's .DAT (tovak-dump --help tells how to use it)"},
+  };
+  for (const auto& c : repair_cases) {
+    const DumpResult result = Dump(c.arguments);
+    EXPECT_EQ(result.exit_code, 2) << c.error;
+    EXPECT_EQ(result.output, "") << c.error;
+    EXPECT_EQ(result.errors, c.error + "\n");
+  }
+  if (!dump_.under_wine()) {
+    // A device is read by no mode; a FIFO would make the open wait for a writer.
+    ASSERT_EQ(mkfifo((board_.main_dir + "/SPOOL.NET").c_str(), 0600), 0);
+    for (const std::string& file : {std::string("/dev/null"), std::string("SPOOL.NET")}) {
+      for (const char* mode : {"--check", "--repair"}) {
+        const DumpResult result = Dump({mode, file});
+        EXPECT_EQ(result.exit_code, 2) << file;
+        EXPECT_EQ(result.errors, "tovak-dump: " + file + ": is not a regular file\n");
+      }
+    }
+  }
+
   const DumpResult help = Dump({"--help"});
   EXPECT_EQ(help.exit_code, 0);
   for (const char* expected : {"--check", "--json", "any letter case", "Exit status: 0"}) {
@@ -336,6 +374,166 @@ TEST_F(DumpTest, RepairMendsAnOldTearAndKeepsTheOriginal) {
   EXPECT_EQ(again.exit_code, 0);
   EXPECT_NE(again.output.find("3 whole entries, nothing to repair"), std::string::npos)
       << again.output;
+}
+
+// A file named as a spool is one only when its first bytes start an entry, or a torn one; a backup is
+// read as what its file was and never repaired; a repair writes nothing it is refused. Each refusal
+// exits 2 and leaves the folder as it was.
+TEST_F(DumpTest, TheRepairRefusesWhatItMustNotTouchAndChangesNothing) {
+  Post("GENERAL", "One");
+  std::string services;
+  while (services.size() < 4000) services += "ftp\t\t21/tcp\nssh\t\t22/tcp\t# SSH Remote Login\n";
+  const auto int32_at = [](const std::string& bytes, size_t at) {
+    return std::to_string(Int32At(bytes, at));
+  };
+  const std::string spool = ReadFileBytes(board_.DataFile("SPOOL.NET"));
+  const struct {
+    std::string name;  // in the data folder
+    std::string bytes;
+    std::vector<std::string> arguments;  // before the file
+    std::string error;                   // after "tovak-dump: FILE"
+  } cases[] = {
+      {"SPOOL.NET", services, {"--repair"},
+       ": its first bytes start no spool entry, not even a torn one (text offset " +
+           int32_at(services, offsets::kHeaderTextOffset) + ", text length " +
+           int32_at(services, offsets::kHeaderTextLength) + ", file length " +
+           std::to_string(services.size()) + "): not a message base or spool file"},
+      {"VALIDATE.0", services.substr(0, 300), {"--check"}, ""},  // a torn first header, maybe
+      {"VALIDATE.1", services.substr(0, 581), {"--check"},
+       ": its first bytes start no spool entry, not even a torn one (text offset " +
+           int32_at(services, offsets::kHeaderTextOffset) + ", text length " +
+           int32_at(services, offsets::kHeaderTextLength) + ", file length 581): not a message "
+           "base or spool file"},
+      {"SPOOL.NET.20261214-021900.bak", spool.substr(0, spool.size() - 5), {"--repair"},
+       ": cannot repair: it is named as a repair's backup of " + dump_.Seen("DATA/SPOOL.NET") +
+           ": the repair mends only the board's own files (read the backup with tovak-dump, or "
+           "copy it to a name of its own first)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = board_.DataFile(c.name);
+    ASSERT_TRUE(WriteFileBytes(path, c.bytes));
+    const auto before = TakeSnapshot(board_.main_dir);
+    std::vector<std::string> arguments = c.arguments;
+    const std::string file = dump_.Seen("DATA/" + c.name);
+    arguments.push_back(file);
+    const DumpResult result = Dump(arguments);
+    if (c.error.empty()) {
+      EXPECT_EQ(result.errors, "");
+      continue;
+    }
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_EQ(result.errors, "tovak-dump: " + file + c.error + "\n");
+    EXPECT_TRUE(Changed(before, TakeSnapshot(board_.main_dir)).empty());
+    std::filesystem::remove(path);
+  }
+  ASSERT_TRUE(WriteFileBytes(board_.DataFile("SPOOL.NET"), spool));
+
+  // A backup is read as what its file was, and --check suggests no repair of it.
+  const std::string backup = dump_.Seen("DATA/SPOOL.NET.20261214-021900-2.bak");
+  ASSERT_TRUE(WriteFileBytes(board_.DataFile("SPOOL.NET.20261214-021900-2.bak"),
+                             spool.substr(0, spool.size() - 5)));
+  const DumpResult checked = Dump({"--check", backup});
+  EXPECT_EQ(checked.exit_code, 1);
+  EXPECT_EQ(checked.output.find("--repair"), std::string::npos) << checked.output;
+  EXPECT_NE(checked.output.find(backup + ": a repair's backup of " + dump_.Seen("DATA/SPOOL.NET") +
+                                ", kept as it was: compare it with the repaired file, never "
+                                "repair it\n"),
+            std::string::npos)
+      << checked.output;
+
+  // A base's backup is read with the live .BIN where no .BIN backup has its stamp, and says so.
+  const std::string dat = ReadFileBytes(board_.MessageBaseFile("GENERAL.DAT"));
+  ASSERT_TRUE(WriteFileBytes(board_.MessageBaseFile("GENERAL.DAT"), dat + dat.substr(0, 9)));
+  const DumpResult repaired = Dump({"--repair", dump_.Seen("MSGS/GENERAL.DAT")});
+  ASSERT_EQ(repaired.exit_code, 0) << repaired.errors;
+  const size_t kept = repaired.output.find("the original is kept as ");
+  ASSERT_NE(kept, std::string::npos) << repaired.output;
+  const std::string dat_backup =
+      repaired.output.substr(kept + 24, repaired.output.find('\n', kept) - kept - 24);
+  const DumpResult old = Dump({"--check", dat_backup});
+  EXPECT_EQ(old.exit_code, 1);
+  EXPECT_EQ(Lines(old.output),
+            (std::vector<std::string>{
+                dat_backup + ": a repair's backup of " + dump_.Seen("MSGS/GENERAL.DAT") +
+                    ", read with the live " + dump_.Seen("MSGS/GENERAL.BIN") +
+                    " (no .BIN backup of the same stamp: a text may read otherwise than it did)",
+                dat_backup + ": message 2: torn record at the end of the file: 9 of 582 bytes at "
+                             "byte 583",
+                dat_backup + ": a repair's backup of " + dump_.Seen("MSGS/GENERAL.DAT") +
+                    ", kept as it was: compare it with the repaired file, never repair it",
+                dat_backup + ": 1 message, 1 problem, 0 warnings"}));
+  // With a .BIN backup of the same stamp, that is read.
+  const std::string bin_backup_name =
+      "GENERAL.BIN" + dat_backup.substr(dat_backup.find(".DAT") + 4);
+  ASSERT_TRUE(WriteFileBytes(board_.MessageBaseFile(bin_backup_name),
+                             ReadFileBytes(board_.MessageBaseFile("GENERAL.BIN"))));
+  const DumpResult listed = Dump({dat_backup});
+  EXPECT_NE(listed.output.find(", read with its .BIN backup " +
+                               dump_.Seen("MSGS/" + bin_backup_name) + "\n"),
+            std::string::npos)
+      << listed.output;
+}
+
+// Native: the room a repair needs is said before it writes, on a file system that has too little,
+// and a file the run may not write is refused, as a post refuses to post into it.
+TEST_F(DumpTest, TheRepairSaysTheRoomItNeedsAndRefusesAReadOnlyFile) {
+  if (dump_.under_wine()) GTEST_SKIP() << "a private mount is a native test's";
+  if (system("unshare -m true 2>/dev/null") != 0) GTEST_SKIP() << "no private mounts here";
+  Post("GENERAL", "One");
+  Post("GENERAL", "Two");
+  const std::string dat = ReadFileBytes(board_.MessageBaseFile("GENERAL.DAT"));
+  const std::string torn = dat + dat.substr(0, 100);
+  ASSERT_TRUE(WriteFileBytes(board_.MessageBaseFile("GENERAL.DAT"), torn));
+  const std::string saved = dir_.File("saved");
+  std::filesystem::copy(board_.message_base_dir, saved);
+  const std::string base = dump_.Seen("MSGS/GENERAL.DAT");
+
+  // The message base folder on a file system of 1 MiB, filled (or not) before the repair; what
+  // the folder holds afterwards follows on standard error.
+  const auto on_small_disk = [&](bool full) {
+    return dump_.Wrapped(
+        {"unshare", "-m", "sh", "-c",
+         "mount -t tmpfs -o size=1m tmpfs \"$0\" && cp -a \"$1\"/. \"$0\"/ && " +
+             std::string(full ? "(cat /dev/zero > \"$0\"/FILL) 2>/dev/null; " : "") +
+             "\"$2\" \"$3\" \"$4\"; s=$?; ls \"$0\" | grep -v FILL | tr '\\n' ' ' >&2; exit $s",
+         board_.message_base_dir, saved});
+  };
+  const DumpResult refused = on_small_disk(true).Run(board_.main_dir, {"--repair", base});
+  EXPECT_EQ(refused.exit_code, 2) << refused.output;
+  EXPECT_EQ(refused.output, "");
+  EXPECT_EQ(refused.errors,
+            "tovak-dump: " + base +
+                ": cannot repair: needs 1 MB in MSGS, 0 MB free; nothing was changed (the only "
+                "damage is a torn end, which the next post also mends)\n"
+                "GENERAL.BIN GENERAL.DAT ");
+  const DumpResult room = on_small_disk(false).Run(board_.main_dir, {"--repair", base});
+  EXPECT_EQ(room.exit_code, 0) << room.output << room.errors;
+  EXPECT_NE(room.output.find(base + ": the backup "), std::string::npos) << room.output;
+  EXPECT_NE(room.output.find(" holds " + std::to_string(torn.size()) + " bytes"),
+            std::string::npos)
+      << room.output;
+
+  // Read-only to the run: a private mount binds the spool read-only onto itself.
+  ASSERT_TRUE(WriteFileBytes(board_.DataFile("SPOOL.NET"),
+                             ReadFileBytes(board_.DataFile("SPOOL.NET")) + "torn"));
+  const std::string spool = dump_.Seen("DATA/SPOOL.NET");
+  const DumpRunner read_only = dump_.Wrapped(
+      {"unshare", "-m", "sh", "-c",
+       "mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" && exec \"$@\"",
+       board_.DataFile("SPOOL.NET")});
+  const std::string why = spool +
+                          " is read-only to this run, as a post would find it: make it writable "
+                          "(or run as its owner), then repair";
+  const DumpResult repaired = read_only.Run(board_.main_dir, {"--repair", spool});
+  EXPECT_EQ(repaired.exit_code, 2);
+  EXPECT_EQ(repaired.errors, "tovak-dump: " + spool + ": cannot repair: " + why + "\n");
+  const DumpResult checked = read_only.Run(board_.main_dir, {"--check", spool});
+  EXPECT_EQ(checked.exit_code, 1);
+  EXPECT_NE(checked.output.find(spool + ": tovak-dump --repair cannot mend these problems while " +
+                                why + "\n"),
+            std::string::npos)
+      << checked.output;
 }
 
 }  // namespace

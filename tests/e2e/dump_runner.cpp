@@ -75,7 +75,8 @@ DumpResult DumpRunner::RunOnce(const std::string& folder,
     }
     argv = WineBatchCommand(wine_, batch, program_, command_line);
   } else {
-    argv = {program_};
+    argv = wrapper_;
+    argv.push_back(program_);
     argv.insert(argv.end(), arguments.begin(), arguments.end());
   }
   const std::string errors_path = folder + ".dump.err";

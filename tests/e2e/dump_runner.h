@@ -5,6 +5,7 @@
 #define TOVAK_TESTS_E2E_DUMP_RUNNER_H_
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tovak {
@@ -26,6 +27,14 @@ class DumpRunner {
   // A path relative to the run's folder as the program is given it: "\" separators under wine.
   std::string Seen(const std::string& relative) const;
 
+  // The same program started through `command` (the native program only): "unshare", "-m", ...
+  // with the program's command line after it.
+  DumpRunner Wrapped(std::vector<std::string> command) const {
+    DumpRunner wrapped = *this;
+    wrapped.wrapper_ = std::move(command);
+    return wrapped;
+  }
+
   // Runs the program in `folder` with `arguments` (none may hold a quote).
   DumpResult Run(const std::string& folder, const std::vector<std::string>& arguments) const;
 
@@ -34,6 +43,7 @@ class DumpRunner {
 
   std::string program_;
   std::string wine_;
+  std::vector<std::string> wrapper_;
 };
 
 }  // namespace tovak
