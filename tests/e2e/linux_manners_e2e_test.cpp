@@ -148,6 +148,13 @@ TEST_F(LinuxMannersTest, WarningsSayWhereTextWillComeOutWrong) {
        "the value of /SUBJECT is \"Hi --from=2\", with \"--from=\" in it: options begin with a "
        "slash, as in /FROM=",
        "News."},
+      {"no equals", "News.", "/DB=SYSOP /SUBJECT",
+       "/SUBJECT is given without \"=\": the subject is \"1\"; did you mean /SUBJECT=...?",
+       "News."},
+      {"slash left out", "News.", "/DB=SYSOP /SUBJECT=Hi FROM=2",
+       "the value of /SUBJECT is \"Hi FROM=2\", with \"FROM=\" in it: options begin with a "
+       "slash, as in /FROM=",
+       "News."},
       {"given twice", "News.", "/DB=SYSOP /FROM=2 /FROM=3",
        "/FROM is given more than once: the first, /FROM=2, counts, and /FROM=3 is ignored",
        "News."},
@@ -173,6 +180,14 @@ TEST_F(LinuxMannersTest, WarningsSayWhereTextWillComeOutWrong) {
     const std::string expected = (c.stored + kSignature).substr(0, 30000);
     EXPECT_EQ(bin, expected) << c.name;
   }
+  // An option at the very start without its slash is taken, and said.
+  const BuiltBoard slashless = Board("slashless");
+  const RunResult first = runner_.Run(slashless.main_dir, "FILE=NEWS.TXT /DB=SYSOP");
+  EXPECT_EQ(first.exit_code, 0);
+  EXPECT_EQ(first.errors,
+            "tovak: warning: FILE=NEWS.TXT has no slash before it; it is taken as /FILE=NEWS.TXT, "
+            "but options begin with a slash, as in /FILE=\n");
+
   // A clean post warns of nothing.
   const BuiltBoard board = Board("clean");
   const RunResult clean = runner_.Run(board.main_dir, "/FILE=NEWS.TXT /DB=SYSOP /FROM=2");
@@ -353,6 +368,36 @@ TEST_F(LinuxMannersTest, ABlankFolderFieldIsRefusedNotReadAsTheRoot) {
         << result.errors;
     EXPECT_FALSE(fs::exists("/SYSOP.DAT"));
   }
+}
+
+// Board text on standard error (an option value in the board's code page) comes out in UTF-8
+// where the locale says UTF-8, to a pipe too, and byte for byte where it does not; a closed
+// standard input named as the file is said as such.
+TEST_F(LinuxMannersTest, BoardTextOnStandardErrorFollowsTheLocale) {
+  const BuiltBoard board = Board("b");
+  const std::string table = runner_.PathAsSeen(board.main_dir) + "\\DATABASE.CFG";
+  const struct {
+    std::vector<std::string> locale;
+    std::string name;  // as it comes back
+  } cases[] = {
+      {{"LC_ALL=C.UTF-8"}, "CAF\xC3\x89"},
+      {{"LC_ALL=", "LC_CTYPE=", "LANG=en_US.utf8"}, "CAF\xC3\x89"},
+      {{"LC_ALL=C"}, "CAF\xC9"},
+      {{"LC_ALL=", "LC_CTYPE=", "LANG="}, "CAF\xC9"},
+  };
+  for (const auto& c : cases) {
+    const RunResult result =
+        runner_.WithEnvironment(c.locale).Run(board.main_dir, "/FILE=NEWS.TXT /DB=CAF\xC3\x89");
+    EXPECT_EQ(result.exit_code, exit_status::kUsage);
+    EXPECT_EQ(result.errors,
+              "Database was not found. (no database \"" + c.name + "\" in " + table + ")\n")
+        << c.locale.back();
+  }
+
+  const RunResult closed = runner_.Wrapped({"sh", "-c", "exec \"$0\" \"$@\" <&-"})
+                               .Run(board.main_dir, "/FILE=- /DB=SYSOP");
+  EXPECT_EQ(closed.exit_code, exit_status::kUsage);
+  EXPECT_EQ(closed.errors, "File was not found. (standard input is closed)\n");
 }
 
 // A board copied whole keeps a directory table naming the original: the post goes there, and the
