@@ -27,24 +27,21 @@ TerminationGuard termination_guard;
 
 constexpr char kProgramPrefix[] = "tovak: ";
 
-// Board text in a line for standard error (an option value, a record's field) is in the board's
-// code page; where the locale reads UTF-8 it is turned into UTF-8 so that a terminal and cron mail
-// show its letters. A line that is UTF-8 already (a name read from the disk, stored in UTF-8) is
-// not converted again, and plain ASCII passes as it is.
-std::string ForStandardError(const std::string& text) {
+int32_t WriteError(const std::string& text) {
+  const std::string shown = InOutputCode(text);
+  return platform::ConsoleWriteErrorBytes(shown.data(), shown.size());
+}
+
+}  // namespace
+
+std::string InOutputCode(std::string_view line) {
+  std::string text(line);
   if (!platform::OutputTakesUtf8()) return text;
   bool beyond_ascii = false;
   for (const char c : text) beyond_ascii = beyond_ascii || static_cast<unsigned char>(c) > 127;
   if (!beyond_ascii || platform::IsUtf8BeyondAscii(text)) return text;
   return platform::Windows1252ToUtf8(text);
 }
-
-int32_t WriteError(const std::string& text) {
-  const std::string shown = ForStandardError(text);
-  return platform::ConsoleWriteErrorBytes(shown.data(), shown.size());
-}
-
-}  // namespace
 
 void ConsoleInit() {
   if (initialised) return;

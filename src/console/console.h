@@ -40,6 +40,13 @@ void ConsoleNotice(std::string_view text);
 // program, LF on the native one; the line end after it included.
 std::string ConsoleLine(std::string_view text);
 
+// A line that may hold board text (an option value, a record's field, kept in the board's code
+// page) as standard error and tovak-dump's text output show it: turned into UTF-8 where the locale
+// says UTF-8, so that a terminal and cron mail show its letters; as it is otherwise, and always on
+// Windows, whose console takes the code page. A line that is UTF-8 already (a name read from the
+// disk, stored in UTF-8) is not converted again, and plain ASCII passes as it is.
+std::string InOutputCode(std::string_view line);
+
 // Discards pending console input; true when the platform accepted the flush.
 bool FlushConsoleInput();
 

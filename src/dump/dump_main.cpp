@@ -10,6 +10,7 @@
 
 #include "bbsdata/message_base_files.h"
 #include "common/program_version.h"
+#include "console/console.h"
 #include "dump/backup_name.h"
 #include "dump/checks.h"
 #include "dump/file_identity.h"
@@ -82,7 +83,7 @@ int Check(const std::string& path, std::string* error) {
     }
   }
   CheckCounts counts;
-  LineGroups groups([](const std::string& line) { Write(line + "\n"); });
+  LineGroups groups([](const std::string& line) { Write(InOutputCode(line) + "\n"); });
   if (!CheckMessages(
           &reader, true, [&groups](const Finding& f) { groups.Add(FindingLine(f)); }, &counts)) {
     groups.Finish();
@@ -127,7 +128,7 @@ int Run(int argc, char** argv) {
   RepairOptions repair;
   repair.warn = [](const std::string& line) {
     std::fflush(stdout);
-    std::fprintf(stderr, "tovak-dump: warning: %s\n", line.c_str());
+    std::fprintf(stderr, "tovak-dump: warning: %s\n", InOutputCode(line).c_str());
   };
   repair.notice = [](const std::string& line) {
     if (!platform::ErrorIsTerminal()) return;
@@ -193,7 +194,7 @@ int Run(int argc, char** argv) {
         break;
       case Mode::kRepair: {
         RepairFailure failure;
-        LineGroups groups([](const std::string& line) { Write(line + "\n"); });
+        LineGroups groups([](const std::string& line) { Write(InOutputCode(line) + "\n"); });
         file_status = RepairFile(
             files[i], repair, [&groups](const std::string& line) { groups.Add(line); }, &failure);
         groups.Finish();
@@ -203,7 +204,7 @@ int Run(int argc, char** argv) {
     }
     if (!error.empty()) {
       std::fflush(stdout);
-      std::fprintf(stderr, "tovak-dump: %s\n", error.c_str());
+      std::fprintf(stderr, "tovak-dump: %s\n", InOutputCode(error).c_str());
     }
     if (file_status > status) status = file_status;
   }

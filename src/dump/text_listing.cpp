@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "console/console.h"
 #include "dump/backup_name.h"
 #include "dump/checks.h"
 #include "dump/line_groups.h"
@@ -158,7 +159,7 @@ int WriteTextListing(const std::string& path, const Output& out, std::string* er
     return kStatusUnreadable;
   }
   CheckCounts counts;
-  LineGroups groups([&out](const std::string& line) { out(line + "\n"); });
+  LineGroups groups([&out](const std::string& line) { out(InOutputCode(line) + "\n"); });
   if (!CheckMessages(
           &checking, false, [&groups](const Finding& f) { groups.Add(FindingLine(f)); },
           &counts)) {
