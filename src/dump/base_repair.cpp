@@ -382,13 +382,14 @@ class BaseFileRepair {
                                         : bin.StampAtOpen();
     // The query the open made tells no cause of its own.
     if (!dat_judged || !bin_judged) return Refuse(kStatusUnreadable, {"cannot be measured", {}});
-    const spool_view::ReadAt read_dat = ReaderOf(dat, dat_);
+    const spool_view::ReadAt read_dat =
+        WithProgress(ReaderOf(dat, dat_), dat_, dat_judged->size, options_);
     const spool_view::ReadAt read_bin =
         bin_missing ? spool_view::ReadAt([](int64_t, char*, size_t, size_t* got) {
           *got = 0;
           return platform::Status();
         })
-                    : ReaderOf(bin, bin_);
+                    : WithProgress(ReaderOf(bin, bin_), bin_, bin_judged->size, options_);
     if (bin_missing) say_(dat_ + ": " + bin_ + " is missing (read as empty)");
 
     SpoolCopies copies;

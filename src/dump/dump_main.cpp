@@ -130,6 +130,26 @@ int Run(int argc, char** argv) {
     std::fflush(stdout);
     std::fprintf(stderr, "tovak-dump: warning: %s\n", InOutputCode(line).c_str());
   };
+  // A long repair's progress: one line on a terminal, written over in place, cleared before any
+  // other line; nothing where standard error goes to a file or a pipe (cron mail).
+  static bool progress_shown = false;
+  if (platform::ErrorIsTerminal()) {
+    repair.progress = [](const std::string& path, int64_t done, int64_t total) {
+      const int64_t percent = total > 0 ? done * 100 / total : 100;
+      std::fflush(stdout);
+      std::fprintf(stderr, "\rtovak-dump: %s: read %lld%% (%lld of %lld bytes)\x1B[K",
+                   InOutputCode(path).c_str(), static_cast<long long>(percent),
+                   static_cast<long long>(done), static_cast<long long>(total));
+      std::fflush(stderr);
+      progress_shown = true;
+    };
+  }
+  const auto clear_progress = [] {
+    if (!progress_shown) return;
+    progress_shown = false;
+    std::fprintf(stderr, "\r\x1B[K");
+    std::fflush(stderr);
+  };
   repair.notice = [](const std::string& line) {
     if (!platform::ErrorIsTerminal()) return;
     std::fflush(stdout);
@@ -196,7 +216,13 @@ int Run(int argc, char** argv) {
         RepairFailure failure;
         LineGroups groups([](const std::string& line) { Write(InOutputCode(line) + "\n"); });
         file_status = RepairFile(
-            files[i], repair, [&groups](const std::string& line) { groups.Add(line); }, &failure);
+            files[i], repair,
+            [&groups, &clear_progress](const std::string& line) {
+              clear_progress();
+              groups.Add(line);
+            },
+            &failure);
+        clear_progress();
         groups.Finish();
         if (!failure.why.empty()) error = failure.Line();
         break;

@@ -92,7 +92,7 @@ class SpoolFileRepair {
     const auto judged = file.StampAtOpen();
     // The query the open made tells no cause of its own.
     if (!judged) return Refuse(kStatusUnreadable, {"cannot be measured", {}});
-    const spool_view::ReadAt read = ReaderOf(file, path_);
+    const spool_view::ReadAt read = WithProgress(ReaderOf(file, path_), path_, judged->size, options_);
 
     const spool_view::Stop walk = spool_view::WalkWholeEntries(judged->size, read, 0);
     if (walk.unreadable) return Refuse(kStatusUnreadable, {"cannot be read", walk.failed});

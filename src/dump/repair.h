@@ -5,6 +5,7 @@
 #ifndef TOVAK_DUMP_REPAIR_H_
 #define TOVAK_DUMP_REPAIR_H_
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -25,6 +26,8 @@ struct RepairOptions {
   // run lock); either may be empty.
   LineSink warn;
   LineSink notice;
+  // Told now and then how far a long repair has read a file: `done` of `total` bytes.
+  std::function<void(const std::string& path, int64_t done, int64_t total)> progress;
 };
 
 // Repairs the file `path` (a spool file, or a base named by its .DAT), telling each action and a

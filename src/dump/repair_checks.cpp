@@ -1,6 +1,9 @@
 // The checks are asked of the platform's seam (disk_room.h) and worded here.
 #include "dump/repair_checks.h"
 
+#include <chrono>
+#include <memory>
+
 #include "bbsdata/message_base_files.h"
 #include "dump/backup_name.h"
 #include "platform/disk_room.h"
@@ -70,6 +73,22 @@ std::string CheckRoom(const std::vector<Rewrite>& rewrites, bool torn_tail_only)
   if (!platform::RoomBeside(rewrites.front().path, &room).ok()) return "";
   return RoomRefusal(RoomNeeded(rewrites, room.hard_links), room.free,
                      FolderOf(rewrites.front().path), torn_tail_only);
+}
+
+spool_view::ReadAt WithProgress(const spool_view::ReadAt& read, const std::string& path,
+                                int64_t total, const RepairOptions& options) {
+  if (!options.progress) return read;
+  using Clock = std::chrono::steady_clock;
+  auto next = std::make_shared<Clock::time_point>(Clock::now() + std::chrono::seconds(1));
+  return [read, path, total, progress = options.progress, next](int64_t at, char* out, size_t n,
+                                                                size_t* got) {
+    const platform::Status s = read(at, out, n, got);
+    if (const Clock::time_point now = Clock::now(); now >= *next) {
+      *next = now + std::chrono::seconds(1);
+      progress(path, at + static_cast<int64_t>(*got), total);
+    }
+    return s;
+  };
 }
 
 std::string BytesHeld(int64_t bytes) {

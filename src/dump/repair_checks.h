@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "dump/repair.h"
+#include "dump/repair_spool_view.h"
+
 namespace tovak::dump {
 
 // Why the repair leaves `path` (a spool file, or a base named by its .DAT) alone before reading
@@ -38,6 +41,11 @@ std::string RoomRefusal(int64_t needed, int64_t free, const std::string& folder,
 // Asks the disk for the room in the folder of `rewrites` and answers RoomRefusal's words, empty
 // when there is room or the question cannot be asked (the writes then say what failed).
 std::string CheckRoom(const std::vector<Rewrite>& rewrites, bool torn_tail_only);
+
+// `read` telling RepairOptions::progress how far it has read `path` of `total` bytes, at most
+// about once a second; `read` itself where no progress is asked for.
+spool_view::ReadAt WithProgress(const spool_view::ReadAt& read, const std::string& path,
+                                int64_t total, const RepairOptions& options);
 
 // "N bytes (M MB)" for what the backups hold, for the report.
 std::string BytesHeld(int64_t bytes);

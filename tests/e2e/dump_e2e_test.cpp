@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "common/program_version.h"
+#include "platform/run_lock.h"
 #include "tests/board_offsets.h"
 #include "tests/e2e/dump_runner.h"
 #include "tests/e2e/e2e_support.h"
@@ -473,6 +476,46 @@ TEST_F(DumpTest, TheRepairRefusesWhatItMustNotTouchAndChangesNothing) {
                                dump_.Seen("MSGS/" + bin_backup_name) + "\n"),
             std::string::npos)
       << listed.output;
+}
+
+// Native: the repair says what the post says. In a copy of a board it warns that it works on the
+// board the copy's directory table names; on a terminal it says that it waits for the run lock.
+TEST_F(DumpTest, TheRepairSaysWhatThePostSays) {
+  if (dump_.under_wine()) GTEST_SKIP() << "the Windows program compares no folders";
+  Post("GENERAL", "One");
+  const std::string spool = ReadFileBytes(board_.DataFile("SPOOL.NET"));
+  ASSERT_TRUE(WriteFileBytes(board_.DataFile("SPOOL.NET"), spool + "torn"));
+  const ScopedTempDir elsewhere;
+  const std::string copy = elsewhere.File("copy");
+  std::filesystem::copy(board_.main_dir, copy, std::filesystem::copy_options::recursive);
+  const DumpResult copied = Dump({"--repair", "--dry-run", "DATA/SPOOL.NET"});
+  EXPECT_EQ(copied.errors, "");
+  const DumpResult in_copy = dump_.Run(copy, {"--repair", "DATA/SPOOL.NET"});
+  // Four bytes that are no whole entry are dropped: 1.
+  EXPECT_EQ(in_copy.exit_code, 1) << in_copy.errors;
+  EXPECT_EQ(in_copy.errors, "tovak-dump: warning: SYSPATHS.CFG in " + copy +
+                                " names the main directory " + runner_.PathAsSeen(board_.main_dir) +
+                                ": the repair reads the board there (its bases, its spools and "
+                                "its run lock)\n");
+
+  // script(1) gives the run a terminal; what it writes to either stream is the terminal's.
+  const DumpRunner on_terminal = dump_.Wrapped(
+      {"bash", "-c", "exec script -qec \"$(printf '%q ' \"$@\")\" /dev/null", "sh"});
+  platform::RunLock held;
+  ASSERT_TRUE(held.Acquire(board_.DataFile("USERFILE.DAT"), 0));
+  std::thread release([&held] {
+    // Longer than the second after which the wait is said.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    held.Release();
+  });
+  const DumpResult waited = on_terminal.Run(board_.main_dir, {"--repair", "DATA/SPOOL.NET"});
+  release.join();
+  EXPECT_EQ(waited.exit_code, 1) << waited.output;
+  EXPECT_NE(waited.output.find("tovak-dump: waiting for a post to finish: it holds the run lock "
+                               "on "),
+            std::string::npos)
+      << waited.output;
+  EXPECT_NE(waited.output.find("DATA/SPOOL.NET: repaired: "), std::string::npos) << waited.output;
 }
 
 // Native: the room a repair needs is said before it writes, on a file system that has too little,
