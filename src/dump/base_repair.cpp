@@ -414,12 +414,6 @@ class BaseFileRepair {
            (plan.not_mended > 0 ? " that a copy holds whole" : ""));
       return left;
     }
-    if (options_.dry_run) {
-      for (const std::string& line : plan.lines) say_(line);
-      say_(dat_ + ": would be repaired: " + Summary(plan) + " (dry run: nothing written)");
-      return left;
-    }
-
     if (bin_missing && !plan.mends.empty()) {
       return Refuse(kStatusUnreadable,
                     {bin_ + " is missing, so no text can be mended into it; nothing was changed",
@@ -434,6 +428,12 @@ class BaseFileRepair {
       if (std::string room = CheckRoom(rewrites, plan.mends.empty()); !room.empty()) {
         return Refuse(kStatusUnreadable, {std::move(room), {}});
       }
+    }
+
+    if (options_.dry_run) {
+      for (const std::string& line : plan.lines) say_(line);
+      say_(dat_ + ": would be repaired: " + Summary(plan) + " (dry run: nothing written)");
+      return left;
     }
 
     // The texts first: a header cut or kept then still points at a text the board reads.

@@ -104,16 +104,8 @@ class SpoolFileRepair {
 
     SpoolRepairReport report;
     RepairFailure failure;
-    if (options_.dry_run) {
-      if (!RepairSpool(path_, judged->size, read, tables, nullptr, &report, &failure)) {
-        return Refuse(kStatusUnreadable, std::move(failure));
-      }
-      for (const std::string& line : report.lines) say_(line);
-      say_(path_ + ": would be repaired: " + Summary(report) + " (dry run: nothing written)");
-      return report.lost ? kStatusDamaged : kStatusWhole;
-    }
-
-    // What the mended spool will hold, measured by a pass that writes nothing, against the room.
+    // What the mended spool will hold, measured by a pass that writes nothing, against the room:
+    // a dry run tells the same refusal.
     if (!RepairSpool(path_, judged->size, read, tables, nullptr, &report, &failure)) {
       return Refuse(kStatusUnreadable, std::move(failure));
     }
@@ -121,6 +113,11 @@ class SpoolFileRepair {
     if (std::string room = CheckRoom({{path_, report.size, judged->size}}, torn_end_only);
         !room.empty()) {
       return Refuse(kStatusUnreadable, {std::move(room), {}});
+    }
+    if (options_.dry_run) {
+      for (const std::string& line : report.lines) say_(line);
+      say_(path_ + ": would be repaired: " + Summary(report) + " (dry run: nothing written)");
+      return report.lost ? kStatusDamaged : kStatusWhole;
     }
 
     Replaced replaced;

@@ -50,8 +50,8 @@ class DumpTest : public ::testing::Test {
         kBanner + kPosted + "\r\n");
   }
 
-  DumpResult Dump(const std::vector<std::string>& arguments) const {
-    return dump_.Run(board_.main_dir, arguments);
+  DumpResult Dump(const std::vector<std::string>& arguments, std::string folder = "") const {
+    return dump_.Run(folder.empty() ? board_.main_dir : folder, arguments);
   }
 
   const ProgramRunner runner_ = ProgramRunner::FromEnvironment();
@@ -445,8 +445,32 @@ TEST_F(DumpTest, TheRepairRefusesWhatItMustNotTouchAndChangesNothing) {
             std::string::npos)
       << checked.output;
 
-  // A base's backup is read with the live .BIN where no .BIN backup has its stamp, and says so.
+  // A .DAT without its .BIN: the repair reads the .BIN as empty, as the check does, and says so.
   const std::string dat = ReadFileBytes(board_.MessageBaseFile("GENERAL.DAT"));
+  ASSERT_TRUE(WriteFileBytes(board_.MessageBaseFile("NOBIN.DAT"), dat + dat.substr(0, 7)));
+  // The spool holds its message whole, but no text is mended into a file that is not there: the
+  // repair is refused, whole.
+  const DumpResult no_bin = Dump({"--repair", dump_.Seen("MSGS/NOBIN.DAT")});
+  EXPECT_EQ(no_bin.exit_code, 2);
+  EXPECT_EQ(no_bin.output, dump_.Seen("MSGS/NOBIN.DAT") + ": " + dump_.Seen("MSGS/NOBIN.BIN") +
+                               " is missing (read as empty)\n");
+  EXPECT_EQ(no_bin.errors, "tovak-dump: " + dump_.Seen("MSGS/NOBIN.DAT") + ": cannot repair: " +
+                               dump_.Seen("MSGS/NOBIN.BIN") +
+                               " is missing, so no text can be mended into it; nothing was "
+                               "changed\n");
+  // Without the board's tables no text is looked up: the torn record is cut.
+  const DumpResult cut = Dump({"--repair", "NOBIN.DAT"}, board_.message_base_dir);
+  EXPECT_EQ(cut.exit_code, 1) << cut.errors;
+  EXPECT_NE(cut.output.find("NOBIN.DAT: NOBIN.BIN is missing (read as empty)\n"),
+            std::string::npos)
+      << cut.output;
+  EXPECT_NE(cut.output.find("7 bytes of a torn record cut, 1 message not mended"),
+            std::string::npos)
+      << cut.output;
+  EXPECT_EQ(ReadFileBytes(board_.MessageBaseFile("NOBIN.DAT")), dat);
+  EXPECT_FALSE(std::filesystem::exists(board_.MessageBaseFile("NOBIN.BIN")));
+
+  // A base's backup is read with the live .BIN where no .BIN backup has its stamp, and says so.
   ASSERT_TRUE(WriteFileBytes(board_.MessageBaseFile("GENERAL.DAT"), dat + dat.substr(0, 9)));
   const DumpResult repaired = Dump({"--repair", dump_.Seen("MSGS/GENERAL.DAT")});
   ASSERT_EQ(repaired.exit_code, 0) << repaired.errors;
