@@ -307,6 +307,32 @@ TEST_F(BaseRepairTest, AFailureAtAnyStepLeavesAPairTheBoardReads) {
   EXPECT_GT(failures_seen, 5);
 }
 
+// A cut that was needed but could not be made (the disk filled while the mended .DAT was
+// written), with nothing else to do: one refusal that says nothing was changed, exit status 2,
+// and no line of a cut that did not happen.
+TEST_F(BaseRepairTest, ACutThatFailedAloneChangesNothingAndSaysSo) {
+  WriteFileBytes(Bin(), whole_.bin);
+  ScopedCurrentDir in(board_.main_dir);
+  std::vector<std::string> lines;
+  std::string error;
+  int status = 0;
+  {
+    platform::ScopedFaultHook hook([](platform::FileOp op, const std::string& path) {
+      return op == platform::FileOp::kWrite && path.ends_with(".repair-new");
+    });
+    status = Repair(false, &lines, &error);
+  }
+  EXPECT_EQ(status, kStatusUnreadable);
+  EXPECT_TRUE(lines.empty()) << lines.front();
+  EXPECT_NE(error.find(": cannot repair: nothing was changed, the torn record at the end is not "
+                       "cut: "),
+            std::string::npos)
+      << error;
+  EXPECT_EQ(ReadFileBytes(Dat()), damaged_dat_);
+  EXPECT_TRUE(Backups(Dat()).empty());
+  EXPECT_TRUE(Backups(Bin()).empty());
+}
+
 // The board posts messages (a text appended to the .BIN, then its header to the .DAT) while
 // repairs run one after the other: no byte it wrote is lost from either file.
 TEST_F(BaseRepairTest, EveryByteABoardAppendsBesideTheRepairSurvives) {
