@@ -26,7 +26,8 @@ size_t SuffixLength(std::string_view path) {
   std::string_view rest = path.substr(0, path.size() - kBak.size());
   // "-N" after the stamp's own "-hhmmss": the stamp is 8 digits, "-", 6 digits.
   const size_t dash = rest.rfind('-');
-  if (dash != std::string_view::npos && rest.size() - dash - 1 != 6 && Digits(rest.substr(dash + 1))) {
+  if (dash != std::string_view::npos && rest.size() - dash - 1 != 6 &&
+      Digits(rest.substr(dash + 1))) {
     rest = rest.substr(0, dash);
   }
   constexpr size_t kStamp = 15;  // YYYYMMDD-hhmmss

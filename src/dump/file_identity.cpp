@@ -66,8 +66,8 @@ std::string NotMessagesWhy(const std::string& path) {
       !file.ReadAt(0, first.bytes.data(), first.bytes.size(), &got).ok()) {
     return "";
   }
-  const bool all_nul = std::all_of(first.bytes.begin(), first.bytes.begin() + got,
-                                   [](auto b) { return b == 0; });
+  const bool all_nul =
+      std::all_of(first.bytes.begin(), first.bytes.begin() + got, [](auto b) { return b == 0; });
   const int32_t offset = first.Int32(mh::kTextOffset);
   const int32_t length = first.Int32(mh::kTextLength);
   const std::string fields = "(text offset " + std::to_string(offset) + ", text length " +
@@ -81,8 +81,7 @@ std::string NotMessagesWhy(const std::string& path) {
       const size_t offset_end = mh::kTextOffset.offset + 4;
       const size_t length_end = mh::kTextLength.offset + 4;
       const bool offset_bad = got >= offset_end && offset < 1;
-      const bool length_bad =
-          got >= length_end && (length < 0 || length > spool::kMaxEntryText);
+      const bool length_bad = got >= length_end && (length < 0 || length > spool::kMaxEntryText);
       if (all_nul || (!offset_bad && !length_bad)) return "";
       return path + ": its first bytes start no spool entry, not even a torn one " + fields;
     }

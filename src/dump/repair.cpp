@@ -15,9 +15,9 @@
 #include "common/strings.h"
 #include "dump/base_repair.h"
 #include "dump/checks.h"
-#include "dump/repair_checks.h"
 #include "dump/file_replace.h"
 #include "dump/message_reader.h"
+#include "dump/repair_checks.h"
 #include "dump/spool_repair.h"
 #include "platform/clock.h"
 #include "platform/file_swap.h"
@@ -92,7 +92,8 @@ class SpoolFileRepair {
     const auto judged = file.StampAtOpen();
     // The query the open made tells no cause of its own.
     if (!judged) return Refuse(kStatusUnreadable, {"cannot be measured", {}});
-    const spool_view::ReadAt read = WithProgress(ReaderOf(file, path_), path_, judged->size, options_);
+    const spool_view::ReadAt read =
+        WithProgress(ReaderOf(file, path_), path_, judged->size, options_);
 
     const spool_view::Stop walk = spool_view::WalkWholeEntries(judged->size, read, 0);
     if (walk.unreadable) return Refuse(kStatusUnreadable, {"cannot be read", walk.failed});

@@ -26,8 +26,9 @@ std::string NotWritableWhy(const std::vector<std::string>& files) {
   for (const std::string& file : files) {
     if (!platform::FileAttributes(file)) continue;  // a missing .BIN is read as empty
     if (!platform::MayWriteFile(file)) {
-      return file + " is read-only to this run, as a post would find it: make it writable (or "
-                    "run as its owner), then repair";
+      return file +
+             " is read-only to this run, as a post would find it: make it writable (or "
+             "run as its owner), then repair";
     }
   }
   return "";

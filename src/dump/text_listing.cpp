@@ -161,8 +161,7 @@ int WriteTextListing(const std::string& path, const Output& out, std::string* er
   CheckCounts counts;
   LineGroups groups([&out](const std::string& line) { out(InOutputCode(line) + "\n"); });
   if (!CheckMessages(
-          &checking, false, [&groups](const Finding& f) { groups.Add(FindingLine(f)); },
-          &counts)) {
+          &checking, false, [&groups](const Finding& f) { groups.Add(FindingLine(f)); }, &counts)) {
     groups.Finish();
     *error = checking.FailureLine();
     return kStatusUnreadable;

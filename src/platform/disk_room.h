@@ -11,8 +11,8 @@
 namespace tovak::platform {
 
 struct FolderRoom {
-  int64_t free = 0;         // bytes the run's identity may still write there
-  bool hard_links = true;   // whether the file system makes hard links (a backup costs no room)
+  int64_t free = 0;        // bytes the run's identity may still write there
+  bool hard_links = true;  // whether the file system makes hard links (a backup costs no room)
 };
 
 // The room in the folder that holds the file `path`: statvfs's count of blocks free to an

@@ -459,16 +459,20 @@ TEST_F(DumpTest, TheRepairRefusesWhatItMustNotTouchAndChangesNothing) {
                                " is missing, so no text can be mended into it; nothing was "
                                "changed\n");
   // Without the board's tables no text is looked up: the torn record is cut.
-  const DumpResult cut = Dump({"--repair", "NOBIN.DAT"}, board_.message_base_dir);
+  const std::string alone = board_.main_dir + "/alone";
+  std::filesystem::create_directories(alone + "/MSGS");
+  ASSERT_TRUE(WriteFileBytes(alone + "/MSGS/NOBIN.DAT", dat + dat.substr(0, 7)));
+  const DumpResult cut = Dump({"--repair", dump_.Seen("MSGS/NOBIN.DAT")}, alone);
   EXPECT_EQ(cut.exit_code, 1) << cut.errors;
-  EXPECT_NE(cut.output.find("NOBIN.DAT: NOBIN.BIN is missing (read as empty)\n"),
+  EXPECT_NE(cut.output.find(dump_.Seen("MSGS/NOBIN.DAT") + ": " + dump_.Seen("MSGS/NOBIN.BIN") +
+                            " is missing (read as empty)\n"),
             std::string::npos)
       << cut.output;
   EXPECT_NE(cut.output.find("7 bytes of a torn record cut, 1 message not mended"),
             std::string::npos)
       << cut.output;
-  EXPECT_EQ(ReadFileBytes(board_.MessageBaseFile("NOBIN.DAT")), dat);
-  EXPECT_FALSE(std::filesystem::exists(board_.MessageBaseFile("NOBIN.BIN")));
+  EXPECT_EQ(ReadFileBytes(alone + "/MSGS/NOBIN.DAT"), dat);
+  EXPECT_FALSE(std::filesystem::exists(alone + "/MSGS/NOBIN.BIN"));
 
   // A base's backup is read with the live .BIN where no .BIN backup has its stamp, and says so.
   ASSERT_TRUE(WriteFileBytes(board_.MessageBaseFile("GENERAL.DAT"), dat + dat.substr(0, 9)));

@@ -9,10 +9,10 @@
 
 #include <cctype>
 #include <cerrno>
-#include <cstdlib>
-#include <string>
 #include <cstdint>
+#include <cstdlib>
 #include <initializer_list>
+#include <string>
 
 namespace tovak::platform {
 namespace {

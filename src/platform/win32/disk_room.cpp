@@ -1,5 +1,5 @@
-// The room and write access on Windows: GetDiskFreeSpaceExA and GetVolumeInformationA on the
-// folder, the read-only attribute of the file.
+// The room and write access on Windows: GetDiskFreeSpaceExA on the folder, the volume's flags
+// through a handle on the file, the read-only attribute of the file.
 #include "platform/disk_room.h"
 
 #include <windows.h>
@@ -15,11 +15,20 @@ std::string FolderOf(const std::string& path) {
   return path.substr(0, slash + 1);
 }
 
-// The root of the volume that holds `folder`, for GetVolumeInformationA.
-std::string RootOf(const std::string& folder) {
-  char root[MAX_PATH];
-  if (!GetVolumePathNameA(folder.c_str(), root, MAX_PATH)) return "";
-  return root;
+// Whether the volume that holds `path` makes hard links: asked of a handle for the flags alone,
+// so that no label or serial is read (wine then says nothing on standard error of a drive it
+// cannot read them from). True where it cannot be asked: the backup's own step then tries.
+bool HardLinksFor(const std::string& path) {
+  const HANDLE h =
+      CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return true;
+  DWORD flags = 0;
+  const bool asked =
+      GetVolumeInformationByHandleW(h, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0) != 0;
+  CloseHandle(h);
+  constexpr DWORD kSupportsHardLinks = 0x00400000;  // FILE_SUPPORTS_HARD_LINKS
+  return !asked || (flags & kSupportsHardLinks) != 0;
 }
 
 }  // namespace
@@ -31,14 +40,7 @@ Status RoomBeside(const std::string& path, FolderRoom* room) {
   room->free = available.QuadPart > static_cast<ULONGLONG>(INT64_MAX)
                    ? INT64_MAX
                    : static_cast<int64_t>(available.QuadPart);
-  room->hard_links = true;
-  const std::string root = RootOf(folder);
-  DWORD flags = 0;
-  if (!root.empty() &&
-      GetVolumeInformationA(root.c_str(), nullptr, 0, nullptr, nullptr, &flags, nullptr, 0)) {
-    constexpr DWORD kSupportsHardLinks = 0x00400000;  // FILE_SUPPORTS_HARD_LINKS
-    room->hard_links = (flags & kSupportsHardLinks) != 0;
-  }
+  room->hard_links = HardLinksFor(path);
   return {};
 }
 
