@@ -378,8 +378,8 @@ class BaseFileRepair {
       }
     }
     const auto dat_judged = dat.StampAtOpen();
-    const auto bin_judged = bin_missing ? std::optional<platform::FileStamp>(platform::FileStamp{})
-                                        : bin.StampAtOpen();
+    const auto bin_judged =
+        bin_missing ? std::optional<platform::FileStamp>(platform::FileStamp{}) : bin.StampAtOpen();
     // The query the open made tells no cause of its own.
     if (!dat_judged || !bin_judged) return Refuse(kStatusUnreadable, {"cannot be measured", {}});
     const spool_view::ReadAt read_dat =
@@ -415,9 +415,9 @@ class BaseFileRepair {
       return left;
     }
     if (bin_missing && !plan.mends.empty()) {
-      return Refuse(kStatusUnreadable,
-                    {bin_ + " is missing, so no text can be mended into it; nothing was changed",
-                     {}});
+      return Refuse(
+          kStatusUnreadable,
+          {bin_ + " is missing, so no text can be mended into it; nothing was changed", {}});
     }
     {
       std::vector<Rewrite> rewrites;
@@ -481,8 +481,8 @@ class BaseFileRepair {
         // Nothing done at all: one refusal, and no line of a step not taken.
         if (kept.empty()) {
           if (failure.why.find("nothing was changed") == std::string::npos) {
-            failure.why = "nothing was changed, the torn record at the end is not cut: " +
-                          failure.why;
+            failure.why =
+                "nothing was changed, the torn record at the end is not cut: " + failure.why;
           }
           return Refuse(swapped, std::move(failure));
         }
@@ -500,9 +500,9 @@ class BaseFileRepair {
       held += dat_judged->size;
     }
     for (const std::string& line : plan.lines) say_(line);
-    say_(dat_ + (kept.find(" and ") != std::string::npos ? ": the backups hold " : ": the backup holds ") +
-         BytesHeld(held) + "; remove " +
-         (kept.find(" and ") != std::string::npos ? "them" : "it") +
+    say_(dat_ +
+         (kept.find(" and ") != std::string::npos ? ": the backups hold " : ": the backup holds ") +
+         BytesHeld(held) + "; remove " + (kept.find(" and ") != std::string::npos ? "them" : "it") +
          " once the repaired base reads right");
     say_(dat_ + ": repaired: " + Summary(plan) + "; the original is kept as " + kept);
     return late ? kStatusDamaged : left;

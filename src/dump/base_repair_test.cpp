@@ -230,8 +230,8 @@ TEST_F(BaseRepairTest, MendsTheTextsThenCutsTheTornRecordKeepingBothOriginals) {
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_NE(lines[0].find("record 2: message 43 of GENERAL"), std::string::npos) << lines[0];
   // What the backups hold, before the summary.
-  EXPECT_NE(lines[3].find(": the backups hold " + std::to_string(damaged_bin_.size() +
-                                                                 damaged_dat_.size()) +
+  EXPECT_NE(lines[3].find(": the backups hold " +
+                          std::to_string(damaged_bin_.size() + damaged_dat_.size()) +
                           " bytes; remove them once the repaired base reads right"),
             std::string::npos)
       << lines[3];

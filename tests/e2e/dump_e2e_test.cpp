@@ -2,16 +2,15 @@
 // --json on a clean base and spool and on each kind of damage, and the files it cannot read. The
 // dump program comes from TOVAK_DUMP (the Windows one under wine), the posts from TOVAK_BIN.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/program_version.h"
@@ -379,9 +378,9 @@ TEST_F(DumpTest, RepairMendsAnOldTearAndKeepsTheOriginal) {
       << again.output;
 }
 
-// A file named as a spool is one only when its first bytes start an entry, or a torn one; a backup is
-// read as what its file was and never repaired; a repair writes nothing it is refused. Each refusal
-// exits 2 and leaves the folder as it was.
+// A file named as a spool is one only when its first bytes start an entry, or a torn one; a backup
+// is read as what its file was and never repaired; a repair writes nothing it is refused. Each
+// refusal exits 2 and leaves the folder as it was.
 TEST_F(DumpTest, TheRepairRefusesWhatItMustNotTouchAndChangesNothing) {
   Post("GENERAL", "One");
   std::string services;
@@ -396,18 +395,25 @@ TEST_F(DumpTest, TheRepairRefusesWhatItMustNotTouchAndChangesNothing) {
     std::vector<std::string> arguments;  // before the file
     std::string error;                   // after "tovak-dump: FILE"
   } cases[] = {
-      {"SPOOL.NET", services, {"--repair"},
+      {"SPOOL.NET",
+       services,
+       {"--repair"},
        ": its first bytes start no spool entry, not even a torn one (text offset " +
            int32_at(services, offsets::kHeaderTextOffset) + ", text length " +
            int32_at(services, offsets::kHeaderTextLength) + ", file length " +
            std::to_string(services.size()) + "): not a message base or spool file"},
       {"VALIDATE.0", services.substr(0, 300), {"--check"}, ""},  // a torn first header, maybe
-      {"VALIDATE.1", services.substr(0, 581), {"--check"},
+      {"VALIDATE.1",
+       services.substr(0, 581),
+       {"--check"},
        ": its first bytes start no spool entry, not even a torn one (text offset " +
            int32_at(services, offsets::kHeaderTextOffset) + ", text length " +
-           int32_at(services, offsets::kHeaderTextLength) + ", file length 581): not a message "
+           int32_at(services, offsets::kHeaderTextLength) +
+           ", file length 581): not a message "
            "base or spool file"},
-      {"SPOOL.NET.20261214-021900.bak", spool.substr(0, spool.size() - 5), {"--repair"},
+      {"SPOOL.NET.20261214-021900.bak",
+       spool.substr(0, spool.size() - 5),
+       {"--repair"},
        ": cannot repair: it is named as a repair's backup of " + dump_.Seen("DATA/SPOOL.NET") +
            ": the repair mends only the board's own files (read the backup with tovak-dump, or "
            "copy it to a name of its own first)"},
@@ -454,8 +460,8 @@ TEST_F(DumpTest, TheRepairRefusesWhatItMustNotTouchAndChangesNothing) {
   EXPECT_EQ(no_bin.exit_code, 2);
   EXPECT_EQ(no_bin.output, dump_.Seen("MSGS/NOBIN.DAT") + ": " + dump_.Seen("MSGS/NOBIN.BIN") +
                                " is missing (read as empty)\n");
-  EXPECT_EQ(no_bin.errors, "tovak-dump: " + dump_.Seen("MSGS/NOBIN.DAT") + ": cannot repair: " +
-                               dump_.Seen("MSGS/NOBIN.BIN") +
+  EXPECT_EQ(no_bin.errors, "tovak-dump: " + dump_.Seen("MSGS/NOBIN.DAT") +
+                               ": cannot repair: " + dump_.Seen("MSGS/NOBIN.BIN") +
                                " is missing, so no text can be mended into it; nothing was "
                                "changed\n");
   // Without the board's tables no text is looked up: the torn record is cut.
@@ -527,8 +533,8 @@ TEST_F(DumpTest, TheRepairSaysWhatThePostSays) {
                                 "its run lock)\n");
 
   // script(1) gives the run a terminal; what it writes to either stream is the terminal's.
-  const DumpRunner on_terminal = dump_.Wrapped(
-      {"bash", "-c", "exec script -qec \"$(printf '%q ' \"$@\")\" /dev/null", "sh"});
+  const DumpRunner on_terminal =
+      dump_.Wrapped({"bash", "-c", "exec script -qec \"$(printf '%q ' \"$@\")\" /dev/null", "sh"});
   platform::RunLock held;
   ASSERT_TRUE(held.Acquire(board_.DataFile("USERFILE.DAT"), 0));
   std::thread release([&held] {
@@ -581,18 +587,17 @@ TEST_F(DumpTest, TheRepairSaysTheRoomItNeedsAndRefusesAReadOnlyFile) {
   const DumpResult room = on_small_disk(false).Run(board_.main_dir, {"--repair", base});
   EXPECT_EQ(room.exit_code, 0) << room.output << room.errors;
   EXPECT_NE(room.output.find(base + ": the backup "), std::string::npos) << room.output;
-  EXPECT_NE(room.output.find(" holds " + std::to_string(torn.size()) + " bytes"),
-            std::string::npos)
+  EXPECT_NE(room.output.find(" holds " + std::to_string(torn.size()) + " bytes"), std::string::npos)
       << room.output;
 
   // Read-only to the run: a private mount binds the spool read-only onto itself.
   ASSERT_TRUE(WriteFileBytes(board_.DataFile("SPOOL.NET"),
                              ReadFileBytes(board_.DataFile("SPOOL.NET")) + "torn"));
   const std::string spool = dump_.Seen("DATA/SPOOL.NET");
-  const DumpRunner read_only = dump_.Wrapped(
-      {"unshare", "-m", "sh", "-c",
-       "mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" && exec \"$@\"",
-       board_.DataFile("SPOOL.NET")});
+  const DumpRunner read_only =
+      dump_.Wrapped({"unshare", "-m", "sh", "-c",
+                     "mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" && exec \"$@\"",
+                     board_.DataFile("SPOOL.NET")});
   const std::string why = spool +
                           " is read-only to this run, as a post would find it: make it writable "
                           "(or run as its owner), then repair";
