@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+#include <utility>
+
 #include "dump/backup_name.h"
 
 namespace tovak::dump {
@@ -55,6 +59,30 @@ TEST(RepairChecksTest, TheRoomCountsMendedCopiesAndBackupCopiesWithoutLinks) {
   }
   EXPECT_EQ(BytesHeld(1), "1 byte");
   EXPECT_EQ(BytesHeld(3 << 20), "3145728 bytes (3 MB)");
+}
+
+// A long repair's progress is told at most about once a second, with how far the read got; no
+// progress asked for leaves the read as it was.
+TEST(RepairChecksTest, ProgressIsToldAboutOnceASecond) {
+  const spool_view::ReadAt read = [](int64_t, char*, size_t n, size_t* got) {
+    *got = n;
+    return platform::Status();
+  };
+  RepairOptions options;
+  std::vector<std::pair<int64_t, int64_t>> told;
+  options.progress = [&told](const std::string& path, int64_t done, int64_t total) {
+    EXPECT_EQ(path, "SPOOL.NET");
+    told.emplace_back(done, total);
+  };
+  const spool_view::ReadAt shown = WithProgress(read, "SPOOL.NET", 1000, options);
+  char buffer[100];
+  size_t got = 0;
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(shown(i * 100, buffer, 100, &got).ok());
+  EXPECT_TRUE(told.empty());
+  std::this_thread::sleep_for(std::chrono::milliseconds(1050));
+  ASSERT_TRUE(shown(500, buffer, 100, &got).ok());
+  ASSERT_TRUE(shown(600, buffer, 100, &got).ok());
+  EXPECT_EQ(told, (std::vector<std::pair<int64_t, int64_t>>{{600, 1000}}));
 }
 
 }  // namespace

@@ -220,6 +220,32 @@ TEST_F(DumpTest, CheckAndJsonNameEachDamageAndExitOne) {
             2);
 }
 
+// A base whose .BIN was cut: more than 10 consecutive messages with the same finding make one
+// line of the text output, and --json keeps one problem for each.
+TEST_F(DumpTest, ManyMessagesWithOneFindingMakeOneLineButEachStaysInJson) {
+  Post("GENERAL", "One");
+  const std::string header = ReadFileBytes(board_.MessageBaseFile("GENERAL.DAT"));
+  const std::string text = ReadFileBytes(board_.MessageBaseFile("GENERAL.BIN"));
+  const auto length = static_cast<int32_t>(text.size());
+  std::string dat;
+  for (int32_t i = 0; i < 12; ++i) {
+    dat += WithInt32At(WithInt32At(header, offsets::kHeaderTextOffset, 1 + i * length),
+                       offsets::kHeaderSequenceNumber, 100 + i);
+  }
+  ASSERT_TRUE(WriteFileBytes(board_.MessageBaseFile("GENERAL.DAT"), dat));
+  const std::string base = dump_.Seen("MSGS/GENERAL.DAT");
+  const std::string bin = dump_.Seen("MSGS/GENERAL.BIN");
+  const DumpResult checked = Dump({"--check", base});
+  EXPECT_EQ(checked.exit_code, 1);
+  const std::vector<std::string> lines = Lines(checked.output);
+  ASSERT_EQ(lines.size(), 3u) << checked.output;
+  EXPECT_EQ(lines[0], base + ": messages 2-12: text at bytes ..-.. lies outside " + bin +
+                          ", which has " + std::to_string(length) + " bytes (11 messages)");
+  EXPECT_EQ(lines[2], base + ": 12 messages, 11 problems, 0 warnings");
+  const json doc = json::parse(Dump({"--json", base}).output);
+  EXPECT_EQ(doc["problems"].size(), 11u);
+}
+
 TEST_F(DumpTest, WhatCannotBeReadGetsOneLineOnStandardErrorAndExitTwo) {
   // Bytes that cannot start a header: a text position of -1.
   ASSERT_TRUE(WriteFileBytes(board_.main_dir + "/JUNK.DAT", std::string(1164, '\xFF')));
