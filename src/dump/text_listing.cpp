@@ -17,12 +17,16 @@ namespace {
 
 namespace mh = message_header;
 
+// A POSIX terminal in a single-byte locale takes 0x80 to 0x9F as controls (0x9B starts a
+// sequence); the Windows console, which keeps the board's manners, shows them as letters.
+bool TerminalTakesC1Controls() { return !platform::KeepsBoardConsole(); }
+
 std::string Quoted(const MessageHeaderRecord& h, const Field& f) {
   std::string value = h.Text(f);
   value.erase(value.find_last_not_of(' ') + 1);
   std::string shown;
   const Output collect = [&shown](std::string_view s) { shown += s; };
-  PrintableText printable(collect, platform::OutputTakesUtf8());
+  PrintableText printable(collect, platform::OutputTakesUtf8(), TerminalTakesC1Controls());
   printable.Add(value);
   printable.Finish();
   return "\"" + shown + "\"";
@@ -74,7 +78,11 @@ void PrintableText::Add(std::string_view text) {
     } else if (c < 128) {
       AppendHex(c, &printable);  // C0 controls and DEL
     } else if (!utf8_) {
-      printable += ch;
+      if (c1_controls_ && c < 0xA0) {
+        AppendHex(c, &printable);
+      } else {
+        printable += ch;
+      }
     } else {
       // Through the code page's table; what comes out as a C1 control (U+0080 to U+009F, the
       // bytes the code page leaves undefined) is shown as the byte instead.
@@ -143,7 +151,7 @@ int WriteTextListing(const std::string& path, const Output& out, std::string* er
       continue;
     }
     out("  Text:\n");
-    PrintableText printable(out, platform::OutputTakesUtf8());
+    PrintableText printable(out, platform::OutputTakesUtf8(), TerminalTakesC1Controls());
     if (!listing.ReadText(m, [&printable](std::string_view piece) { printable.Add(piece); })) {
       break;
     }

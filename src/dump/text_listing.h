@@ -13,11 +13,14 @@ namespace tovak::dump {
 // Makes the board's text safe to show, piece by piece: CR LF and LF end lines, TAB stays, every
 // other control byte and DEL show as \xNN, so no text can send the terminal a control sequence.
 // With `utf8` the other bytes are turned from Windows-1252 into UTF-8 (the five the code page
-// leaves undefined show as \xNN); without, they pass as they are. A CR at the end of one piece
-// waits for the next.
+// leaves undefined show as \xNN); without, they pass as they are, but for 0x80 to 0x9F where
+// `c1_controls` says the terminal takes them as controls (a POSIX terminal in a single-byte
+// locale; the Windows console shows them as the code page's letters). A CR at the end of one
+// piece waits for the next.
 class PrintableText {
  public:
-  PrintableText(const Output& out, bool utf8) : out_(out), utf8_(utf8) {}
+  PrintableText(const Output& out, bool utf8, bool c1_controls = false)
+      : out_(out), utf8_(utf8), c1_controls_(c1_controls) {}
   void Add(std::string_view text);
   void Finish();
   // Whether a line of the text so far ended in LF alone, which the board shows run together.
@@ -26,6 +29,7 @@ class PrintableText {
  private:
   const Output& out_;
   bool utf8_;
+  bool c1_controls_;
   bool pending_cr_ = false;
   bool lone_lf_ = false;
 };
