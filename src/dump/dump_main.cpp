@@ -145,9 +145,10 @@ int Run(int argc, char** argv) {
     std::fprintf(stderr, "tovak-dump: warning: %s\n", InOutputCode(line).c_str());
   };
   // A long repair's progress: one line on a terminal, written over in place, cleared before any
-  // other line; nothing where standard error goes to a file or a pipe (cron mail).
+  // other line; nothing where standard error goes to a file or a pipe (cron mail), nor on the
+  // Windows console, which may not take the sequence that clears a line.
   static bool progress_shown = false;
-  if (platform::ErrorIsTerminal()) {
+  if (platform::ErrorIsTerminal() && !platform::KeepsBoardConsole()) {
     repair.progress = [](const std::string& path, int64_t done, int64_t total) {
       const int64_t percent = total > 0 ? done * 100 / total : 100;
       std::fflush(stdout);
