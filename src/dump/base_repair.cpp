@@ -382,6 +382,8 @@ class BaseFileRepair {
         bin_missing ? std::optional<platform::FileStamp>(platform::FileStamp{}) : bin.StampAtOpen();
     // The query the open made tells no cause of its own.
     if (!dat_judged || !bin_judged) return Refuse(kStatusUnreadable, {"cannot be measured", {}});
+    // The passes walk the .DAT from its start; the .BIN is read where each header points, so
+    // only the walk tells how far a long repair has come.
     const spool_view::ReadAt read_dat =
         WithProgress(ReaderOf(dat, dat_), dat_, dat_judged->size, options_);
     const spool_view::ReadAt read_bin =
@@ -389,7 +391,7 @@ class BaseFileRepair {
           *got = 0;
           return platform::Status();
         })
-                    : WithProgress(ReaderOf(bin, bin_), bin_, bin_judged->size, options_);
+                    : ReaderOf(bin, bin_);
     if (bin_missing) say_(dat_ + ": " + bin_ + " is missing (read as empty)");
 
     SpoolCopies copies;
