@@ -16,6 +16,7 @@
 #include "dump/checks.h"
 #include "dump/file_replace.h"
 #include "dump/message_reader.h"
+#include "dump/run_identity.h"
 #include "dump/spool_repair.h"
 #include "platform/clock.h"
 #include "platform/file_swap.h"
@@ -41,6 +42,19 @@ std::optional<SysPathsRecord> ReadBoardTables() {
     return std::nullopt;
   }
   return paths;
+}
+
+// The file `path` leads to, said when it is a link, with the names that keep the old bytes where
+// the file has more than one.
+std::string LinkTargetSaid(const std::string& path, const LineSink& say) {
+  bool link = false;
+  std::string target = platform::LinkTarget(path, &link);
+  if (link) say(path + " is a link: its target " + target + " is repaired, the link is kept");
+  if (const uint32_t names = platform::HardLinkCount(target); names > 1) {
+    say(target + " has " + std::to_string(names) +
+        " names (hard links): the repair mends this one, its other names keep the old bytes");
+  }
+  return target;
 }
 
 std::string Summary(const SpoolRepairReport& r) {
@@ -141,6 +155,20 @@ class SpoolFileRepair {
 int RepairFile(const std::string& path, const RepairOptions& options, const LineSink& say,
                RepairFailure* failure) {
   const bool base = KindOfName(path) == FileKind::kBase;
+  if (options.identity != nullptr) {
+    if (std::string why = RootRepairRefusal(path, *options.identity); !why.empty()) {
+      *failure = {std::move(why), {}};
+      return kStatusUnreadable;
+    }
+  }
+  // A link the sysop put in a file's place stays: its target is mended, found by the name the
+  // board opens (a base's .DAT and .BIN each at its own target).
+  const std::string file = LinkTargetSaid(path, say);
+  const std::string bin = base ? LinkTargetSaid(BaseTextFileOf(path), say) : "";
+  // One stamp for every backup of the run, a base's two sharing it.
+  if (!options.dry_run) {
+    ReserveBackupStamp(base ? std::vector<std::string>{file, bin} : std::vector<std::string>{file});
+  }
   const std::optional<SysPathsRecord> board = ReadBoardTables();
   platform::RunLock lock;
   if (!board) {
@@ -164,8 +192,8 @@ int RepairFile(const std::string& path, const RepairOptions& options, const Line
     }
   }
   const SysPathsRecord* tables = board ? &*board : nullptr;
-  if (base) return RepairBase(path, tables, options, say, failure);
-  return SpoolFileRepair(path, options, say, failure).Run(tables);
+  if (base) return RepairBase(file, tables, options, say, failure, bin);
+  return SpoolFileRepair(file, options, say, failure).Run(tables);
 }
 
 }  // namespace tovak::dump

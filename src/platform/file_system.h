@@ -203,6 +203,19 @@ class File {
   // Releases the handle, whatever the answer.
   Status Close();
 
+  // For the platform layer only (file_swap): the system's handle, and a handle that layer opened
+  // itself (a new file made without a name, or with CREATE_NEW) handed over to this File.
+  intptr_t NativeHandle() const { return handle_; }
+  void Adopt(intptr_t handle, std::string path) {
+    Close();
+    handle_ = handle;
+    created_ = true;
+    size_at_open_ = 0;
+    append_ = appending_ = guarded_ = false;
+    stamp_at_open_.reset();
+    path_ = std::move(path);
+  }
+
  private:
   Status SetAppending(bool on);     // POSIX: puts the handle into or out of the append mode
   bool Reopen(bool share_writing);  // Windows: opens the file again at its path (Hold)
