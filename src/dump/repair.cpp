@@ -28,7 +28,7 @@ namespace {
 
 // The board's directory table of the current folder, only read: no repair from its backup, no
 // change of folder. Nullopt where there is none whole.
-std::optional<SysPathsRecord> ReadBoardTables() {
+std::optional<SysPathsRecord> ReadBoardTables(std::string* why_not) {
   platform::File file;
   SysPathsRecord paths;
   size_t got = 0;
@@ -39,6 +39,8 @@ std::optional<SysPathsRecord> ReadBoardTables() {
   // The database table is read through the accessors, which log a failure: looked at first, so
   // that a board without one is taken as no board, and the lookup writes nothing.
   if (platform::File table; !table.Open(DatabaseFile(paths), platform::OpenMode::kRead)) {
+    // A drive letter the wine prefix does not map, and why (a root run's prefix is the owner's).
+    *why_not = platform::WhyPathUnreachable(DatabaseFile(paths));
     return std::nullopt;
   }
   return paths;
@@ -169,14 +171,24 @@ int RepairFile(const std::string& path, const RepairOptions& options, const Line
   if (!options.dry_run) {
     ReserveBackupStamp(base ? std::vector<std::string>{file, bin} : std::vector<std::string>{file});
   }
-  const std::optional<SysPathsRecord> board = ReadBoardTables();
+  std::string why_no_board;
+  const std::optional<SysPathsRecord> board = ReadBoardTables(&why_no_board);
+  // A run that stays root keeps to root's folders, as the post does.
+  if (board && options.identity != nullptr &&
+      options.identity->identity.kind == platform::RunIdentity::Kind::kRoot) {
+    if (std::string why = FolderRootMayNotUse(*board); !why.empty()) {
+      *failure = {path + ": cannot repair: " + why, {}};
+      return kStatusUnreadable;
+    }
+  }
   platform::RunLock lock;
   if (!board) {
     say(path + ": no " + board_files::kSysPaths +
         " (with a readable DATABASE.CFG) in this folder: " +
         (base ? "lost texts are not looked up in the spools"
               : "torn entries are not looked up in their bases") +
-        ", and posts are not kept waiting (run the repair in the board's main folder for both)");
+        ", and posts are not kept waiting (run the repair in the board's main folder for both)" +
+        (why_no_board.empty() ? "" : "; " + why_no_board));
   } else if (!options.dry_run) {
     const std::string lock_path = UserFile(*board);
     if (!lock.Acquire(lock_path, options.lock_wait_ms)) {
