@@ -98,8 +98,8 @@ std::string LinkTarget(const std::string& path, bool* link) {
   if (n == 0 || n >= sizeof buffer) return path;
   std::string target(buffer, n);
   // "\\?\C:\..." for a drive, "\\?\UNC\server\..." for a share.
-  if (target.starts_with("\\?\UNC\")) return "\\" + target.substr(8);
-  if (target.starts_with("\\?\")) return target.substr(4);
+  if (target.starts_with(R"(\\?\UNC\)")) return R"(\\)" + target.substr(8);
+  if (target.starts_with(R"(\\?\)")) return target.substr(4);
   return target;
 }
 
