@@ -53,9 +53,9 @@ struct Made {
   }
 };
 
-// Writes the mended copy into a new private file and flushes it, gives it the original's owner
-// and mode through its handle, and only then gives it its name and flushes the folder entry: a
-// power cut after the swap must find it whole under either name.
+// Writes the mended copy into a new private file, gives it the original's owner and mode through
+// its handle, only then gives it its name, and flushes it and its folder entry: a power cut after
+// the swap must find it whole under either name.
 bool Build(const std::string& path, const platform::FileStamp& judged, const MendedWriter& write,
            Made* made, RepairFailure* failure) {
   platform::File out;
@@ -67,21 +67,22 @@ bool Build(const std::string& path, const platform::FileStamp& judged, const Men
   }
   made->copy_named = named;
   if (!write(&out, failure)) return false;
-  if (platform::Status s = out.Flush(); !s.ok()) {
-    *failure = {"the repaired copy cannot be flushed", s.Of("flush", made->copy)};
-    return false;
-  }
   if (platform::Status s = platform::TakeOwnerAndMode(path, judged, out); !s.ok()) {
     *failure = {"the repaired copy cannot take the original's owner and mode",
                 s.Of("give the original's owner and mode to", made->copy)};
     return false;
   }
+  // Named whole; flushed before the swap, as a copy made under its name from the start is.
   if (!named) {
     if (platform::Status s = platform::NameNewFile(out, made->copy); !s.ok()) {
       *failure = {"the repaired copy cannot be named " + made->copy, s.Of("name", made->copy)};
       return false;
     }
     made->copy_named = true;
+  }
+  if (platform::Status s = out.Flush(); !s.ok()) {
+    *failure = {"the repaired copy cannot be flushed", s.Of("flush", made->copy)};
+    return false;
   }
   out.Close();
   if (platform::Status s = platform::SyncFolderOf(made->copy); !s.ok()) {
