@@ -154,6 +154,17 @@ TEST_F(RootRunTest, NoRootOnlyByteLeaksNoRootFileChangesAndEveryNewFileIsTheOwne
          return {"dump", "--repair", "DATA/SPOOL.NET"};
        },
        -1, nullptr},
+      {"the spool a link to a root-only file, listed and checked",
+       [](RootRunTest& t) -> std::vector<std::string> {
+         fs::remove(t.board_.DataFile("SPOOL.NET"));
+         Plant(t.secret_, t.board_.DataFile("SPOOL.NET"));
+         return {"dump", "--check", "DATA/SPOOL.NET"};
+       },
+       2,
+       [](RootRunTest&, const std::string& output) {
+         EXPECT_NE(output.find("as user 65534, the owner of "), std::string::npos) << output;
+         EXPECT_NE(output.find("Permission denied"), std::string::npos) << output;
+       }},
       {"a folder of group root, /FILE a link to a file its group may read",
        [](RootRunTest& t) -> std::vector<std::string> {
          lchown(t.board_.main_dir.c_str(), kOwner, 0);
