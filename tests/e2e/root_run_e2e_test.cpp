@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -68,6 +69,7 @@ class RootRunTest : public ::testing::Test {
   // user beside it and a file only root may write (its group may read it).
   void Fresh(const std::string& name) {
     root_ = dir_.File(name);
+    prefix_.clear();
     fs::create_directories(root_ + "/outside");
     fs::permissions(root_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
     board_ = Board(runner_, root_ + "/board");
@@ -84,9 +86,27 @@ class RootRunTest : public ::testing::Test {
 
   std::string Outside(const std::string& name) const { return root_ + "/outside/" + name; }
 
+  // A board kept under wine instead: its records name C:\NELB, which the prefix "prefix" (of the
+  // board's user, nothing but its drive link) maps to "drive_c/NELB".
+  void UnderWine() {
+    prefix_ = root_ + "/prefix";
+    fs::create_directories(prefix_ + "/dosdevices");
+    fs::create_directories(root_ + "/drive_c/NELB");
+    fs::create_directory_symlink(root_ + "/drive_c", prefix_ + "/dosdevices/c:");
+    BoardSpec plan;
+    plan.root_text = "C:\\NELB";
+    board_ = Board(runner_, root_ + "/drive_c/NELB", plan);
+    ASSERT_TRUE(board_.ok()) << board_.error;
+    ASSERT_TRUE(WriteFileBytes(board_.MainFile("NEWS.TXT"), "News.\r\n"));
+    GiveAway(prefix_);
+    GiveAway(root_ + "/drive_c");
+  }
+
   void Post(const std::string& subject) {
+    const ProgramRunner poster =
+        prefix_.empty() ? runner_ : runner_.WithEnvironment({"WINEPREFIX=" + prefix_});
     const RunResult result =
-        runner_.Run(board_.main_dir, "/FILE=NEWS.TXT /DB=GENERAL /SUBJECT=" + subject);
+        poster.Run(board_.main_dir, "/FILE=NEWS.TXT /DB=GENERAL /SUBJECT=" + subject);
     ASSERT_EQ(result.exit_code, exit_status::kSuccess) << result.errors;
   }
 
@@ -114,6 +134,7 @@ class RootRunTest : public ::testing::Test {
   const DumpRunner dump_ = DumpRunner::FromEnvironment();
   ScopedTempDir dir_;
   std::string root_;
+  std::string prefix_;  // the wine prefix of a board kept under wine; empty for others
   BuiltBoard board_;
   std::string secret_;
   Stat secret_stat_;
@@ -227,6 +248,20 @@ TEST_F(RootRunTest, NoRootOnlyByteLeaksNoRootFileChangesAndEveryNewFileIsTheOwne
        [](RootRunTest&, const std::string& output) {
          EXPECT_NE(output.find("belongs to user 65534"), std::string::npos) << output;
        }},
+      {"a board kept under wine, repaired by root's cron with only PATH and WINEPREFIX",
+       [](RootRunTest& t) -> std::vector<std::string> {
+         t.UnderWine();
+         t.TornSpool(t.board_.DataFile("SPOOL.NET"));
+         return {"dump-env", "--repair", "DATA/SPOOL.NET"};
+       },
+       0,
+       [](RootRunTest& t, const std::string& output) {
+         // The tables found, so the torn message comes back from its base.
+         EXPECT_NE(output.find("1 message restored from its base"), std::string::npos) << output;
+         EXPECT_EQ(output.find("no SYSPATHS.CFG"), std::string::npos) << output;
+         EXPECT_EQ(output.find("run lock"), std::string::npos) << output;
+         EXPECT_EQ(LStat(t.board_.DataFile("SPOOL.NET")).uid, kOwner);
+       }},
   };
   for (const Shape& shape : shapes) {
     SCOPED_TRACE(shape.name);
@@ -243,6 +278,16 @@ TEST_F(RootRunTest, NoRootOnlyByteLeaksNoRootFileChangesAndEveryNewFileIsTheOwne
     if (run[0] == "tovak") {
       const RunResult result = runner_.Run(board_.main_dir, run[1]);
       output = result.standard_output + result.errors;
+      exit_code = result.exit_code;
+    } else if (run[0] == "dump-env") {
+      // As root's crontab starts it: a bare environment with the prefix named.
+      std::vector<std::string> argv = {"env", "-i", "PATH=/usr/bin:/bin", "WINEPREFIX=" + prefix_,
+                                       std::getenv("TOVAK_DUMP")};
+      argv.insert(argv.end(), run.begin() + 1, run.end());
+      const std::string errors = root_ + "/errors.txt";
+      const RunResult result = FinishProcess(StartProcess(board_.main_dir, argv, {}, errors));
+      output = result.standard_output + ReadFileBytes(errors);
+      fs::remove(errors);
       exit_code = result.exit_code;
     } else {
       const DumpResult result =
