@@ -100,8 +100,8 @@ void ReserveBackupStamp(const std::vector<std::string>& paths) {
   if (run.stamp.empty()) {
     const platform::LocalTime t = platform::LocalClock();
     char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", t.year, t.month, t.day,
-                  t.hour, t.minute, t.second);
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", t.year, t.month, t.day, t.hour,
+                  t.minute, t.second);
     run.stamp = stamp;
   }
   // A later file whose name is taken moves the run on to the next "-N", which its later files

@@ -51,10 +51,11 @@ std::optional<SysPathsRecord> ReadBoardTables(std::string* why_not) {
 std::string LinkTargetSaid(const std::string& path, const LineSink& say) {
   bool link = false;
   std::string target = platform::LinkTarget(path, &link);
-  if (link) say(path + " is a link: its target " + target + " is repaired, the link is kept");
+  if (link)
+    say(path + " is a link: the repair works on its target " + target + " and keeps the link");
   if (const uint32_t names = platform::HardLinkCount(target); names > 1) {
     say(target + " has " + std::to_string(names) +
-        " names (hard links): the repair mends this one, its other names keep the old bytes");
+        " names (hard links): a repair mends this name only, the others keep the old bytes");
   }
   return target;
 }

@@ -99,14 +99,13 @@ TEST_F(RepairTest, TheCopyIsNewAndPrivateWhileItIsWritten) {
     // Where the platform keeps no owner-only mode bits, there is nothing to look at.
     WriteFileBytes(dir_.File("probe"), "");
     fs::permissions(dir_.File("probe"), fs::perms::owner_read | fs::perms::owner_write);
-    if ((fs::status(dir_.File("probe")).permissions() & fs::perms::group_read) !=
-        fs::perms::none) {
+    if ((fs::status(dir_.File("probe")).permissions() & fs::perms::group_read) != fs::perms::none) {
       GTEST_SKIP() << "no POSIX mode bits";
     }
   }
   WriteFileBytes(Spool(), OldTear());
-  fs::permissions(Spool(), fs::perms::owner_read | fs::perms::owner_write |
-                               fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(Spool(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                               fs::perms::others_read);
   // What a killed repair left, in two letter cases.
   WriteFileBytes(Spool() + ".repair-new", "left");
   WriteFileBytes(board_.DataFile("spool.net.REPAIR-NEW-2"), "left too");
@@ -118,8 +117,8 @@ TEST_F(RepairTest, TheCopyIsNewAndPrivateWhileItIsWritten) {
       if (op == platform::FileOp::kWrite && path.find(".repair-new") != std::string::npos) {
         ++writes;
         EXPECT_TRUE(!fs::exists(path) ||
-                    (fs::status(path).permissions() & (fs::perms::group_all | fs::perms::others_all)) ==
-                        fs::perms::none)
+                    (fs::status(path).permissions() &
+                     (fs::perms::group_all | fs::perms::others_all)) == fs::perms::none)
             << path;
         EXPECT_NE(ReadFileBytes(Spool() + ".repair-new"), "");
       }

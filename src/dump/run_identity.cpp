@@ -73,7 +73,8 @@ std::string RootRepairRefusal(const std::string& path, const DumpIdentity& dump)
       platform::FolderId id;
       if (!platform::LookAtFolder(folder, &id).ok() || id.owner == 0) continue;
       return file + ": cannot repair as root: its folder " + folder + " belongs to user " +
-             std::to_string(id.owner) + " (run the repair in a folder that user owns, or as "
+             std::to_string(id.owner) +
+             " (run the repair in a folder that user owns, or as "
              "that user)";
     }
   }

@@ -79,8 +79,8 @@ class RootRunTest : public ::testing::Test {
     GiveAway(root_ + "/outside");
     secret_ = root_ + "/secret";
     ASSERT_TRUE(WriteFileBytes(secret_, kSecret));
-    fs::permissions(secret_, fs::perms::owner_read | fs::perms::owner_write |
-                                 fs::perms::group_read);
+    fs::permissions(secret_,
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     secret_stat_ = LStat(secret_);
   }
 
@@ -206,8 +206,7 @@ TEST_F(RootRunTest, NoRootOnlyByteLeaksNoRootFileChangesAndEveryNewFileIsTheOwne
        0,
        [](RootRunTest& t, const std::string& output) {
          EXPECT_TRUE(fs::is_symlink(t.board_.DataFile("SPOOL.NET"))) << output;
-         EXPECT_EQ(ReadFileBytes(t.Outside("SPOOL.NET")),
-                   ReadFileBytes(t.Outside("whole")));
+         EXPECT_EQ(ReadFileBytes(t.Outside("SPOOL.NET")), ReadFileBytes(t.Outside("whole")));
          EXPECT_NE(output.find(t.Outside("SPOOL.NET")), std::string::npos) << output;
        }},
       {"the sysop's base .DAT behind a link, a torn record at its end",
@@ -226,8 +225,7 @@ TEST_F(RootRunTest, NoRootOnlyByteLeaksNoRootFileChangesAndEveryNewFileIsTheOwne
        0,
        [](RootRunTest& t, const std::string& output) {
          EXPECT_TRUE(fs::is_symlink(t.board_.MessageBaseFile("GENERAL.DAT"))) << output;
-         EXPECT_EQ(ReadFileBytes(t.Outside("GENERAL.DAT")),
-                   ReadFileBytes(t.Outside("whole")));
+         EXPECT_EQ(ReadFileBytes(t.Outside("GENERAL.DAT")), ReadFileBytes(t.Outside("whole")));
        }},
       {"a root-owned start folder, the data folder the board user's: the post",
        [](RootRunTest& t) -> std::vector<std::string> {

@@ -200,8 +200,8 @@ Status TakeOwnerAndMode(const std::string& original, const FileStamp& judged, co
   // Owner and group first: changing them may clear the set-id bits that fchmod then puts back.
   // Only the owner's own group can be given by a user who is not root; the rest is refused by the
   // system and then left as made, since the mode bits still keep the file's readers.
-  if (fchown(fd, st.st_uid, st.st_gid) != 0 &&
-      fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0 && errno != EPERM) {
+  if (fchown(fd, st.st_uid, st.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0 &&
+      errno != EPERM) {
     return ErrnoStatus(errno);
   }
   if (fchmod(fd, st.st_mode & 07777) != 0) return ErrnoStatus(errno);

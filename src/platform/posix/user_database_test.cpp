@@ -48,7 +48,7 @@ TEST(UserDatabaseTest, GroupsAreThePrimaryAndThoseNamingTheUserOnceEachCapped) {
       "board:x:2000:sysop,nelb\n"
       "nelbish:x:2001:nelbx,xnelb\n"  // only whole names count
       "+nisgroup:x:2002:nelb\n"
-      "twice:x:1000:nelb\n"           // the primary group again
+      "twice:x:1000:nelb\n"  // the primary group again
       "bad:x:notanid:nelb\n"
       "adm:x:4:nelb\r\n"
       "last:x:2003:other,nelb";

@@ -42,9 +42,9 @@ Status RemoveIfSame(const std::string& name, const FileStamp& id) {
 }
 
 uint32_t HardLinkCount(const std::string& path) {
-  const HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE |
-                               FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                               nullptr);
+  const HANDLE h =
+      CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return 0;
   BY_HANDLE_FILE_INFORMATION info = {};
   const bool got = GetFileInformationByHandle(h, &info) != 0;
@@ -88,9 +88,9 @@ std::string LinkTarget(const std::string& path, bool* link) {
     return path;
   }
   *link = true;
-  const HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE |
-                               FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                               nullptr);
+  const HANDLE h =
+      CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return path;
   char buffer[MAX_PATH * 4];
   const DWORD n = GetFinalPathNameByHandleA(h, buffer, sizeof buffer, FILE_NAME_NORMALIZED);
@@ -108,9 +108,9 @@ Status CreateNewFile(const std::string& name, File* out, bool* named, FileStamp*
   if (FaultInjected(FileOp::kOpen, name)) return InjectedFailure(FileOp::kOpen);
   if (NameTaken(name)) return SystemErrorStatus(ERROR_FILE_EXISTS);
   // CREATE_NEW: an existing name, a link included, is an error, never opened.
-  const HANDLE h = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE | WRITE_DAC,
-                               FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                               nullptr);
+  const HANDLE h =
+      CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE | WRITE_DAC, FILE_SHARE_READ, nullptr,
+                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return LastErrorStatus();
   const auto stamp = StampOfHandle(h);
   if (!stamp) {
