@@ -33,8 +33,24 @@ bool NameTaken(const std::string& path) {
          error != ERROR_NO_MORE_FILES;
 }
 
+namespace {
+
+// Which file the name `name` itself is (a link not followed), asked of the system directly: the
+// clean-up of what the run made must not be stopped by the test seam's faults.
+std::optional<FileStamp> IdOfName(const std::string& name) {
+  const HANDLE h = CreateFileA(name.c_str(), 0,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+  const auto stamp = StampOfHandle(h);
+  CloseHandle(h);
+  return stamp;
+}
+
+}  // namespace
+
 Status RemoveIfSame(const std::string& name, const FileStamp& id) {
-  const auto now = StampOf(name);
+  const auto now = IdOfName(name);
   if (!now) return Status();
   if (!now->SameFile(id)) return SystemErrorStatus(ERROR_FILE_EXISTS);
   if (!DeleteFileA(name.c_str())) return LastErrorStatus();
@@ -67,8 +83,13 @@ Status KeepBackup(const std::string& path, const std::string& backup, bool* link
     // CopyFileA with bFailIfExists: an existing backup is never replaced.
     if (!CopyFileA(path.c_str(), backup.c_str(), TRUE)) return LastErrorStatus();
   }
-  const auto made = StampOf(backup);
-  if (!made) return LastErrorStatus();
+  const auto made = IdOfName(backup);
+  if (!made) {
+    // The name was made just now and holds what it was given; it cannot be told apart, so it goes.
+    const Status s = LastErrorStatus();
+    DeleteFileA(backup.c_str());
+    return s;
+  }
   *kept = *made;
   if (*linked) return Status();
   File copy;
