@@ -154,10 +154,16 @@ Status CreateNewFile(const std::string& name, File* out, bool* named, FileStamp*
   if (FaultInjected(FileOp::kOpen, name)) return InjectedFailure(FileOp::kOpen);
   const std::string native = OnDisk(name);
   // No name at all until the end: nothing of it can be opened by name, and a kill leaves nothing.
-  int fd = open(FolderOf(native).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  // It is named through /proc, so without /proc it is made with its name at once.
+  int fd = -1;
+  int error = EOPNOTSUPP;
+  if (access("/proc/self/fd", X_OK) == 0) {
+    fd = open(FolderOf(native).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    error = errno;
+  }
   if (fd < 0) {
     // Only a file system that makes no unnamed files gets a named one.
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return ErrnoStatus(errno);
+    if (error != EOPNOTSUPP && error != EISDIR && error != EINVAL) return ErrnoStatus(error);
     if (NameTaken(name)) return Refused(EEXIST);
     fd = open(native.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return ErrnoStatus(errno);
