@@ -47,12 +47,12 @@ std::optional<SysPathsRecord> ReadBoardTables(std::string* why_not) {
 }
 
 // The file `path` leads to, said when it is a link, with the names that keep the old bytes where
-// the file has more than one.
-std::string LinkTargetSaid(const std::string& path, const LineSink& say) {
-  bool link = false;
-  std::string target = platform::LinkTarget(path, &link);
-  if (link)
+// the file has more than one. `*link` tells whether it was one.
+std::string LinkTargetSaid(const std::string& path, const LineSink& say, bool* link) {
+  std::string target = platform::LinkTarget(path, link);
+  if (*link) {
     say(path + " is a link: the repair works on its target " + target + " and keeps the link");
+  }
   if (const uint32_t names = platform::HardLinkCount(target); names > 1) {
     say(target + " has " + std::to_string(names) +
         " names (hard links): a repair mends this name only, the others keep the old bytes");
@@ -166,8 +166,20 @@ int RepairFile(const std::string& path, const RepairOptions& options, const Line
   }
   // A link the sysop put in a file's place stays: its target is mended, found by the name the
   // board opens (a base's .DAT and .BIN each at its own target).
-  const std::string file = LinkTargetSaid(path, say);
-  const std::string bin = base ? LinkTargetSaid(BaseTextFileOf(path), say) : "";
+  bool file_link = false;
+  bool bin_link = false;
+  const std::string file = LinkTargetSaid(path, say, &file_link);
+  const std::string bin = base ? LinkTargetSaid(BaseTextFileOf(path), say, &bin_link) : "";
+  // The copy and the backup are made beside a link's target: a folder the run may not write in
+  // is refused before anything is made.
+  for (const auto& [is_link, target] : {std::pair{file_link, file}, std::pair{bin_link, bin}}) {
+    if (is_link && !options.dry_run && !platform::MayMakeFilesBeside(target)) {
+      *failure = {path + ": cannot repair: the link leads to " + target +
+                      ", in a folder this run may not write in",
+                  {}};
+      return kStatusUnreadable;
+    }
+  }
   // One stamp for every backup of the run, a base's two sharing it.
   if (!options.dry_run) {
     ReserveBackupStamp(base ? std::vector<std::string>{file, bin} : std::vector<std::string>{file});

@@ -31,6 +31,10 @@ bool NameTaken(const std::string& path);
 // is what a repair mends. `*link` tells whether it was one.
 std::string LinkTarget(const std::string& path, bool* link);
 
+// Whether the run may make files in the folder of `path` (its effective identity's rights; always
+// true on Windows, where the system's own refusal says it).
+bool MayMakeFilesBeside(const std::string& path);
+
 // How many names (hard links) the file at `path` has; 0 when it cannot be asked.
 uint32_t HardLinkCount(const std::string& path);
 

@@ -209,6 +209,25 @@ TEST_F(RootRunTest, NoRootOnlyByteLeaksNoRootFileChangesAndEveryNewFileIsTheOwne
          EXPECT_EQ(ReadFileBytes(t.Outside("SPOOL.NET")), ReadFileBytes(t.Outside("whole")));
          EXPECT_NE(output.find(t.Outside("SPOOL.NET")), std::string::npos) << output;
        }},
+      {"the sysop's spool behind a link into a folder only root may write",
+       [](RootRunTest& t) -> std::vector<std::string> {
+         t.TornSpool(t.board_.DataFile("SPOOL.NET"));
+         const std::string target = t.root_ + "/rooted/SPOOL.NET";
+         fs::create_directories(t.root_ + "/rooted");
+         fs::rename(t.board_.DataFile("SPOOL.NET"), target);
+         fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write |
+                                     fs::perms::group_read | fs::perms::others_read);
+         lchown(target.c_str(), 0, 0);
+         Plant(target, t.board_.DataFile("SPOOL.NET"));
+         return {"dump", "--repair", "DATA/SPOOL.NET"};
+       },
+       2,
+       [](RootRunTest& t, const std::string& output) {
+         EXPECT_NE(output.find("in a folder this run may not write in"), std::string::npos)
+             << output;
+         EXPECT_EQ(fs::directory_iterator(t.root_ + "/rooted")->path().filename(), "SPOOL.NET");
+         EXPECT_EQ(LStat(t.root_ + "/rooted/SPOOL.NET").uid, 0u);
+       }},
       {"the sysop's base .DAT behind a link, a torn record at its end",
        [](RootRunTest& t) -> std::vector<std::string> {
          t.Post("One");

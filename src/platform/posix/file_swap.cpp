@@ -115,6 +115,10 @@ std::string LinkTarget(const std::string& path, bool* link) {
   return target;
 }
 
+bool MayMakeFilesBeside(const std::string& path) {
+  return faccessat(AT_FDCWD, FolderOf(OnDisk(path)).c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
 uint32_t HardLinkCount(const std::string& path) {
   struct stat st;
   if (stat(OnDisk(path).c_str(), &st) != 0) return 0;

@@ -38,9 +38,9 @@ namespace {
 // Which file the name `name` itself is (a link not followed), asked of the system directly: the
 // clean-up of what the run made must not be stopped by the test seam's faults.
 std::optional<FileStamp> IdOfName(const std::string& name) {
-  const HANDLE h = CreateFileA(name.c_str(), 0,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                               OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  const HANDLE h =
+      CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) return std::nullopt;
   const auto stamp = StampOfHandle(h);
   CloseHandle(h);
@@ -56,6 +56,8 @@ Status RemoveIfSame(const std::string& name, const FileStamp& id) {
   if (!DeleteFileA(name.c_str())) return LastErrorStatus();
   return Status();
 }
+
+bool MayMakeFilesBeside(const std::string& /*path*/) { return true; }
 
 uint32_t HardLinkCount(const std::string& path) {
   const HANDLE h =
