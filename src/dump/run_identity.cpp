@@ -2,6 +2,8 @@
 #include "dump/run_identity.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "bbsdata/message_base_files.h"
 #include "dump/message_reader.h"
@@ -73,9 +75,7 @@ std::string RootRepairRefusal(const std::string& path, const DumpIdentity& dump)
       platform::FolderId id;
       if (!platform::LookAtFolder(folder, &id).ok() || id.owner == 0) continue;
       return file + ": cannot repair as root: its folder " + folder + " belongs to user " +
-             std::to_string(id.owner) +
-             " (run the repair in a folder that user owns, or as "
-             "that user)";
+             std::to_string(id.owner) + " (run the repair as that user, or in a folder it owns)";
     }
   }
   return "";
