@@ -225,10 +225,14 @@ TEST_F(WriterBesidePostTest, ATakeBackTouchesOnlyThePostsOwnBytes) {
       std::remove(BinPath().c_str());
     }
     bool failed_once = false;
+    std::thread writer;
     const platform::ScopedFaultHook hook([&](FileOp op, const std::string& path) {
       if (op != FileOp::kFlush || path != files_.spool || failed_once) return false;
       failed_once = true;
-      c.beside();
+      // On its own thread: an open of a held file waits for the hold's release. The open starts
+      // to break the hold, so the post's take-back under it is left undone.
+      writer = std::thread(c.beside);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
       return true;
     });
     try {
@@ -237,6 +241,7 @@ TEST_F(WriterBesidePostTest, ATakeBackTouchesOnlyThePostsOwnBytes) {
     } catch (const PostingFailure& failure) {
       EXPECT_NE(std::string(failure.what()).find(c.failure), std::string::npos) << failure.what();
     }
+    if (writer.joinable()) writer.join();
     c.expect(ReadFileBytes(DatPath()), ReadFileBytes(BinPath()), ReadFileBytes(SpoolPath()));
   }
 }
