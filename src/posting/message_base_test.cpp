@@ -309,6 +309,58 @@ TEST_F(MessageBaseTest, AHeaderCutAwayIsNotSaidToStayWhenTheTornBytesCannotBePut
   EXPECT_EQ(ReadFileBytes(files_.bin), stored_bin);
 }
 
+// A whole header after an old tear (what a tool that appends leaves) ends <db>.DAT off a record
+// boundary: those 582 bytes are no torn record, so the post is refused with nothing written and
+// pointed to the repair. Bytes that only look like a header (their text lies past the .BIN's end)
+// are a torn record, written over.
+TEST_F(MessageBaseTest, AWholeHeaderAfterAnOldTearIsNotWrittenOver) {
+  ScopedCurrentDir in(dir_.path());
+  const std::string first = HeaderClaiming(1, 10);
+  const std::string stored_bin(20, 'a');
+  const struct {
+    const char* name;
+    std::string last;
+    bool refused;
+  } cases[] = {
+      {"a whole header", HeaderClaiming(11, 10), true},
+      {"its text past the .BIN's end", HeaderClaiming(11, 50), false},
+      {"no place for its text", HeaderClaiming(0, 10), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string stored_dat = first + std::string(500, '\0') + c.last;
+    WriteFileBytes(files_.dat, stored_dat);
+    WriteFileBytes(files_.bin, stored_bin);
+    std::remove(files_.spool.c_str());
+    MessageHeaderRecord header;
+    header.SetInt32(message_header::kTextLength, 3);
+    OutcomeKind kind = OutcomeKind::kPosted;
+    std::string failure;
+    try {
+      TextPlacement placement = Place();
+      header.SetInt32(message_header::kTextOffset, placement.position);
+      Append(files_, std::move(placement), header, "new");
+    } catch (const PostingFailure& f) {
+      kind = f.kind();
+      failure = f.what();
+    }
+    const std::string dat = ReadFileBytes(files_.dat);
+    if (c.refused) {
+      EXPECT_EQ(kind, OutcomeKind::kFailed);
+      EXPECT_NE(failure.find("whole header from byte 1083"), std::string::npos) << failure;
+      EXPECT_NE(failure.find("tovak-dump --repair"), std::string::npos) << failure;
+      EXPECT_EQ(dat, stored_dat);
+      EXPECT_EQ(ReadFileBytes(files_.bin), stored_bin);
+      EXPECT_FALSE(platform::StampOf(files_.spool)) << "a spool the refused post created stays";
+      continue;
+    }
+    EXPECT_EQ(failure, "");
+    ASSERT_EQ(dat.size(), 2 * offsets::kHeaderSize);
+    EXPECT_EQ(dat.substr(0, offsets::kHeaderSize), first);
+    EXPECT_EQ(Int32At(dat, offsets::kHeaderSize + offsets::kHeaderTextOffset), 21);
+  }
+}
+
 // Every file the message goes to is opened for writing once, before anything is written, and then
 // written through the same handle: one that may not be written refuses the post with its reason
 // and nothing written, and a file the refused post created is gone again.
