@@ -42,8 +42,8 @@ bool LogError(const std::string& procedure_name, const std::string& version,
         "  " + Trim(module_name) + " " + Trim(procedure_name) + " - " + Trim(description);
     if (WriteTextFile(Trim(log_file), OneLine(line), /*no_line_end=*/false)) return true;
     // Not lost in silence: said on standard error (the native program only).
-    ConsoleWarn("cannot write the error log " + Trim(log_file) + "; its line: " +
-                OneLine(Trim(description)));
+    ConsoleWarn("cannot write the error log " + Trim(log_file) +
+                "; its line: " + OneLine(Trim(description)));
     return false;
   } catch (const std::exception&) {
     return false;

@@ -192,6 +192,8 @@ TextPlacement::~TextPlacement() {
 
 TextPlacement PlaceText(const MessagePaths& files, const spool::Timing& timing) {
   TextPlacement placement;
+  // The spool first: a wait for its writer comes while nothing of the base is held.
+  OpenSpool(files.spool, timing.settle_ms, &placement.spool);
   OpenForWriting(files.bin, &placement.bin);
   if (const platform::Status measured = placement.bin.file().SizeAtOpen(&placement.bin_length);
       !measured.ok()) {
@@ -239,7 +241,6 @@ TextPlacement PlaceText(const MessagePaths& files, const spool::Timing& timing) 
     }
   }
   placement.position = static_cast<int32_t>(start + 1);
-  OpenSpool(files.spool, timing.settle_ms, &placement.spool);
   return placement;
 }
 

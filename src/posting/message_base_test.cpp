@@ -361,6 +361,36 @@ TEST_F(MessageBaseTest, AWholeHeaderAfterAnOldTearIsNotWrittenOver) {
   }
 }
 
+// A post that fails leaves no file it created: a new base's .BIN, whose text is taken back, and
+// its .DAT and the spool, which the post opened for writing and left empty.
+TEST_F(MessageBaseTest, AFailedPostLeavesNoFileItCreated) {
+  ScopedCurrentDir in(dir_.path());
+  using platform::FileOp;
+  for (const FileOp fault : {FileOp::kWrite, FileOp::kFlush}) {
+    SCOPED_TRACE(fault == FileOp::kWrite ? "the text's write fails" : "the text's flush fails");
+    std::remove(files_.dat.c_str());
+    std::remove(files_.bin.c_str());
+    std::remove(files_.spool.c_str());
+    MessageHeaderRecord header;
+    header.SetInt32(message_header::kTextLength, 3);
+    std::string failure;
+    {
+      const platform::ScopedFaultHook hook(
+          [&](FileOp op, const std::string& path) { return op == fault && path == files_.bin; });
+      try {
+        Append(files_, Place(), header, "new");
+        ADD_FAILURE() << "appended";
+      } catch (const PostingFailure& f) {
+        failure = f.what();
+        EXPECT_EQ(f.kind(), OutcomeKind::kFailed);
+      }
+    }
+    EXPECT_FALSE(platform::StampOf(files_.bin)) << failure;
+    EXPECT_FALSE(platform::StampOf(files_.dat)) << failure;
+    EXPECT_FALSE(platform::StampOf(files_.spool)) << failure;
+  }
+}
+
 // Every file the message goes to is opened for writing once, before anything is written, and then
 // written through the same handle: one that may not be written refuses the post with its reason
 // and nothing written, and a file the refused post created is gone again.
