@@ -321,6 +321,53 @@ TEST_F(WriterBesidePostTest, NothingGoesBetweenTheTwoPiecesOfAnotherWritersRecor
   }
 }
 
+// The network export takes the spool (moves it aside, reads it, removes it) while a post runs.
+// Before the post holds it, the entry goes into the new spool the post's open makes; once held,
+// the export's read waits for the release and takes the entry whole with the rest.
+TEST_F(WriterBesidePostTest, TheExportTakesTheSpoolBeforeThePostOrWithItsEntryWhole) {
+  using platform::FileOp;
+  const std::string taken_path = dir_.File("taken.SPOOL");
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "taken while the post holds it" : "taken after the post's look");
+    Lay(Base(0));
+    std::remove(taken_path.c_str());
+    std::string taken;
+    const auto take = [&] {
+      ASSERT_EQ(std::rename(SpoolPath().c_str(), taken_path.c_str()), 0);
+      platform::File in;
+      for (int i = 0; i < 1000 && !in.Open(taken_path, platform::OpenMode::kRead); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      int64_t size = 0;
+      ASSERT_TRUE(in.Size(&size));
+      taken.resize(static_cast<size_t>(size));
+      size_t got = 0;
+      ASSERT_TRUE(in.ReadAt(0, taken.data(), taken.size(), &got));
+    };
+    std::thread exporter;
+    bool started = false;
+    const platform::ScopedFaultHook hook([&](FileOp op, const std::string& path) {
+      if (held && op == FileOp::kFlush && path == files_.bin && !started) {
+        started = true;
+        exporter = std::thread(take);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      return false;
+    });
+    const std::string mine = Post(kShortWait, [&] {
+      if (!held) take();
+    });
+    if (exporter.joinable()) exporter.join();
+    if (held) {
+      EXPECT_EQ(taken, Base(0) + mine);
+      EXPECT_FALSE(platform::StampOf(SpoolPath()));
+    } else {
+      EXPECT_EQ(taken, Base(0));
+      EXPECT_EQ(ReadFileBytes(SpoolPath()), mine);
+    }
+  }
+}
+
 // A hold the system has taken back (another program opened the file, and the lease-break time
 // passed) is no hold: from the k-th question on, the hold is said to be gone. Nothing is written
 // over and nothing taken back without it, and whatever k, the post is whole, refused with nothing
