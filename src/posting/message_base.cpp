@@ -181,6 +181,37 @@ void TakeBackText(PendingAppend* text) {
   }
 }
 
+// Puts what was read of <db>.DAT's end into `placement`.
+void TakeDatEnd(const std::string& dat_path, const DatEnd& dat, TextPlacement* placement) {
+  placement->dat_length = dat.length;
+  placement->dat_stamp = dat.stamp;
+  placement->header_at = dat.header_at;
+  placement->dat_note.clear();
+  if (dat.length > dat.header_at) {
+    placement->dat_note =
+        dat_path + " ends in a torn header record: " + std::to_string(dat.length - dat.header_at) +
+        " bytes from byte " + std::to_string(dat.header_at + 1) +
+        " (no message's header); the new header is written over them";
+  }
+}
+
+// <db>.DAT measured again just before a header goes in at its end: a writer that began a record
+// since the look (the board writes one in pieces, the file held open) leaves the end torn, and an
+// append would land off the record boundary, between that writer's pieces. The end is then read
+// again under the hold a torn record needs, after the one wait (HoldTornDat, which refuses the
+// post where none is had).
+void LookAgainBeforeTheHeader(const MessagePaths& files, int settle_ms, TextPlacement* placement) {
+  int64_t size = 0;
+  if (!placement->dat.file().Size(&size).ok() || size % kHeaderSize == 0) return;
+  HoldTornDat(files.dat, settle_ms, &placement->dat);
+  const DatEnd dat = ReadDatEnd(placement->dat.file(), files.dat, placement->dat.file().Stamp());
+  int64_t bin_length = 0;
+  if (!placement->bin.file().Size(&bin_length).ok()) bin_length = placement->bin_length;
+  RefuseWholeHeaderAfterTear(placement->dat.file(), files.dat, dat, bin_length);
+  if (dat.length == dat.header_at) placement->dat.ReleaseHold();  // finished meanwhile
+  TakeDatEnd(files.dat, dat, placement);
+}
+
 }  // namespace
 
 TextPlacement::~TextPlacement() {
@@ -211,15 +242,7 @@ TextPlacement PlaceText(const MessagePaths& files, const spool::Timing& timing) 
     RefuseWholeHeaderAfterTear(placement.dat.file(), files.dat, dat, placement.bin_length);
     if (dat.length == dat.header_at) placement.dat.ReleaseHold();  // finished meanwhile
   }
-  placement.dat_length = dat.length;
-  placement.dat_stamp = dat.stamp;
-  placement.header_at = dat.header_at;
-  if (dat.length > dat.header_at) {
-    placement.dat_note =
-        files.dat + " ends in a torn header record: " + std::to_string(dat.length - dat.header_at) +
-        " bytes from byte " + std::to_string(dat.header_at + 1) +
-        " (no message's header); the new header is written over them";
-  }
+  TakeDatEnd(files.dat, dat, &placement);
   if (const auto& claim = dat.claim) {
     const std::string claimed = "text at offset " + std::to_string(claim->offset) + " of length " +
                                 std::to_string(claim->length);
@@ -269,6 +292,14 @@ void AppendMessage(const MessagePaths& files, TextPlacement placement,
   header.SetInt32(message_header::kTextOffset, static_cast<int32_t>(text_at + 1));
 
   PendingAppend& dat = placement.dat;
+  if (placement.header_at == placement.dat_length) {
+    try {
+      LookAgainBeforeTheHeader(files, timing.settle_ms, &placement);
+    } catch (const PostingFailure&) {
+      TakeBackText(&text);
+      throw;
+    }
+  }
   platform::Status wrote;
   bool whole_record = true;  // the header landed on a record boundary
   if (placement.header_at == placement.dat_length) {

@@ -247,26 +247,32 @@ TEST_F(WriterBesidePostTest, ATakeBackTouchesOnlyThePostsOwnBytes) {
 }
 
 // The board writes a header or a spool entry in two pieces and keeps the file open between them,
-// at the record's place or appended. The post that comes between finds a torn record or entry:
-// it waits once for the writer, and goes on after it (its own bytes after the board's, which
-// stay whole) or, with the writer still there, is refused with nothing written (try again).
+// at the record's place or appended, its first piece before the post's look or after it (while
+// the post writes its text). The post that comes between finds a torn record or entry: it waits
+// once for the writer, and goes on after it (its own bytes after the board's, which stay whole)
+// or, with the writer still there, is refused with nothing written (try again).
 TEST_F(WriterBesidePostTest, NothingGoesBetweenTheTwoPiecesOfAnotherWritersRecord) {
+  using platform::FileOp;
   const std::string board_header =
       MessageHeaderBytes(static_cast<int32_t>(base_.bin.size()) + 1000, 7, 190, "Import");
   const std::string board_entry = ForeignEntry(191, "board entry\r\n");
   const struct {
     const char* name;
-    bool spool;     // the spool entry, else the .DAT header
-    bool appended;  // the pieces appended, else written at the record's place
-    int pause_ms;   // between the pieces
+    bool spool;       // the spool entry, else the .DAT header
+    bool appended;    // the pieces appended, else written at the record's place
+    bool after_look;  // the first piece while the post writes its text
+    int pause_ms;     // between the pieces
     bool refused;
   } cases[] = {
-      {"header at its place, finished in the wait", false, false, 100, false},
-      {"header at its place, open past the wait", false, false, 1200, true},
-      {"header appended, finished in the wait", false, true, 100, false},
-      {"header appended, open past the wait", false, true, 1200, true},
-      {"spool entry, finished in the wait", true, true, 100, false},
-      {"spool entry, open past the wait", true, true, 1200, true},
+      {"header at its place, finished in the wait", false, false, false, 100, false},
+      {"header at its place, open past the wait", false, false, false, 1200, true},
+      {"header appended, finished in the wait", false, true, false, 100, false},
+      {"header appended, open past the wait", false, true, false, 1200, true},
+      {"header appended after the look, finished in the wait", false, true, true, 100, false},
+      {"header appended after the look, open past the wait", false, true, true, 1200, true},
+      {"header at its place after the look, finished in the wait", false, false, true, 100, false},
+      {"spool entry, finished in the wait", true, true, false, 100, false},
+      {"spool entry, open past the wait", true, true, false, 1200, true},
   };
   const spool::Timing timing{500, true};
   for (const auto& c : cases) {
@@ -276,22 +282,31 @@ TEST_F(WriterBesidePostTest, NothingGoesBetweenTheTwoPiecesOfAnotherWritersRecor
     const std::string& piece = c.spool ? board_entry : board_header;
     const int64_t place =
         c.spool ? static_cast<int64_t>(Base(0).size()) : static_cast<int64_t>(base_.dat.size());
+    constexpr size_t kSplit = 300;
     platform::File board;
-    ASSERT_TRUE(board.Open(
-        path, c.appended ? platform::OpenMode::kAppend : platform::OpenMode::kReadWriteExisting));
-    const size_t split = c.spool ? 300 : 300;
     const auto put = [&](size_t from, size_t n) {
-      if (!c.appended)
+      if (!c.appended) {
         return board.WriteAt(place + static_cast<int64_t>(from), piece.data() + from, n);
+      }
       int64_t at = 0;
       size_t wrote = 0;
       return board.Append(piece.data() + from, n, &at, &wrote);
     };
-    ASSERT_TRUE(put(0, split));
-    std::thread rest([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(c.pause_ms));
-      EXPECT_TRUE(put(split, piece.size() - split));
-      board.Close();
+    std::thread rest;
+    const auto start = [&] {
+      ASSERT_TRUE(board.Open(
+          path, c.appended ? platform::OpenMode::kAppend : platform::OpenMode::kReadWriteExisting));
+      ASSERT_TRUE(put(0, kSplit));
+      rest = std::thread([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.pause_ms));
+        EXPECT_TRUE(put(kSplit, piece.size() - kSplit));
+        board.Close();
+      });
+    };
+    if (!c.after_look) start();
+    const platform::ScopedFaultHook hook([&](FileOp op, const std::string& p) {
+      if (c.after_look && op == FileOp::kFlush && p == files_.bin && !rest.joinable()) start();
+      return false;
     });
     std::string mine;
     OutcomeKind kind = OutcomeKind::kPosted;
@@ -302,6 +317,7 @@ TEST_F(WriterBesidePostTest, NothingGoesBetweenTheTwoPiecesOfAnotherWritersRecor
       kind = f.kind();
       failure = f.what();
     }
+    ASSERT_TRUE(rest.joinable());
     rest.join();
     const std::string dat = ReadFileBytes(DatPath());
     const std::string bin = ReadFileBytes(BinPath());
