@@ -82,15 +82,22 @@ DatEnd ReadDatEnd(const platform::File& file, const std::string& dat,
 
 // A <db>.DAT that ends off a record boundary in a whole header (one that can start an entry and
 // whose text lies inside <db>.BIN) has an old tear before it: what a tool that appends left. Its
-// last bytes are no torn record, and writing over them would lose that header.
+// last bytes are no torn record, and writing over them would lose that header. A later message's
+// text starts where the last whole record's claim ends or further on; the last 582 bytes of a
+// base torn by a few bytes are that record shifted, whose "text" starts inside its claim (at its
+// TextLength), so they do not pass.
 void RefuseWholeHeaderAfterTear(const platform::File& file, const std::string& dat,
                                 const DatEnd& end, int64_t bin_length) {
   if (end.length % kHeaderSize == 0 || end.length < kHeaderSize) return;
   MessageHeaderRecord last;
   ReadRecord(file, dat, end.length - kHeaderSize, &last);
-  const int64_t offset = last.Int32(message_header::kTextOffset);
+  const int64_t start = int64_t{last.Int32(message_header::kTextOffset)} - 1;
   if (!spool::PlausibleHeader(last) ||
-      offset - 1 + last.Int32(message_header::kTextLength) > bin_length) {
+      start + last.Int32(message_header::kTextLength) > bin_length) {
+    return;
+  }
+  if (const auto& claim = end.claim; claim && claim->offset >= 1 && claim->length >= 0 &&
+                                     start < int64_t{claim->offset} - 1 + claim->length) {
     return;
   }
   throw PostingFailure(dat + " ends in a whole header from byte " +

@@ -152,8 +152,8 @@ TEST_F(MessageBaseTest, TheTextGoesWhereTheBinEndsAtTheWrite) {
       {"nothing changed", std::string(100, 'x'), stored_dat, 101, ""},
       {"text imported", std::string(120, 'x'), stored_dat + HeaderClaiming(101, 20), 121, ""},
       {"the .BIN cut", std::string(90, 'x'), stored_dat, 0, "was cut while the post wrote to it"},
-      {"a header torn after the measure", std::string(120, 'x'), stored_dat + "torn", 0,
-       "does not end on a whole record"},
+      // No writer holds it open: the torn bytes are written over under a hold.
+      {"a header torn after the measure", std::string(120, 'x'), stored_dat + "torn", 121, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -180,9 +180,11 @@ TEST_F(MessageBaseTest, TheTextGoesWhereTheBinEndsAtTheWrite) {
     }
     EXPECT_EQ(ReadFileBytes(files_.bin), c.bin_then + "hello");
     const std::string dat = ReadFileBytes(files_.dat);
-    ASSERT_EQ(dat.size(), c.dat_then.size() + offsets::kHeaderSize);
-    EXPECT_EQ(Int32At(dat, c.dat_then.size() + offsets::kHeaderTextOffset), c.offset);
-    EXPECT_EQ(ReadFileBytes(files_.spool), dat.substr(c.dat_then.size()) + "hello");
+    const size_t whole = c.dat_then.size() / offsets::kHeaderSize * offsets::kHeaderSize;
+    ASSERT_EQ(dat.size(), whole + offsets::kHeaderSize);
+    EXPECT_EQ(dat.substr(0, whole), c.dat_then.substr(0, whole));
+    EXPECT_EQ(Int32At(dat, whole + offsets::kHeaderTextOffset), c.offset);
+    EXPECT_EQ(ReadFileBytes(files_.spool), dat.substr(whole) + "hello");
   }
 }
 
@@ -325,10 +327,13 @@ TEST_F(MessageBaseTest, AWholeHeaderAfterAnOldTearIsNotWrittenOver) {
       {"a whole header", HeaderClaiming(11, 10), true},
       {"its text past the .BIN's end", HeaderClaiming(11, 50), false},
       {"no place for its text", HeaderClaiming(0, 10), false},
+      // The last 582 bytes of a base torn by 4 bytes: the header before them, shifted.
+      {"a header shifted by a short tear", "", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string stored_dat = first + std::string(500, '\0') + c.last;
+    const std::string stored_dat = c.last.empty() ? first + HeaderClaiming(11, 10) + "torn"
+                                                  : first + std::string(500, '\0') + c.last;
     WriteFileBytes(files_.dat, stored_dat);
     WriteFileBytes(files_.bin, stored_bin);
     std::remove(files_.spool.c_str());
@@ -354,10 +359,11 @@ TEST_F(MessageBaseTest, AWholeHeaderAfterAnOldTearIsNotWrittenOver) {
       EXPECT_FALSE(platform::StampOf(files_.spool)) << "a spool the refused post created stays";
       continue;
     }
+    // The torn bytes written over: the file ends on a whole record, the new header's.
     EXPECT_EQ(failure, "");
-    ASSERT_EQ(dat.size(), 2 * offsets::kHeaderSize);
+    ASSERT_EQ(dat.size() % offsets::kHeaderSize, 0u);
     EXPECT_EQ(dat.substr(0, offsets::kHeaderSize), first);
-    EXPECT_EQ(Int32At(dat, offsets::kHeaderSize + offsets::kHeaderTextOffset), 21);
+    EXPECT_EQ(Int32At(dat, dat.size() - offsets::kHeaderSize + offsets::kHeaderTextOffset), 21);
   }
 }
 
