@@ -235,6 +235,10 @@ class File {
   std::string path_;  // for the fault seam
 };
 
+// Whether a hold (File::Hold) keeps readers' opens out too until its release: a Linux lease
+// does; the Windows hold shares reading.
+bool HoldKeepsReadersOut();
+
 // The file at `path` if this process holds it now (File::Hold), else nullptr. An open of its path
 // by this process too waits for the release on Linux, so a test tool that copies files by path
 // while the post runs reads a held one through this handle instead.

@@ -211,9 +211,18 @@ TEST_F(WriterBesidePostTest, ATakeBackTouchesOnlyThePostsOwnBytes) {
          EXPECT_EQ(bin.substr(bin.size() - 10), "board text");
          EXPECT_NE(Log().find("unreferenced text"), std::string::npos) << Log();
        }},
+      // The spool is held: the board's entry lands after the release. On Linux its open breaks
+      // the hold, and the post's entry stays; the Windows hold is never broken, and the post's
+      // entry is taken back before the board's open gets through.
       {"the board appends an entry to the spool", false,
-       [&] { AppendFileBytes(SpoolPath(), Base(2)); }, "the message stays in",
+       [&] {
+         for (int i = 0; i < 500 && !AppendFileBytes(SpoolPath(), Base(2)); ++i) {
+           std::this_thread::sleep_for(std::chrono::milliseconds(10));
+         }
+       },
+       "Cannot flush",
        [&](const std::string&, const std::string&, const std::string& spool) {
+         ASSERT_GE(spool.size(), Base(2).size());
          EXPECT_EQ(spool.substr(spool.size() - Base(2).size()), Base(2));
        }},
   };
@@ -375,7 +384,10 @@ TEST_F(WriterBesidePostTest, TheExportTakesTheSpoolBeforeThePostOrWithItsEntryWh
     });
     if (exporter.joinable()) exporter.join();
     if (held) {
-      EXPECT_EQ(taken, Base(0) + mine);
+      // Linux: the export's read waits for the release. The Windows hold lets readers in: the
+      // export reads what was there, and the entry lands in the file it took.
+      EXPECT_EQ(taken, platform::HoldKeepsReadersOut() ? Base(0) + mine : Base(0));
+      EXPECT_EQ(ReadFileBytes(taken_path), Base(0) + mine);
       EXPECT_FALSE(platform::StampOf(SpoolPath()));
     } else {
       EXPECT_EQ(taken, Base(0));

@@ -409,6 +409,8 @@ Status File::Append(const void* buffer, size_t n, int64_t* at, size_t* wrote) {
   return static_cast<size_t>(w) == n ? Status() : ErrnoStatus(ENOSPC);
 }
 
+bool HoldKeepsReadersOut() { return true; }
+
 File::HoldAnswer File::TryHold() {
 #ifdef F_SETLEASE
   if (!IsOpen() || FaultInjected(FileOp::kHold, path_)) return HoldAnswer::kUnavailable;

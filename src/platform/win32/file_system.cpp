@@ -306,6 +306,8 @@ bool File::Reopen(bool share_writing) {
   return true;
 }
 
+bool HoldKeepsReadersOut() { return false; }
+
 File::HoldAnswer File::TryHold() {
   if (!IsOpen() || append_ || FaultInjected(FileOp::kHold, path_)) return HoldAnswer::kUnavailable;
   if (guarded_) return HoldAnswer::kHeld;
