@@ -350,8 +350,8 @@ void WarnOtherBoard(const StartFolder& start, const platform::FolderId& main_dir
 // A run started as root becomes the owner of the folder it starts in, the board's user, before it
 // reads anything of the board. Only a run that could not make the change is refused.
 Refusal TakeBoardOwnersIdentity(const StartFolder& start, platform::RunIdentity* identity) {
-  *identity = platform::TakeFolderOwnersIdentity(start.name.empty() ? "." : start.name,
-                                                 start.look, start.id);
+  *identity = platform::TakeFolderOwnersIdentity(start.name.empty() ? "." : start.name, start.look,
+                                                 start.id);
   if (identity->kind == platform::RunIdentity::Kind::kFailed) {
     return Outcome{OutcomeKind::kSetupRefused, kErrorLine, identity->reason};
   }
