@@ -17,6 +17,7 @@ namespace tovak::dump {
 inline constexpr int kStatusBusy = 75;
 
 using LineSink = std::function<void(const std::string& line)>;
+struct DumpIdentity;
 
 struct RepairOptions {
   bool dry_run = false;  // the same report, nothing written
@@ -28,6 +29,9 @@ struct RepairOptions {
   LineSink notice;
   // Told now and then how far a long repair has read a file: `done` of `total` bytes.
   std::function<void(const std::string& path, int64_t done, int64_t total)> progress;
+  // Started as root in a folder root owns, the run stays root: a file whose folder or link
+  // target's folder belongs to another user is refused.
+  const DumpIdentity* identity = nullptr;
 };
 
 // Repairs the file `path` (a spool file, or a base named by its .DAT), telling each action and a
