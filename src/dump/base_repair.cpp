@@ -15,6 +15,7 @@
 #include "dump/file_replace.h"
 #include "dump/spool_repair.h"
 #include "platform/file_system.h"
+#include "spool/spool_survey.h"
 
 namespace tovak::dump {
 namespace {
@@ -51,12 +52,12 @@ std::string MessageLine(const std::string& name, int64_t record, const std::stri
 
 class Planner {
  public:
-  Planner(const std::string& name, int64_t bin_size, const spool_view::ReadAt& read_bin,
+  Planner(const std::string& name, int64_t bin_size, const spool::ReadAt& read_bin,
           BaseRepairPlan* plan, RepairFailure* failure)
       : name_(name), bin_size_(bin_size), read_bin_(read_bin), plan_(plan), failure_(failure) {}
 
   // Reads the headers, keeping the candidates.
-  bool Judge(int64_t records, const spool_view::ReadAt& read_dat) {
+  bool Judge(int64_t records, const spool::ReadAt& read_dat) {
     return EachHeader(records, read_dat, [this](int64_t record, const char* bytes) {
       return JudgeHeader(record, bytes);
     });
@@ -64,7 +65,7 @@ class Planner {
 
   // Reads the headers again, noting for each candidate the first other header that claims a byte
   // of its text: the candidates sorted by where their texts begin, each claim is looked up there.
-  bool FindClaimants(int64_t records, const spool_view::ReadAt& read_dat) {
+  bool FindClaimants(int64_t records, const spool::ReadAt& read_dat) {
     if (candidates_.empty()) return true;
     std::vector<Candidate*> by_begin;
     for (Candidate& c : candidates_) by_begin.push_back(&c);
@@ -141,7 +142,7 @@ class Planner {
     for (Candidate* c : mended) {
       plan_->lines.push_back(MessageLine(
           name_, c->record,
-          spool_view::NameOf(c->header) + ": text mended from its whole copy in the spool"));
+          spool::NameMessage(c->header) + ": text mended from its whole copy in the spool"));
       plan_->text_size = std::max(plan_->text_size, c->text.end);
       plan_->mends.push_back({c->text.begin, std::move(c->copy)});
     }
@@ -150,7 +151,7 @@ class Planner {
  private:
   // Calls `each(record, bytes)` for every whole header of <db>.DAT, read in blocks.
   template <typename Each>
-  bool EachHeader(int64_t records, const spool_view::ReadAt& read_dat, const Each& each) {
+  bool EachHeader(int64_t records, const spool::ReadAt& read_dat, const Each& each) {
     std::string block;
     for (int64_t first = 0; first < records; first += kRecordsPerBlock) {
       const int64_t n = std::min(kRecordsPerBlock, records - first);
@@ -196,7 +197,7 @@ class Planner {
     if (offset < 1 || length < 0) {
       plan_->lines.push_back(MessageLine(
           name_, record,
-          spool_view::NameOf(header) + ": a header that cannot be (text at " +
+          spool::NameMessage(header) + ": a header that cannot be (text at " +
               std::to_string(offset) + ", " + std::to_string(length) +
               " bytes): remove the message with the board's tools, or restore the base from a "
               "backup"));
@@ -252,7 +253,7 @@ class Planner {
     const bool past = c.text.end > bin_size_;
     plan_->lines.push_back(MessageLine(
         name_, c.record,
-        spool_view::NameOf(c.header) + ": " +
+        spool::NameMessage(c.header) + ": " +
             (past ? "text past the end of the .BIN" : "text holds NUL bytes (lost, or posted so)") +
             ", not mended: " + why +
             "; restore the base from a backup, or post the message again"));
@@ -261,7 +262,7 @@ class Planner {
 
   const std::string& name_;
   const int64_t bin_size_;
-  const spool_view::ReadAt& read_bin_;
+  const spool::ReadAt& read_bin_;
   BaseRepairPlan* plan_;
   RepairFailure* failure_;
   std::vector<Candidate> candidates_;
@@ -269,8 +270,8 @@ class Planner {
 
 }  // namespace
 
-bool PlanBaseRepair(const std::string& name, int64_t dat_size, const spool_view::ReadAt& read_dat,
-                    int64_t bin_size, const spool_view::ReadAt& read_bin, const SpoolCopies& copies,
+bool PlanBaseRepair(const std::string& name, int64_t dat_size, const spool::ReadAt& read_dat,
+                    int64_t bin_size, const spool::ReadAt& read_bin, const SpoolCopies& copies,
                     BaseRepairPlan* plan, RepairFailure* failure) {
   plan->records = dat_size / kHeader;
   plan->torn_tail = dat_size % kHeader;
@@ -286,7 +287,7 @@ bool PlanBaseRepair(const std::string& name, int64_t dat_size, const spool_view:
   return true;
 }
 
-bool WriteMendedText(int64_t bin_size, const spool_view::ReadAt& read_bin,
+bool WriteMendedText(int64_t bin_size, const spool::ReadAt& read_bin,
                      const BaseRepairPlan& plan,
                      const std::function<platform::Status(int64_t, const std::string&)>& write,
                      platform::Status* failed) {
@@ -327,7 +328,7 @@ std::string Summary(const BaseRepairPlan& p) {
 }
 
 // Copies the first `length` bytes read through `read` to `out`, made at `made`, in blocks.
-bool CopyPrefix(int64_t length, const spool_view::ReadAt& read, platform::File* out,
+bool CopyPrefix(int64_t length, const spool::ReadAt& read, platform::File* out,
                 const std::string& made, RepairFailure* failure) {
   std::string block;
   for (int64_t at = 0; at < length; at += kCopyBlock) {
@@ -376,15 +377,15 @@ class BaseFileRepair {
     const auto bin_judged = bin.StampAtOpen();
     // The query the open made tells no cause of its own.
     if (!dat_judged || !bin_judged) return Refuse(kStatusUnreadable, {"cannot be measured", {}});
-    const spool_view::ReadAt read_dat = ReaderOf(dat, dat_);
-    const spool_view::ReadAt read_bin = ReaderOf(bin, bin_);
+    const spool::ReadAt read_dat = ReaderOf(dat, dat_);
+    const spool::ReadAt read_bin = ReaderOf(bin, bin_);
 
     SpoolCopies copies;
     std::string unread;
     if (board_) {
       copies = [&](const std::vector<MessageHeaderRecord>& headers,
                    std::vector<std::string>* texts) {
-        spool_view::WholeSpoolTexts(*board_, headers, texts, &unread);
+        spool::WholeSpoolTexts(*board_, headers, texts, &unread);
       };
     }
     BaseRepairPlan plan;

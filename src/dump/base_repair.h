@@ -16,7 +16,7 @@
 #include "bbsdata/sys_paths.h"
 #include "dump/repair.h"
 #include "dump/repair_failure.h"
-#include "dump/repair_spool_view.h"
+#include "spool/spool_format.h"
 #include "platform/status.h"
 
 namespace tovak::dump {
@@ -44,14 +44,14 @@ using SpoolCopies = std::function<void(const std::vector<MessageHeaderRecord>& h
 
 // Judges the base of `dat_size` header bytes and `bin_size` text bytes. `copies` is null where
 // the spools cannot be looked at. False on a read error (`*failure` says which).
-bool PlanBaseRepair(const std::string& name, int64_t dat_size, const spool_view::ReadAt& read_dat,
-                    int64_t bin_size, const spool_view::ReadAt& read_bin, const SpoolCopies& copies,
+bool PlanBaseRepair(const std::string& name, int64_t dat_size, const spool::ReadAt& read_dat,
+                    int64_t bin_size, const spool::ReadAt& read_bin, const SpoolCopies& copies,
                     BaseRepairPlan* plan, RepairFailure* failure);
 
 // Writes the mended <db>.BIN of `plan` from the original read through `read_bin` to `write`
 // (offset, bytes), in blocks. False on a failure, with the read or write that failed in `*failed`
 // (left a success for a read cut short, which is no failure of the system).
-bool WriteMendedText(int64_t bin_size, const spool_view::ReadAt& read_bin,
+bool WriteMendedText(int64_t bin_size, const spool::ReadAt& read_bin,
                      const BaseRepairPlan& plan,
                      const std::function<platform::Status(int64_t, const std::string&)>& write,
                      platform::Status* failed);

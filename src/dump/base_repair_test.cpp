@@ -29,7 +29,7 @@ namespace {
 
 constexpr size_t kHeader = MessageHeaderRecord::kSize;
 
-spool_view::ReadAt ReaderOfBytes(const std::string& bytes) {
+spool::ReadAt ReaderOfBytes(const std::string& bytes) {
   return [&bytes](int64_t at, char* out, size_t n, size_t* got) {
     const auto from = static_cast<size_t>(std::min<int64_t>(at, std::ssize(bytes)));
     *got = std::min(n, bytes.size() - from);

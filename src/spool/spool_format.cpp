@@ -15,59 +15,62 @@ namespace {
 namespace mh = message_header;
 constexpr size_t kBlockSize = 64 * 1024;
 
-// A window onto the file: a header is read from the block that holds it, and a new block is read
-// only where a header starts outside it, so a walk over short entries reads each byte once.
-class Blocks {
- public:
-  // Reads the file up to `size` from `from` on. No read is longer than that: a small spool gets a
-  // small buffer, not 64 KiB to clear.
-  Blocks(int64_t size, const ReadAt& read, int64_t from)
-      : size_(size),
-        read_(read),
-        block_(static_cast<size_t>(std::clamp<int64_t>(size - from, 0, kBlockSize))) {}
-
-  // Copies `n` bytes at `at` into `out`. False on a read error or a file cut since it was measured.
-  bool Get(int64_t at, size_t n, char* out) {
-    if (at < start_ || at + static_cast<int64_t>(n) > start_ + static_cast<int64_t>(length_)) {
-      start_ = at;
-      const auto want = static_cast<size_t>(std::min<int64_t>(size_ - at, kBlockSize));
-      if (!read_(at, block_.data(), want, &length_) || length_ < n) return false;
-    }
-    std::copy_n(block_.data() + (at - start_), n, out);
-    return true;
-  }
-
-  // Whether every byte from `at` to the end is NUL.
-  bool AllNul(int64_t at, bool* ok) {
-    *ok = true;
-    while (at < size_) {
-      const auto n = static_cast<size_t>(std::min<int64_t>(size_ - at, kBlockSize));
-      size_t got = 0;
-      if (!read_(at, block_.data(), n, &got) || got != n) return !(*ok = false);
-      if (std::any_of(block_.begin(), block_.begin() + static_cast<int64_t>(n),
-                      [](char c) { return c != '\0'; })) {
-        length_ = 0;
-        return false;
-      }
-      at += static_cast<int64_t>(n);
-    }
-    length_ = 0;  // the block no longer holds what start_ says
-    return true;
-  }
-
- private:
-  int64_t size_;
-  const ReadAt& read_;
-  std::vector<char> block_;
-  int64_t start_ = 0;
-  size_t length_ = 0;
-};
-
 int32_t Int32At(std::string_view bytes, size_t at) {
   return DecodeInt32(reinterpret_cast<const uint8_t*>(bytes.data() + at));
 }
 
 }  // namespace
+
+Blocks::Blocks(int64_t size, const ReadAt& read, int64_t from)
+    : size_(size),
+      read_(read),
+      block_(static_cast<size_t>(std::clamp<int64_t>(size - from, 0, kBlockSize))) {}
+
+const char* Blocks::At(int64_t at, size_t n) {
+  if (at < 0 || at + static_cast<int64_t>(n) > size_) return nullptr;
+  if (at < start_ || at + static_cast<int64_t>(n) > start_ + static_cast<int64_t>(length_)) {
+    start_ = at;
+    const auto want = static_cast<size_t>(std::min<int64_t>(size_ - at, kBlockSize));
+    if (block_.size() < want) block_.resize(want);
+    length_ = 0;
+    platform::Status s = read_(at, block_.data(), want, &length_);
+    if (!s.ok() || length_ < n) {
+      if (!s.ok()) failed_ = std::move(s);
+      broken_ = true;
+      length_ = 0;
+      return nullptr;
+    }
+  }
+  return block_.data() + (at - start_);
+}
+
+bool Blocks::Get(int64_t at, size_t n, char* out) {
+  const char* bytes = At(at, n);
+  if (bytes == nullptr) return false;
+  std::copy_n(bytes, n, out);
+  return true;
+}
+
+bool Blocks::AllNul(int64_t at, bool* ok) {
+  *ok = true;
+  for (; at < size_;) {
+    const auto n = static_cast<size_t>(std::min<int64_t>(size_ - at, kBlockSize));
+    const char* bytes = At(at, n);
+    if (bytes == nullptr) return !(*ok = false);
+    if (std::any_of(bytes, bytes + n, [](char c) { return c != '\0'; })) return false;
+    at += static_cast<int64_t>(n);
+  }
+  return true;
+}
+
+int64_t Blocks::WholeEntryEnd(int64_t at) {
+  if (size_ - at < kHeaderSize) return -1;
+  const char* bytes = At(at, static_cast<size_t>(kHeaderSize));
+  if (bytes == nullptr) return -1;
+  const int64_t end = EntryEnd(std::string_view(bytes, static_cast<size_t>(kHeaderSize)), 0);
+  if (end < 0) return -1;
+  return end + at > size_ ? -1 : end + at;
+}
 
 bool PlausibleHeader(const MessageHeaderRecord& header) {
   const int32_t length = header.Int32(mh::kTextLength);
@@ -101,9 +104,17 @@ bool NameIsText(std::string_view name) {
                      [](char c) { return static_cast<uint8_t>(c) >= 0x20; });
 }
 
-ReadAt ReaderOf(const platform::File& file) {
-  return [&file](int64_t at, char* out, size_t n, size_t* got) {
-    return file.ReadAt(at, out, n, got).ok();
+bool NameIsShaped(std::string_view name) {
+  const size_t text = name.find('\0');
+  return NameIsText(name.substr(0, text)) &&
+         (text == std::string_view::npos ||
+          name.find_first_not_of('\0', text) == std::string_view::npos);
+}
+
+ReadAt ReaderOf(const platform::File& file, const std::string* path) {
+  return [&file, path](int64_t at, char* out, size_t n, size_t* got) {
+    platform::Status s = file.ReadAt(at, out, n, got);
+    return s.ok() || path == nullptr ? s : s.Of("read", *path);
   };
 }
 
@@ -129,6 +140,7 @@ Walk WalkSpool(int64_t size, const ReadAt& read, int64_t from) {
     }
     if (!blocks.Get(at, kHeaderSize, reinterpret_cast<char*>(header.bytes.data()))) {
       walk.tail = Tail::kUnreadable;
+      walk.failed = blocks.failed();
       break;
     }
     const int64_t end = EntryEnd(header, at);
@@ -136,6 +148,7 @@ Walk WalkSpool(int64_t size, const ReadAt& read, int64_t from) {
       bool ok = true;
       const bool nul = blocks.AllNul(at, &ok);
       walk.tail = !ok ? Tail::kUnreadable : nul ? Tail::kTorn : Tail::kLostStep;
+      walk.failed = blocks.failed();
       break;
     }
     if (end > size) {
@@ -209,6 +222,22 @@ std::string NameMessage(const MessageHeaderRecord& header) {
   return "message " + std::to_string(header.Int32(mh::kSequenceNumber)) + " of " +
          Trim(header.Text(mh::kDatabaseName)) + ", subject \"" +
          TrimRight(header.Text(mh::kSubject)) + "\"";
+}
+
+std::string NameTorn(std::string_view header) {
+  if (std::ssize(header) >= kHeaderSize) return NameMessage(HeaderAt(header, 0));
+  MessageHeaderRecord known;
+  std::copy(header.begin(), header.end(), known.bytes.begin());
+  std::string name = "message " + std::to_string(known.Int32(mh::kSequenceNumber)) + " from " +
+                     Trim(known.Text(mh::kPosterName));
+  const auto subject_at = static_cast<size_t>(mh::kSubject.offset);
+  if (header.size() > subject_at) {
+    std::string subject(header.substr(subject_at, mh::kSubject.width));
+    const bool cut = subject.size() < mh::kSubject.width;
+    subject = TrimRight(subject.substr(0, subject.find('\0')));
+    name += ", subject \"" + subject + "\"" + (cut ? " (cut short)" : "");
+  }
+  return name;
 }
 
 std::string DescribeTail(const std::string& path, const Walk& walk) {

@@ -25,6 +25,7 @@
 
 #include "bbsdata/message_header.h"
 #include "platform/file_system.h"
+#include "platform/status.h"
 
 namespace tovak::spool {
 
@@ -58,6 +59,12 @@ std::string_view DatabaseNameAt(std::string_view bytes, size_t at);
 // fields of a header read a few bytes off mostly are not.
 bool NameIsText(std::string_view name);
 
+// Whether a DatabaseName is shaped as a post or the board writes one: text, then NUL bytes to the
+// end (8 NUL bytes where a post's lookup failed). A name whatever its database, but not the bytes
+// a start a few bytes before a header reads: NUL bytes of the fields before that header's name,
+// then its first letters.
+bool NameIsShaped(std::string_view name);
+
 enum class Tail {
   kNone,        // the file ends with a whole entry (or is empty)
   kTorn,        // the shape of one append stopped short: a header cut short, a text cut short,
@@ -75,13 +82,49 @@ struct Walk {
   // For a torn tail whose header is whole: that header.
   bool header_whole = false;
   MessageHeaderRecord torn_header;
+  platform::Status failed;  // kUnreadable: the read that failed (ok for a file cut since measured)
 };
 
-// Reads up to `n` bytes at `offset`; `*got` is short only at the end. False on a read error.
-using ReadAt = std::function<bool(int64_t offset, char* out, size_t n, size_t* got)>;
+// Reads up to `n` bytes at `offset`; `*got` is short only at the end. A read error is the file
+// call's Status, naming the step and the file.
+using ReadAt = std::function<platform::Status(int64_t offset, char* out, size_t n, size_t* got)>;
 
-// A ReadAt onto `file`, which must outlive it.
-ReadAt ReaderOf(const platform::File& file);
+// A ReadAt onto `file`, which must outlive it; with `path`, a failed read names that file.
+ReadAt ReaderOf(const platform::File& file, const std::string* path = nullptr);
+
+// A window onto a file read through a ReadAt: bytes are served from the block that holds them,
+// and a new block (64 KiB) is read only where asked bytes lie outside it, so a walk over short
+// entries, or a scan byte by byte, reads each byte once.
+class Blocks {
+ public:
+  // Reads the file up to `size` from `from` on. No read is longer than that: a small spool gets a
+  // small buffer, not 64 KiB to clear.
+  Blocks(int64_t size, const ReadAt& read, int64_t from = 0);
+
+  // The `n` bytes at `at` (n <= 64 KiB), valid until the next call; null past the end, on a read
+  // error (failed() then says which) or in a file cut since it was measured.
+  const char* At(int64_t at, size_t n);
+  // Copies `n` bytes at `at` into `out`; false where At answers null.
+  bool Get(int64_t at, size_t n, char* out);
+  // Whether every byte from `at` to the end is NUL; `*ok` false on a read error.
+  bool AllNul(int64_t at, bool* ok);
+  // The end of the entry whose header starts at `at`, when it is whole inside the file; else -1
+  // (also on a read error).
+  int64_t WholeEntryEnd(int64_t at);
+
+  int64_t size() const { return size_; }
+  const platform::Status& failed() const { return failed_; }
+  bool broken() const { return broken_; }
+
+ private:
+  int64_t size_;
+  const ReadAt& read_;
+  std::vector<char> block_;
+  int64_t start_ = 0;
+  size_t length_ = 0;
+  platform::Status failed_;
+  bool broken_ = false;  // a read failed or came short
+};
 
 // `n` bytes of `file` at `at`, all of them, or nullopt.
 std::optional<std::string> ReadExactly(const platform::File& file, int64_t at, int64_t n);
@@ -126,6 +169,10 @@ std::optional<OldTear> FindOldTear(const platform::File& file, int64_t window);
 
 // "message 12 of GENERAL, subject "News"": a header named for an operator.
 std::string NameMessage(const MessageHeaderRecord& header);
+
+// A torn header's message by what survives of it: NameMessage for a whole header, else from
+// its first bytes "message 12 from JOHN SMITH, subject "Ne" (cut short)".
+std::string NameTorn(std::string_view header);
 
 // What lies after the last whole entry, for an operator: the file, how many bytes from which
 // 1-based byte, and for a torn entry with a whole header the message it holds.

@@ -3,6 +3,7 @@
 #include "spool/spool_judge.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "bbsdata/databases.h"
 #include "bbsdata/message_base_files.h"
@@ -203,6 +204,48 @@ BaseCopy EntryFromBase(const SysPathsRecord& paths, const MessageHeaderRecord& h
   return copy;
 }
 
+BaseCopy EntryFromHeaderStart(const SysPathsRecord& paths, std::string_view first_bytes) {
+  platform::File table;
+  int64_t table_size = 0;
+  const std::string table_path = DatabaseFile(paths);
+  if (!table.Open(table_path, platform::OpenMode::kRead).ok() || !table.Size(&table_size).ok()) {
+    return {"", table_path + " cannot be read"};
+  }
+  std::vector<std::string> names;
+  for (int32_t n = 1; n <= table_size / int64_t{DatabaseRecord::kSize}; ++n) {
+    ErrorFlag flag = 0;
+    const std::string name =
+        Trim(GetDatabaseCfg(paths, n, &flag).Text(databases::kDatabaseName));
+    if (flag == 0 && !name.empty() && std::find(names.begin(), names.end(), name) == names.end()) {
+      names.push_back(name);
+    }
+  }
+  int found = 0;
+  MessageHeaderRecord header;
+  for (const std::string& name : names) {
+    const MessagePaths files = MessageBasePaths(paths, name, 0);
+    platform::File dat;
+    int64_t size = 0;
+    if (!dat.Open(files.dat, platform::OpenMode::kRead).ok() || !dat.Size(&size).ok()) continue;
+    const int64_t end = size / kHeaderSize * kHeaderSize;
+    const int64_t start = std::max<int64_t>(0, end - kRestoreRecords * kHeaderSize);
+    const auto bytes = ReadExactly(dat, start, end - start);
+    if (!bytes) continue;
+    for (int64_t at = 0; at < end - start; at += kHeaderSize) {
+      if (bytes->compare(static_cast<size_t>(at), first_bytes.size(), first_bytes) == 0) {
+        if (++found == 1) header = HeaderAt(*bytes, static_cast<size_t>(at));
+      }
+    }
+  }
+  if (found != 1) {
+    return {"", found == 0 ? "no header among the last records of the bases begins with its bytes"
+                           : std::to_string(found) +
+                                 " headers among the last records of the bases begin with its "
+                                 "bytes"};
+  }
+  return EntryFromBase(paths, header, "");
+}
+
 namespace {
 
 // Judges the spool once. Without `may_wait` the one wait has been spent: a cut or restore is
@@ -235,6 +278,15 @@ Plan JudgeOnce(const std::string& path, const SysPathsRecord& paths, const Timin
         ReadExactly(file, walk.whole_end + kHeaderSize, walk.size - walk.whole_end - kHeaderSize);
     copy = torn_text ? EntryFromBase(paths, walk.torn_header, *torn_text)
                      : BaseCopy{"", "it cannot be read"};
+  } else if (const int64_t torn = walk.size - walk.whole_end;
+             walk.tail == Tail::kTorn && torn >= kRestorePrefix && torn < kHeaderSize) {
+    // A header cut short through its SequenceNumber still tells its message: its bytes are the
+    // start of the one header of the bases that begins with them.
+    const auto first_bytes = ReadExactly(file, walk.whole_end, torn);
+    if (first_bytes && first_bytes->find_first_not_of('\0') != std::string::npos) {
+      decision.torn_name = NameTorn(*first_bytes);
+      copy = EntryFromHeaderStart(paths, *first_bytes);
+    }
   }
   const int64_t window_at = TailWindowStart(walk.whole_end);
   const auto window = walk.tail == Tail::kTorn ? ReadExactly(file, window_at, walk.size - window_at)
@@ -287,7 +339,9 @@ Plan JudgeOnce(const std::string& path, const SysPathsRecord& paths, const Timin
     plan.restored = std::move(copy.entry);
   } else {
     decision.action = Action::kCut;
-    decision.reason = walk.header_whole ? Reason::kTornCutMessageLost : Reason::kTornCut;
+    decision.reason = walk.header_whole || !decision.torn_name.empty()
+                          ? Reason::kTornCutMessageLost
+                          : Reason::kTornCut;
     decision.base_why = std::move(copy.why_not);
   }
   return plan;
@@ -322,6 +376,9 @@ void WaitForWholeEnd(const platform::File& file, std::initializer_list<int64_t> 
 
 std::string Describe(const Decision& d) {
   const auto byte = [&d] { return std::to_string(d.byte + 1); };
+  const auto DescribeTail = [&d](const std::string& path, const Walk& walk) {
+    return spool::DescribeTail(path, walk) + (d.torn_name.empty() ? "" : " (" + d.torn_name + ")");
+  };
   const char* why = nullptr;  // why nothing was cut
   std::string why_at;         // the same, naming a byte
   switch (d.reason) {

@@ -95,6 +95,7 @@ struct Decision {
   Walk walk;             // the spool as judged
   int64_t byte = -1;     // 0-based: the entry that kEntryInside, kChainAcross, kEntryRunsInto name
   std::string base_why;  // kTornCutMessageLost: why its base does not hold the message whole
+  std::string torn_name;  // a torn header cut short through its SequenceNumber: its message
 };
 
 // The error log's sentence for `decision`; empty for kWholeSpool.
@@ -129,6 +130,19 @@ struct BaseCopy {
 };
 BaseCopy EntryFromBase(const SysPathsRecord& paths, const MessageHeaderRecord& header,
                        std::string_view torn_text);
+
+// The fewest bytes of a torn header that tell its message: through its SequenceNumber.
+inline constexpr int64_t kRestorePrefix = 260;
+
+// How many of the last records of each base a header's first bytes are looked for in: a torn
+// entry is the newest post, and the board posts into its other bases meanwhile.
+inline constexpr int64_t kRestoreRecords = 64;
+
+// The torn entry whose surviving bytes are `first_bytes`, the start of its header (at least
+// through its SequenceNumber, kRestorePrefix bytes), whole from its base: where they equal the
+// start of exactly one header among the last kRestoreRecords records of the bases DATABASE.CFG
+// names, the entry of that header by rule 3.
+BaseCopy EntryFromHeaderStart(const SysPathsRecord& paths, std::string_view first_bytes);
 
 // The waits, and whether the system is asked about writers; tests shorten the one and leave out
 // the other.
