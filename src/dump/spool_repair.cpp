@@ -25,26 +25,46 @@ bool DamageLoses(const spool::Piece& p) {
 }
 
 std::string DamageWords(const spool::Piece& p, bool bases, int64_t size, bool done) {
-  std::string line;
-  if (p.kind == spool::Piece::Kind::kTorn) {
-    const std::string message = spool::NameTorn(p.header);
-    if (!p.restored.empty()) {
-      return std::string(done ? "restored " : "torn entry: --repair writes ") + message +
-             " whole from its base in place of its torn entry (" + Where(p) + ")";
+  const bool torn = p.kind == spool::Piece::Kind::kTorn;
+  const std::string message = torn ? spool::NameTorn(p.header) : "";
+  const std::string by_hand =
+      p.end == size && p.restored.empty()
+          ? "; by hand, where the repair cannot run: cut the file to its first " +
+                Count(p.at, "byte", "bytes")
+          : "";
+  if (done) {
+    if (torn && !p.restored.empty()) {
+      return "restored " + message + " whole from its base in place of its torn entry (" +
+             Where(p) + ")";
     }
-    line = std::string(done ? "dropped " : "torn entry: --repair drops ") + Where(p) +
-           ", the torn entry of " + message +
+    if (!torn) {
+      return "dropped " + Where(p) + (p.all_nul ? ", only NUL bytes" : ", no whole entry") +
+             by_hand;
+    }
+    return "dropped " + Where(p) + ", the torn entry of " + message +
            (bases ? ": its base does not hold it whole (" + p.why_not + "): post it again"
-                  : ": its base was not looked at (no board tables here); check it there");
+                  : ": its base was not looked at (no board tables here); check it there") +
+           by_hand;
+  }
+  if (!torn) {
+    return "no whole entry, " + Where(p) + (p.all_nul ? ", only NUL bytes" : "") +
+           ": --repair drops them" + by_hand;
+  }
+  const auto kept = static_cast<int64_t>(p.header.size());
+  std::string line = "torn entry of " + message + ", " + Where(p) + ": ";
+  if (kept < spool::kHeaderSize) {
+    line += "the header is cut short, " + std::to_string(kept) + " of " +
+            std::to_string(spool::kHeaderSize) + " bytes";
   } else {
-    line = std::string(done ? "dropped " : "no whole entry: --repair drops ") + Where(p) +
-           (p.all_nul ? ", only NUL bytes" : ", no whole entry");
+    const MessageHeaderRecord header = spool::HeaderAt(p.header, 0);
+    line += "the text is cut short, " + std::to_string(p.end - p.at - spool::kHeaderSize) +
+            " of " + std::to_string(header.Int32(message_header::kTextLength)) + " bytes";
   }
-  if (p.end == size) {
-    line += "; by hand, where the repair cannot run: cut the file to its first " +
-            Count(p.at, "byte", "bytes");
-  }
-  return line;
+  if (!p.restored.empty()) return line + "; --repair writes it whole from its base in their place";
+  return line + "; --repair drops them: " +
+         (bases ? "its base does not hold it whole (" + p.why_not + "): post it again"
+                : "its base is looked at only in the board's main folder; check it there") +
+         by_hand;
 }
 
 bool RepairSpool(const std::string& name, int64_t size, const spool::ReadAt& read,

@@ -92,6 +92,11 @@ class Surveyor {
                             : DatabaseNameAt(std::string_view(bytes, kHeader), 0);
   }
 
+  int32_t MarkerAt(int64_t at) {
+    const char* bytes = blocks_.At(at, kHeader);
+    return bytes == nullptr ? -1 : HeaderAt({bytes, kHeader}, 0).Int16(mh::kMarker);
+  }
+
   // Whether the entry whose header starts at `at` is proven whole by its base.
   bool ProvenAt(int64_t at) {
     if (bases_ == nullptr) return false;
@@ -112,7 +117,8 @@ class Surveyor {
   }
 
   // Whether the bytes from `at` to the end are a torn end: a whole header whose text runs past
-  // the end, or only NUL bytes from there.
+  // the end, or only NUL bytes from there. (A header cut short is not: a chain that lands
+  // anywhere in the last 581 bytes would count.)
   bool TornEndAt(int64_t at) {
     if (at >= size_) return false;
     if (size_ - at >= kHeaderSize) {
@@ -224,6 +230,21 @@ class Surveyor {
     }
     next = std::min(next, size_);
     if (blocks_.broken()) return -1;
+    // A start a few bytes before a header reads text fields of that header as its name and its
+    // zero fields as a short length, and its chain may land on whole entries. The marker field
+    // is 1 in every header and rarely so in such bytes: a start with it inside the entry found
+    // is the real one.
+    if (next < size_ && MarkerAt(next) != 1) {
+      const int64_t end = blocks_.WholeEntryEnd(next);
+      for (int64_t s = next + 1; s < end; ++s) {
+        if (blocks_.WholeEntryEnd(s) >= 0 && MarkerAt(s) == 1 && NameIsShaped(NameAt(s)) &&
+            Trusted(s)) {
+          next = s;
+          break;
+        }
+      }
+      if (blocks_.broken()) return -1;
+    }
 
     Piece piece;
     piece.at = at;
