@@ -270,21 +270,150 @@ class Planner {
 
 }  // namespace
 
+namespace {
+
+// Whether `bytes` (582 of them) are a header the board wrote: a text place and length inside
+// <db>.BIN of `bin_size` bytes, the marker field every header has, a DatabaseName as one is
+// written. Bytes of two records read across a tear rarely are.
+bool WholeHeader(std::string_view bytes, int64_t bin_size) {
+  const MessageHeaderRecord header = spool::HeaderAt(bytes, 0);
+  const int64_t offset = header.Int32(mh::kTextOffset);
+  const int64_t length = header.Int32(mh::kTextLength);
+  return offset >= 1 && length >= 0 && offset - 1 + length <= bin_size &&
+         header.Int16(mh::kMarker) == 1 && spool::NameIsShaped(spool::DatabaseNameAt(bytes, 0));
+}
+
+std::string ReadBytes(const spool::ReadAt& read, int64_t at, int64_t n, platform::Status* s) {
+  std::string bytes(static_cast<size_t>(n), '\0');
+  size_t got = 0;
+  *s = read(at, bytes.data(), bytes.size(), &got);
+  if (!s->ok() || got != bytes.size()) return {};
+  return bytes;
+}
+
+// The torn record: completed from the spool, cut, or completed with NUL bytes.
+bool PlanTornRecord(const std::string& name, int64_t dat_size, const spool::ReadAt& read_dat,
+                    int64_t bin_size, const spool::ReadAt& read_bin, const SpoolHeaders& headers,
+                    BaseRepairPlan* plan, RepairFailure* failure) {
+  const int64_t torn = dat_size % kHeader;
+  platform::Status s;
+  // A whole header after the torn record, at the end: the records the board reads today stay
+  // where they are, and that header starts on the next boundary.
+  bool header_after = false;
+  if (dat_size > kHeader) {
+    const std::string last = ReadBytes(read_dat, dat_size - kHeader, kHeader, &s);
+    if (last.empty()) {
+      *failure = {name + ": cannot be read", std::move(s)};
+      return false;
+    }
+    header_after = WholeHeader(last, bin_size);
+  }
+  const int64_t torn_at = header_after ? dat_size - kHeader - torn : dat_size - torn;
+  const std::string bytes = ReadBytes(read_dat, torn_at, torn, &s);
+  if (bytes.empty()) {
+    *failure = {name + ": cannot be read", std::move(s)};
+    return false;
+  }
+  const int64_t record = torn_at / kHeader;
+  std::vector<spool::SpoolEntry> found;
+  if (headers && bytes.find_first_not_of('\0') != std::string::npos) found = headers(bytes);
+  // Only an entry whose text <db>.BIN holds at its header's place, and whose header no whole
+  // record of <db>.DAT already is.
+  std::erase_if(found, [&](const spool::SpoolEntry& e) {
+    const int64_t offset = int64_t{e.header.Int32(mh::kTextOffset)} - 1;
+    const int64_t length = e.header.Int32(mh::kTextLength);
+    platform::Status r;
+    if (offset < 0 || offset + length > bin_size ||
+        ReadBytes(read_bin, offset, length, &r) != e.text || (length == 0 && !e.text.empty())) {
+      return true;
+    }
+    // A record that cannot be read may be that header: nothing is completed then.
+    const std::string wanted = Bytes(e.header);
+    const auto equal = [&](int64_t at) {
+      const std::string there = ReadBytes(read_dat, at, kHeader, &r);
+      return there.empty() || there == wanted;
+    };
+    for (int64_t at = 0; at + kHeader <= dat_size; at += kHeader) {
+      if (at != torn_at && equal(at)) return true;
+    }
+    return header_after && equal(dat_size - kHeader);
+  });
+  if (found.size() == 1) {
+    plan->torn_at = torn_at;
+    plan->completion = Bytes(found[0].header).substr(static_cast<size_t>(torn));
+    plan->lines.push_back(MessageLine(
+        name, record,
+        spool::NameMessage(found[0].header) + ": the torn record (" +
+            Count(torn, "byte", "bytes") + ") completed from its whole entry in the spool"));
+    return true;
+  }
+  if (!header_after) {
+    plan->torn_tail = torn;
+    plan->lines.push_back(name + ": " + Count(torn, "byte", "bytes") +
+                          " of a torn record at the end cut" +
+                          (torn >= spool::kRestorePrefix
+                               ? " (" + spool::NameTorn(bytes) + ": no whole copy in the spools)"
+                               : ""));
+    return true;
+  }
+  plan->torn_at = torn_at;
+  plan->completion.assign(static_cast<size_t>(kHeader - torn), '\0');
+  plan->lines.push_back(MessageLine(
+      name, record,
+      "a torn record (" + Count(torn, "byte", "bytes") +
+          (torn >= spool::kRestorePrefix ? ", " + spool::NameTorn(bytes) : "") +
+          ") before the whole header at the end, completed with NUL bytes so that header starts "
+          "on a record boundary; no spool holds it whole: the board shows it as an empty "
+          "message; remove it with the board's tools"));
+  ++plan->not_mended;
+  return true;
+}
+
+}  // namespace
+
 bool PlanBaseRepair(const std::string& name, int64_t dat_size, const spool::ReadAt& read_dat,
                     int64_t bin_size, const spool::ReadAt& read_bin, const SpoolCopies& copies,
-                    BaseRepairPlan* plan, RepairFailure* failure) {
+                    BaseRepairPlan* plan, RepairFailure* failure, const SpoolHeaders& headers) {
   plan->records = dat_size / kHeader;
-  plan->torn_tail = dat_size % kHeader;
   Planner planner(name, bin_size, read_bin, plan, failure);
   if (!planner.Judge(plan->records, read_dat) || !planner.FindClaimants(plan->records, read_dat)) {
     return false;
   }
   planner.Decide(copies);
-  if (plan->torn_tail > 0) {
-    plan->lines.push_back(name + ": " + Count(plan->torn_tail, "byte", "bytes") +
-                          " of a torn record at the end cut");
+  if (dat_size % kHeader > 0 &&
+      !PlanTornRecord(name, dat_size, read_dat, bin_size, read_bin, headers, plan, failure)) {
+    return false;
   }
   return true;
+}
+
+bool WriteMendedHeaders(int64_t dat_size, const spool::ReadAt& read_dat,
+                        const BaseRepairPlan& plan,
+                        const std::function<platform::Status(int64_t, const std::string&)>& write,
+                        platform::Status* failed) {
+  const int64_t keep = dat_size - plan.torn_tail;
+  const int64_t split = plan.completion.empty() ? keep : plan.torn_at + dat_size % kHeader;
+  int64_t out = 0;
+  const auto copy = [&](int64_t from, int64_t to) {
+    std::string block;
+    for (int64_t at = from; at < to; at += kCopyBlock) {
+      block.resize(static_cast<size_t>(std::min(kCopyBlock, to - at)));
+      size_t got = 0;
+      *failed = read_dat(at, block.data(), block.size(), &got);
+      if (!failed->ok() || got != block.size()) return false;
+      *failed = write(out, block);
+      if (!failed->ok()) return false;
+      out += std::ssize(block);
+    }
+    return true;
+  };
+  if (!copy(0, split)) return false;
+  if (!plan.completion.empty()) {
+    *failed = write(out, plan.completion);
+    if (!failed->ok()) return false;
+    out += std::ssize(plan.completion);
+  }
+  return copy(split, keep);
 }
 
 bool WriteMendedText(int64_t bin_size, const spool::ReadAt& read_bin,
@@ -324,27 +453,8 @@ namespace {
 std::string Summary(const BaseRepairPlan& p) {
   return Count(static_cast<int64_t>(p.mends.size()), "text", "texts") +
          " mended from the spools, " + Count(p.torn_tail, "byte", "bytes") +
-         " of a torn record cut, " + Count(p.not_mended, "message", "messages") + " not mended";
-}
-
-// Copies the first `length` bytes read through `read` to `out`, made at `made`, in blocks.
-bool CopyPrefix(int64_t length, const spool::ReadAt& read, platform::File* out,
-                const std::string& made, RepairFailure* failure) {
-  std::string block;
-  for (int64_t at = 0; at < length; at += kCopyBlock) {
-    block.resize(static_cast<size_t>(std::min(kCopyBlock, length - at)));
-    size_t got = 0;
-    if (platform::Status s = read(at, block.data(), block.size(), &got);
-        !s.ok() || got != block.size()) {
-      *failure = {"the original cannot be read", std::move(s)};
-      return false;
-    }
-    if (platform::Status s = out->WriteAt(at, block.data(), block.size()); !s.ok()) {
-      *failure = {"the repaired copy cannot be written", s.Of("write", made)};
-      return false;
-    }
-  }
-  return true;
+         " of a torn record cut, " + (p.completion.empty() ? "" : "1 torn record completed, ") +
+         Count(p.not_mended, "message", "messages") + " not mended";
 }
 
 class BaseFileRepair {
@@ -390,8 +500,14 @@ class BaseFileRepair {
     }
     BaseRepairPlan plan;
     RepairFailure failure;
+    SpoolHeaders headers;
+    if (board_) {
+      headers = [&](std::string_view first_bytes) {
+        return spool::WholeSpoolEntriesStartingWith(*board_, first_bytes, &unread);
+      };
+    }
     if (!PlanBaseRepair(dat_, dat_judged->size, read_dat, bin_judged->size, read_bin, copies, &plan,
-                        &failure)) {
+                        &failure, headers)) {
       return Refuse(kStatusUnreadable, std::move(failure));
     }
     if (!unread.empty()) say_(dat_ + ": the spool " + unread + " could not be read whole");
@@ -439,20 +555,33 @@ class BaseFileRepair {
       kept = replaced.backup;
       late = replaced.late_writer;
     }
-    if (plan.torn_tail > 0) {
+    if (plan.torn_tail > 0 || !plan.completion.empty()) {
       Replaced replaced;
       const int swapped = ReplaceWithMended(
           dat_, *dat_judged,
           [&](platform::File* out, RepairFailure* failed) {
-            return CopyPrefix(plan.records * kHeader, read_dat, out, MendedName(dat_), failed);
+            const std::string made = MendedName(dat_);
+            platform::Status s;
+            if (WriteMendedHeaders(
+                    dat_judged->size, read_dat, plan,
+                    [&](int64_t at, const std::string& bytes) {
+                      const platform::Status w = out->WriteAt(at, bytes.data(), bytes.size());
+                      return w.ok() ? w : w.Of("write", made);
+                    },
+                    &s)) {
+              return true;
+            }
+            *failed = {"the repaired copy of " + dat_ + " cannot be written", std::move(s)};
+            return false;
           },
           &replaced, &failure);
       if (swapped != kStatusWhole) {
         for (const std::string& line : plan.lines) say_(line);
         say_(dat_ + ": the texts are mended (the original .BIN is kept as " + kept +
-             "), but the torn record was not cut: " + failure.Line() + "; run the repair again");
+             "), but the torn record was not mended: " + failure.Line() +
+             "; run the repair again");
         // The cause is told in the line above.
-        *failure_ = {dat_ + ": the torn record at the end was not cut", {}};
+        *failure_ = {dat_ + ": the torn record was not mended", {}};
         return swapped == kStatusBusy ? kStatusBusy : kStatusDamaged;
       }
       SayAfterSwap(dat_, replaced, say_);

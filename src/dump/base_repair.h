@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bbsdata/message_header.h"
@@ -17,6 +18,7 @@
 #include "dump/repair.h"
 #include "dump/repair_failure.h"
 #include "spool/spool_format.h"
+#include "spool/spool_survey.h"
 #include "platform/status.h"
 
 namespace tovak::dump {
@@ -31,10 +33,14 @@ struct BaseRepairPlan {
   std::vector<std::string> lines;  // one per action, for an operator
   int64_t records = 0;             // whole records of <db>.DAT
   int64_t torn_tail = 0;           // bytes of a part-record at its end, to cut
+  // A torn record completed instead: `completion` goes in after its `torn_at` + its bytes, so a
+  // whole header after it starts on the next record boundary.
+  int64_t torn_at = -1;
+  std::string completion;
   std::vector<TextMend> mends;     // in the order of their offsets, none overlapping
   int64_t text_size = 0;           // <db>.BIN's length after the mends
   int64_t not_mended = 0;          // messages no copy holds whole (named in `lines`)
-  bool Needed() const { return torn_tail > 0 || !mends.empty(); }
+  bool Needed() const { return torn_tail > 0 || !completion.empty() || !mends.empty(); }
 };
 
 // Finds whole spool copies: `(*texts)[i]` the text of a whole spool entry whose header is
@@ -42,11 +48,27 @@ struct BaseRepairPlan {
 using SpoolCopies = std::function<void(const std::vector<MessageHeaderRecord>& headers,
                                        std::vector<std::string>* texts)>;
 
-// Judges the base of `dat_size` header bytes and `bin_size` text bytes. `copies` is null where
-// the spools cannot be looked at. False on a read error (`*failure` says which).
+// Finds the whole spool entries whose header begins with `first_bytes` (a torn record's).
+using SpoolHeaders = std::function<std::vector<spool::SpoolEntry>(std::string_view first_bytes)>;
+
+// Judges the base of `dat_size` header bytes and `bin_size` text bytes. `copies` and `headers` are
+// null where the spools cannot be looked at. A torn record at the end of <db>.DAT, or before a
+// whole header at its end (an appending tool wrote on after a tear), is completed from a whole
+// spool entry whose header begins with its bytes, whose text <db>.BIN holds at that header's
+// place and which no whole header of <db>.DAT equals; else the one at the end is cut and the one
+// before a whole header is completed with NUL bytes (named). False on a read error (`*failure`
+// says which).
 bool PlanBaseRepair(const std::string& name, int64_t dat_size, const spool::ReadAt& read_dat,
                     int64_t bin_size, const spool::ReadAt& read_bin, const SpoolCopies& copies,
-                    BaseRepairPlan* plan, RepairFailure* failure);
+                    BaseRepairPlan* plan, RepairFailure* failure,
+                    const SpoolHeaders& headers = nullptr);
+
+// Writes the mended <db>.DAT of `plan` from the original of `dat_size` bytes read through
+// `read_dat` to `write` (offset, bytes), in blocks; as WriteMendedText.
+bool WriteMendedHeaders(int64_t dat_size, const spool::ReadAt& read_dat,
+                        const BaseRepairPlan& plan,
+                        const std::function<platform::Status(int64_t, const std::string&)>& write,
+                        platform::Status* failed);
 
 // Writes the mended <db>.BIN of `plan` from the original read through `read_bin` to `write`
 // (offset, bytes), in blocks. False on a failure, with the read or write that failed in `*failed`

@@ -305,6 +305,8 @@ bool CheckSpool(MessageReader* reader, bool read_texts, const FindingSink& repor
       reader->file_size(), read, bases.get(),
       [&](const spool::Piece& piece) {
         if (piece.kind != spool::Piece::Kind::kWhole) {
+          // A torn entry whose header is whole counts among the messages, as a .DAT's does.
+          if (std::ssize(piece.header) == spool::kHeaderSize) ++counts->messages;
           checker.Damage(piece, bases != nullptr);
           return true;
         }

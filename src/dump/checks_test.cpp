@@ -219,7 +219,7 @@ TEST(ChecksTest, SpoolFindings) {
        {"SPOOL.NET: message 3: torn entry of message 44 of GENERAL, subject \"Test\", 586 bytes "
         "from byte 1198: the text is cut short, 4 of 7 bytes" +
         not_looked + by_hand + "1197 bytes"},
-       2},
+       3},
       {"negative length",
        whole.substr(0, 594) + Header(13, -1, 43) + "rest of the file",
        {"SPOOL.NET: message 2: no whole entry, 598 bytes from byte 595: --repair drops them" +
@@ -238,7 +238,7 @@ TEST(ChecksTest, SpoolFindings) {
             not_looked,
         "SPOOL.NET: warning: 2 whole entries after the damage, bytes 1187-2378: --repair keeps "
         "them"},
-       3},
+       4},
       // A tear in the middle: an entry cut to 400 bytes, the two whole entries after it kept.
       {"a tear in the middle",
        whole.substr(0, 594) + Header(13, 5, 50).substr(0, 400) + whole.substr(594),

@@ -24,18 +24,19 @@ bool DamageLoses(const spool::Piece& p) {
   return p.kind == spool::Piece::Kind::kTorn ? p.restored.empty() : !p.all_nul;
 }
 
-std::string DamageWords(const spool::Piece& p, bool bases, int64_t size, bool done) {
+std::string DamageWords(const spool::Piece& p, bool bases, int64_t size, bool done,
+                        bool dry_run) {
   const bool torn = p.kind == spool::Piece::Kind::kTorn;
   const std::string message = torn ? spool::NameTorn(p.header) : "";
   const std::string by_hand =
-      p.end == size && p.restored.empty()
+      p.end == size && (!done || dry_run)
           ? "; by hand, where the repair cannot run: cut the file to its first " +
                 Count(p.at, "byte", "bytes")
           : "";
   if (done) {
     if (torn && !p.restored.empty()) {
       return "restored " + message + " whole from its base in place of its torn entry (" +
-             Where(p) + ")";
+             Where(p) + ")" + by_hand;
     }
     if (!torn) {
       return "dropped " + Where(p) + (p.all_nul ? ", only NUL bytes" : ", no whole entry") +
@@ -60,7 +61,9 @@ std::string DamageWords(const spool::Piece& p, bool bases, int64_t size, bool do
     line += "the text is cut short, " + std::to_string(p.end - p.at - spool::kHeaderSize) +
             " of " + std::to_string(header.Int32(message_header::kTextLength)) + " bytes";
   }
-  if (!p.restored.empty()) return line + "; --repair writes it whole from its base in their place";
+  if (!p.restored.empty()) {
+    return line + "; --repair writes it whole from its base in their place" + by_hand;
+  }
   return line + "; --repair drops them: " +
          (bases ? "its base does not hold it whole (" + p.why_not + "): post it again"
                 : "its base is looked at only in the board's main folder; check it there") +
@@ -116,7 +119,7 @@ bool RepairSpool(const std::string& name, int64_t size, const spool::ReadAt& rea
             if (!p.restored.empty()) {
               if (!emit(p.restored)) return false;
               ++report->restored;
-              say(DamageWords(p, bases != nullptr, size, true));
+              say(DamageWords(p, bases != nullptr, size, true, !write));
               return true;
             }
             [[fallthrough]];
@@ -124,7 +127,7 @@ bool RepairSpool(const std::string& name, int64_t size, const spool::ReadAt& rea
             ++report->dropped_runs;
             report->dropped_bytes += p.end - p.at;
             report->lost = report->lost || DamageLoses(p);
-            say(DamageWords(p, bases != nullptr, size, true));
+            say(DamageWords(p, bases != nullptr, size, true, !write));
             return true;
         }
         return true;

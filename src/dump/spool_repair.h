@@ -43,10 +43,12 @@ bool RepairSpool(const std::string& name, int64_t size, const spool::ReadAt& rea
                  spool::Bases* bases, const SpoolSink& write, SpoolRepairReport* report,
                  RepairFailure* failure);
 
-// What the repair does with a piece of damage, as --check says it beforehand ("will") and the
-// repair says it done: where it is, what it holds, and for damage that reaches the end of the
-// file (`size`) the byte to cut the file at by hand where the repair cannot run.
-std::string DamageWords(const spool::Piece& piece, bool bases, int64_t size, bool done);
+// What the repair does with a piece of damage, as --check says it beforehand and the repair says
+// it `done`: where it is, what it holds, and for damage that reaches the end of the file (`size`)
+// the byte to cut the file at by hand where the repair cannot run (a full disk), said by --check
+// and by a `dry_run`, not by a repair that ran.
+std::string DamageWords(const spool::Piece& piece, bool bases, int64_t size, bool done,
+                        bool dry_run = false);
 
 // Whether the repair drops bytes that may hold a message no copy has whole.
 bool DamageLoses(const spool::Piece& piece);

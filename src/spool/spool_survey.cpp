@@ -304,13 +304,12 @@ bool Survey(int64_t size, const ReadAt& read, Bases* bases, const PieceSink& sin
   return Surveyor(size, read, bases, sink).Run(failed);
 }
 
-void WholeSpoolTexts(const SysPathsRecord& paths, const std::vector<MessageHeaderRecord>& headers,
-                     std::vector<std::string>* texts, std::string* unread) {
-  texts->assign(headers.size(), std::string());
-  std::map<std::string, size_t> wanted;
-  for (size_t i = 0; i < headers.size(); ++i) {
-    wanted.emplace(std::string(headers[i].bytes.begin(), headers[i].bytes.end()), i);
-  }
+namespace {
+
+// Calls `each(header, read_text)` for every whole entry of the board's spools, before each one's
+// first damage; `read_text(&text)` reads that entry's text, false on a failure.
+template <typename Each>
+void EachWholeSpoolEntry(const SysPathsRecord& paths, std::string* unread, const Each& each) {
   for (const char* name : {board_files::kSpool, board_files::kValidateSpool}) {
     const std::string path = DirPath(paths, sys_paths::kDataDir, name);
     platform::File file;
@@ -331,20 +330,53 @@ void WholeSpoolTexts(const SysPathsRecord& paths, const std::vector<MessageHeade
         *unread = path;
         break;
       }
-      const MessageHeaderRecord record = HeaderAt(header, 0);
-      const int32_t length = record.Int32(mh::kTextLength);
-      const auto found = wanted.find(header);
-      if (found != wanted.end() && (*texts)[found->second].empty() && length > 0) {
-        std::string text(static_cast<size_t>(length), '\0');
-        if (!read(at + kHeaderSize, text.data(), text.size(), &got).ok() || got != text.size()) {
-          *unread = path;
-          break;
+      const int32_t length = HeaderAt(header, 0).Int32(mh::kTextLength);
+      bool failed = false;
+      each(std::string_view(header), [&](std::string* text) {
+        text->assign(static_cast<size_t>(std::max<int32_t>(length, 0)), '\0');
+        if (text->empty()) return true;
+        if (read(at + kHeaderSize, text->data(), text->size(), &got).ok() && got == text->size()) {
+          return true;
         }
-        (*texts)[found->second] = std::move(text);
+        failed = true;
+        return false;
+      });
+      if (failed) {
+        *unread = path;
+        break;
       }
       at += kHeaderSize + std::max<int32_t>(length, 0);
     }
   }
+}
+
+}  // namespace
+
+void WholeSpoolTexts(const SysPathsRecord& paths, const std::vector<MessageHeaderRecord>& headers,
+                     std::vector<std::string>* texts, std::string* unread) {
+  texts->assign(headers.size(), std::string());
+  std::map<std::string, size_t, std::less<>> wanted;
+  for (size_t i = 0; i < headers.size(); ++i) {
+    wanted.emplace(std::string(headers[i].bytes.begin(), headers[i].bytes.end()), i);
+  }
+  EachWholeSpoolEntry(paths, unread, [&](std::string_view header, const auto& read_text) {
+    const auto found = wanted.find(header);
+    if (found == wanted.end() || !(*texts)[found->second].empty()) return;
+    std::string text;
+    if (read_text(&text)) (*texts)[found->second] = std::move(text);
+  });
+}
+
+std::vector<SpoolEntry> WholeSpoolEntriesStartingWith(const SysPathsRecord& paths,
+                                                      std::string_view first_bytes,
+                                                      std::string* unread) {
+  std::vector<SpoolEntry> found;
+  EachWholeSpoolEntry(paths, unread, [&](std::string_view header, const auto& read_text) {
+    if (!header.starts_with(first_bytes)) return;
+    SpoolEntry entry{HeaderAt(header, 0), {}};
+    if (read_text(&entry.text)) found.push_back(std::move(entry));
+  });
+  return found;
 }
 
 namespace {

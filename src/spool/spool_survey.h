@@ -86,6 +86,17 @@ bool Survey(int64_t size, const ReadAt& read, Bases* bases, const PieceSink& sin
 void WholeSpoolTexts(const SysPathsRecord& paths, const std::vector<MessageHeaderRecord>& headers,
                      std::vector<std::string>* texts, std::string* unread);
 
+// The whole entries of the board's spools (SPOOL.NET, then VALIDATE.0, before each one's first
+// damage) whose header begins with `first_bytes`: for a torn record of a .DAT, whose header the
+// spool may hold whole. `*unread` names a spool that exists but could not be read.
+struct SpoolEntry {
+  MessageHeaderRecord header;
+  std::string text;
+};
+std::vector<SpoolEntry> WholeSpoolEntriesStartingWith(const SysPathsRecord& paths,
+                                                      std::string_view first_bytes,
+                                                      std::string* unread);
+
 }  // namespace tovak::spool
 
 #endif  // TOVAK_SPOOL_SPOOL_SURVEY_H_
