@@ -317,33 +317,15 @@ bool PlanTornRecord(const std::string& name, int64_t dat_size, const spool::Read
   const int64_t record = torn_at / kHeader;
   std::vector<spool::SpoolEntry> found;
   if (headers && bytes.find_first_not_of('\0') != std::string::npos) found = headers(bytes);
-  // Only an entry whose text <db>.BIN holds at its header's place, and whose header no whole
-  // record of <db>.DAT already is.
-  std::erase_if(found, [&](const spool::SpoolEntry& e) {
-    const int64_t offset = int64_t{e.header.Int32(mh::kTextOffset)} - 1;
-    const int64_t length = e.header.Int32(mh::kTextLength);
-    platform::Status r;
-    if (offset < 0 || offset + length > bin_size ||
-        ReadBytes(read_bin, offset, length, &r) != e.text || (length == 0 && !e.text.empty())) {
-      return true;
-    }
-    // A record that cannot be read may be that header: nothing is completed then.
-    const std::string wanted = Bytes(e.header);
-    const auto equal = [&](int64_t at) {
-      const std::string there = ReadBytes(read_dat, at, kHeader, &r);
-      return there.empty() || there == wanted;
-    };
-    for (int64_t at = 0; at + kHeader <= dat_size; at += kHeader) {
-      if (at != torn_at && equal(at)) return true;
-    }
-    return header_after && equal(dat_size - kHeader);
-  });
-  if (found.size() == 1) {
+  const std::optional<spool::SpoolEntry> entry =
+      spool::EntryCompletingRecord(std::move(found), read_dat, dat_size, torn_at,
+                                   header_after ? dat_size - kHeader : -1, read_bin, bin_size);
+  if (entry) {
     plan->torn_at = torn_at;
-    plan->completion = Bytes(found[0].header).substr(static_cast<size_t>(torn));
+    plan->completion = Bytes(entry->header).substr(static_cast<size_t>(torn));
     plan->lines.push_back(MessageLine(
         name, record,
-        spool::NameMessage(found[0].header) + ": the torn record (" +
+        spool::NameMessage(entry->header) + ": the torn record (" +
             Count(torn, "byte", "bytes") + ") completed from its whole entry in the spool"));
     return true;
   }

@@ -11,6 +11,7 @@
 #include "common/program_version.h"
 #include "platform/file_system.h"
 #include "posting/posting_failure.h"
+#include "spool/spool_survey.h"
 
 namespace tovak {
 namespace {
@@ -114,7 +115,21 @@ TextPlacement PlaceText(const MessagePaths& files) {
   placement.dat_length = dat.length;
   placement.dat_stamp = dat.stamp;
   placement.header_at = dat.header_at;
-  if (dat.length > dat.header_at) {
+  // A torn last record whose header the spool holds whole is completed from there before the new
+  // header, which then goes after it (spool::CompleteTornRecord).
+  if (const int64_t torn = dat.length - dat.header_at;
+      torn > 0 && torn < kHeaderSize && placement.dat_file.IsOpen() && placement.bin_file.IsOpen()) {
+    placement.dat_completion = spool::CompleteTornRecord(
+        files.spool, spool::ReaderOf(placement.dat_file, &files.dat), dat.length, dat.header_at,
+        spool::ReaderOf(placement.bin_file, &files.bin), placement.bin_length);
+  }
+  if (!placement.dat_completion.empty()) {
+    placement.dat_note = files.dat + " ends in a torn header record: " +
+                         std::to_string(dat.length - dat.header_at) + " bytes from byte " +
+                         std::to_string(dat.header_at + 1) +
+                         "; the spool holds its header whole, so it was completed from there and "
+                         "the new header written after it";
+  } else if (dat.length > dat.header_at) {
     placement.dat_note =
         files.dat + " ends in a torn header record: " + std::to_string(dat.length - dat.header_at) +
         " bytes from byte " + std::to_string(dat.header_at + 1) +
@@ -190,9 +205,13 @@ void AppendMessage(const MessagePaths& files, TextPlacement placement,
   } else {
     // Over the torn or NUL records measured, and only while the file is still as measured.
     bool written = false;
-    wrote = placement.dat_stamp ? dat.WriteOver(placement.header_at, Bytes(header), 0, false,
-                                                *placement.dat_stamp, false, &written)
-                                : platform::Status();
+    // A torn record completed from the spool stays: the new header goes after it.
+    const std::string& completion = placement.dat_completion;
+    wrote = placement.dat_stamp
+                ? dat.WriteOver(completion.empty() ? placement.header_at : placement.dat_length,
+                                completion + Bytes(header), std::ssize(completion), false,
+                                *placement.dat_stamp, false, &written)
+                : platform::Status();
     if (wrote.ok() && !written) {
       TakeBackText(&text);
       throw PostingFailure(files.dat + " changed while the post wrote to it");

@@ -33,6 +33,7 @@ struct TextPlacement {
   std::optional<platform::FileStamp> dat_stamp;  // the same, whole
   int64_t header_at = 0;  // where the new header goes: after the last record that is not torn
   std::string dat_note;   // a line for the error log about a torn tail the header goes over
+  std::string dat_completion;  // the rest of a torn last record the spool holds whole (below)
   // <db>.BIN and <db>.DAT as they were measured, open for reading and writing: AppendMessage
   // appends the text and writes the header through them. Not open where the file is missing or
   // may only be read.

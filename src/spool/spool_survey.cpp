@@ -381,6 +381,73 @@ std::vector<SpoolEntry> WholeSpoolEntriesStartingWith(const SysPathsRecord& path
 
 namespace {
 
+std::optional<std::string> BytesOf(const ReadAt& read, int64_t at, int64_t n) {
+  std::string bytes(static_cast<size_t>(n), '\0');
+  size_t got = 0;
+  if (n > 0 && (!read(at, bytes.data(), bytes.size(), &got).ok() || got != bytes.size())) {
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+}  // namespace
+
+std::optional<SpoolEntry> EntryCompletingRecord(std::vector<SpoolEntry> found,
+                                                const ReadAt& read_dat, int64_t dat_size,
+                                                int64_t torn_at, int64_t also_at,
+                                                const ReadAt& read_bin, int64_t bin_size) {
+  std::erase_if(found, [&](const SpoolEntry& e) {
+    const int64_t offset = int64_t{e.header.Int32(mh::kTextOffset)} - 1;
+    const int64_t length = e.header.Int32(mh::kTextLength);
+    if (offset < 0 || length < 0 || offset + length > bin_size) return true;
+    if (const auto text = BytesOf(read_bin, offset, length); !text || *text != e.text) return true;
+    const std::string wanted = Bytes(e.header);
+    const auto equal = [&](int64_t at) {
+      const auto there = BytesOf(read_dat, at, kHeaderSize);
+      return !there || *there == wanted;
+    };
+    for (int64_t at = 0; at + kHeaderSize <= dat_size; at += kHeaderSize) {
+      if (at != torn_at && equal(at)) return true;
+    }
+    return also_at >= 0 && equal(also_at);
+  });
+  if (found.size() != 1) return std::nullopt;
+  return std::move(found[0]);
+}
+
+std::string CompleteTornRecord(const std::string& spool_path, const ReadAt& read_dat,
+                               int64_t dat_size, int64_t torn_at, const ReadAt& read_bin,
+                               int64_t bin_size) {
+  const auto torn = BytesOf(read_dat, torn_at, dat_size - torn_at);
+  if (!torn || torn->size() >= kHeader || torn->find_first_not_of('\0') == std::string::npos) {
+    return "";
+  }
+  platform::File file;
+  int64_t size = 0;
+  if (!file.Open(spool_path, platform::OpenMode::kRead).ok() || !file.SizeAtOpen(&size).ok()) {
+    return "";
+  }
+  const ReadAt read = ReaderOf(file, &spool_path);
+  const Walk walk = WalkSpool(size, read);
+  std::vector<SpoolEntry> found;
+  for (int64_t at = 0; at < walk.whole_end;) {
+    const auto header = BytesOf(read, at, kHeaderSize);
+    if (!header) return "";
+    const int32_t length = HeaderAt(*header, 0).Int32(mh::kTextLength);
+    if (header->starts_with(*torn)) {
+      const auto text = BytesOf(read, at + kHeaderSize, length);
+      if (!text) return "";
+      found.push_back({HeaderAt(*header, 0), *text});
+    }
+    at += kHeaderSize + length;
+  }
+  const auto entry =
+      EntryCompletingRecord(std::move(found), read_dat, dat_size, torn_at, -1, read_bin, bin_size);
+  return entry ? Bytes(entry->header).substr(torn->size()) : "";
+}
+
+namespace {
+
 class OnTheBoard : public Bases {
  public:
   explicit OnTheBoard(const SysPathsRecord& paths) : paths_(paths) {}

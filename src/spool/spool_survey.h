@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -96,6 +97,25 @@ struct SpoolEntry {
 std::vector<SpoolEntry> WholeSpoolEntriesStartingWith(const SysPathsRecord& paths,
                                                       std::string_view first_bytes,
                                                       std::string* unread);
+
+// Of `found`, the whole spool entries whose header begins with the bytes of a torn record of a
+// .DAT (at `torn_at`, `torn` bytes), the one entry whose text the .BIN (`bin_size` bytes, read
+// through `read_bin`) holds at its header's place and whose header no other record of the .DAT
+// (`dat_size` bytes, read through `read_dat`, records at every 582 bytes and, with `also_at` 0 or
+// more, the whole header there) already is; nullopt when not exactly one. A record that cannot be
+// read may be that header: then none.
+std::optional<SpoolEntry> EntryCompletingRecord(std::vector<SpoolEntry> found,
+                                                const ReadAt& read_dat, int64_t dat_size,
+                                                int64_t torn_at, int64_t also_at,
+                                                const ReadAt& read_bin, int64_t bin_size);
+
+// For a post: the bytes that complete the torn last record of <db>.DAT (the `torn` bytes from
+// `torn_at` to the end of its `dat_size` bytes) from the spool at `spool_path`, by
+// EntryCompletingRecord, so that the post's header goes after it and not over it; empty where the
+// spool does not hold that header whole.
+std::string CompleteTornRecord(const std::string& spool_path, const ReadAt& read_dat,
+                               int64_t dat_size, int64_t torn_at, const ReadAt& read_bin,
+                               int64_t bin_size);
 
 }  // namespace tovak::spool
 
