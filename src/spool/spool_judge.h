@@ -36,7 +36,9 @@
 //    all 582 bytes, no other header of <db>.DAT claims a byte of the text that header claims (a
 //    power cut lost the text and the board's imports since landed there), and that text lies
 //    wholly inside <db>.BIN, begins with the torn text bytes and holds no NUL byte (where a power
-//    cut lost text). So the network gets
+//    cut lost text). A header cut short through its SequenceNumber (kRestorePrefix bytes or more)
+//    is that of the one header among the last records of the bases that begins with its bytes;
+//    its message is named in the log by what survives either way. So the network gets
 //    every message the base holds. Only for a cut does the log say the message must be posted
 //    again.
 // Rules 4 and 5, the writing of the post's entry, are spool_writer.h's.

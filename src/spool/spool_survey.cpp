@@ -179,14 +179,18 @@ class Surveyor {
                    int64_t damage) {
     std::unordered_set<int64_t> meet = walked;
     meet.insert(damage);
-    // Inside its header a start would read that header's own fields, or the next one's, a few
-    // bytes on; an entry the walk took as whole has its header whole, so its text is looked in.
-    for (int64_t s = from + kHeaderSize; s < to; ++s) {
+    // Inside its header a start reads that header's own fields, or the next one's, a few bytes
+    // on: there it needs a text name and the marker field every header has (a torn entry of a few
+    // bytes, read with the next entry as one header, hides that entry one byte on).
+    for (int64_t s = from + 1; s < to; ++s) {
       if (blocks_.WholeEntryEnd(s) < 0) {
         if (blocks_.broken()) return false;
         continue;
       }
-      if (!NameIsShaped(NameAt(s))) continue;
+      const std::string_view name = NameAt(s);
+      if (s < from + kHeaderSize ? !NameIsText(name) || MarkerAt(s) != 1 : !NameIsShaped(name)) {
+        continue;
+      }
       std::vector<int64_t> starts;
       bool met = false;
       const int64_t stop = Chain(s, &starts, &meet, &met);
