@@ -137,13 +137,11 @@ class Checker {
 
   void Finish() {
     const TornHeader& torn = reader_.torn_header();
+    // A spool's torn entries are the survey's (CheckSpool).
     if (torn.bytes > 0) {
-      Problem(
-          torn.number,
-          std::string(reader_.kind() == FileKind::kBase ? "torn record at the end of the file: "
-                                                        : "torn entry: the header is cut short, ") +
-              std::to_string(torn.bytes) + " of " + std::to_string(MessageHeaderRecord::kSize) +
-              " bytes at byte " + std::to_string(torn.at + 1));
+      Problem(torn.number, "torn record at the end of the file: " + std::to_string(torn.bytes) +
+                               " of " + std::to_string(MessageHeaderRecord::kSize) +
+                               " bytes at byte " + std::to_string(torn.at + 1));
     }
     if (reader_.kind() == FileKind::kBase) CheckSpans();
     CheckSequenceNumbers();

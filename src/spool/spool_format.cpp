@@ -1,4 +1,4 @@
-// The spool's layout read from bytes: the walk, the backward scan and the old tear. The offsets
+// The spool's layout read from bytes: the block window, the walk and the backward scan. The offsets
 // are message_header's own fields; nothing here names a byte position of its own.
 #include "spool/spool_format.h"
 
@@ -194,28 +194,6 @@ WholeRun FindWholeRun(std::string_view bytes, int64_t bytes_at, int64_t after) {
   for (int64_t at = run.start; at < n; at = EntryEnd(bytes, static_cast<size_t>(at))) ++run.entries;
   run.start += bytes_at;
   return run;
-}
-
-std::optional<OldTear> FindOldTear(const platform::File& file, int64_t window) {
-  int64_t size = 0;
-  if (!file.Size(&size).ok()) return std::nullopt;
-  OldTear tear;
-  tear.walk = WalkSpool(size, ReaderOf(file));
-  if (tear.walk.tail == Tail::kNone || tear.walk.tail == Tail::kUnreadable) return std::nullopt;
-  const int64_t at = std::max(tear.walk.whole_end + 1, size - window);
-  const auto bytes = ReadExactly(file, at, size - at);
-  if (!bytes) return std::nullopt;
-  // Inside the 582 bytes read as the tail's header, its zero fields shifted a few bytes read as the
-  // header of an empty text that reaches the end. Such starts are not named: an operator is better
-  // told of no entry than of one that is not there. (A post, which may cut, counts them.)
-  const bool header_read = tear.walk.header_whole || tear.walk.tail == Tail::kLostStep;
-  tear.run = FindWholeRun(*bytes, at, tear.walk.whole_end + (header_read ? kHeaderSize - 1 : 0));
-  if (tear.run.start < 0) return std::nullopt;
-  for (int64_t entry = tear.run.start - at; entry < std::ssize(*bytes);) {
-    tear.following.emplace_back(entry + at, HeaderAt(*bytes, static_cast<size_t>(entry)));
-    entry = EntryEnd(*bytes, static_cast<size_t>(entry));
-  }
-  return tear;
 }
 
 std::string NameMessage(const MessageHeaderRecord& header) {

@@ -1,6 +1,7 @@
 // The spool files SPOOL.NET and VALIDATE.0 as bytes: their layout, the walk over their entries, the
-// one backward scan for entries that reach the end, and the old tear. Nothing here judges or
-// writes; both the post (spool_judge.h, spool_writer.h) and tovak-dump read spools through this.
+// block window the walks read through, and the one backward scan for entries that reach the end.
+// Nothing here judges or writes; both the post (spool_judge.h, spool_writer.h) and tovak-dump
+// (spool_survey.h) read spools through this.
 //
 // Layout. Entries one after the other, nothing before, between or after them. An entry is one
 // message header (582 bytes, message_header.h) followed by exactly its TextLength bytes of text.
@@ -154,18 +155,6 @@ struct WholeRun {
 // Finds in `bytes`, the last bytes of a file (`bytes_at` is where they start in it), the earliest
 // start after `after` of a chain of whole entries that ends exactly at the end.
 WholeRun FindWholeRun(std::string_view bytes, int64_t bytes_at, int64_t after);
-
-// An old tear: whole entries that were appended after a torn one, reaching the end of the file.
-struct OldTear {
-  Walk walk;  // the walk up to the tear: its whole_end is where the tear starts
-  WholeRun run;
-  std::vector<std::pair<int64_t, MessageHeaderRecord>> following;  // each entry with its start
-};
-
-// Walks the spool in `file` and, when it ends in a tail, looks in its last `window` bytes (and
-// after the tail's start) for whole entries that follow the tear to the end. Nullopt when the
-// spool ends whole, cannot be read, or no whole entry follows its tail.
-std::optional<OldTear> FindOldTear(const platform::File& file, int64_t window);
 
 // "message 12 of GENERAL, subject "News"": a header named for an operator.
 std::string NameMessage(const MessageHeaderRecord& header);

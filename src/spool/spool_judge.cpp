@@ -122,23 +122,6 @@ Structure JudgeStructure(const Walk& walk, std::string_view window, int64_t wind
   return {true};
 }
 
-std::optional<std::pair<int64_t, MessageHeaderRecord>> EntryIntoTail(const platform::File& file) {
-  int64_t size = 0;
-  if (!file.Size(&size).ok()) return std::nullopt;
-  const Walk walk = WalkSpool(size, ReaderOf(file));
-  if (walk.tail != Tail::kTorn || walk.size - walk.whole_end > kHeaderSize + kMaxEntryText) {
-    return std::nullopt;
-  }
-  const int64_t window_at = TailWindowStart(walk.whole_end);
-  const auto window = ReadExactly(file, window_at, walk.size - window_at);
-  if (!window) return std::nullopt;
-  const Structure structure =
-      JudgeStructure(walk, *window, window_at, false, [](std::string_view) { return false; });
-  if (structure.runs_into < 0) return std::nullopt;
-  return std::pair{structure.runs_into,
-                   HeaderAt(*window, static_cast<size_t>(structure.runs_into - window_at))};
-}
-
 BaseCopy EntryFromBase(const SysPathsRecord& paths, const MessageHeaderRecord& header,
                        std::string_view torn_text) {
   const std::string name = Trim(header.Text(mh::kDatabaseName));

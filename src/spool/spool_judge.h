@@ -119,11 +119,6 @@ using NamesDatabase = std::function<bool(std::string_view name)>;
 Structure JudgeStructure(const Walk& walk, std::string_view window, int64_t window_at,
                          bool header_stored, const NamesDatabase& names_database);
 
-// For tovak-dump: the whole entry that starts before the torn tail of the spool in `file` and ends
-// inside it, by evidence that holds for any entry (no database names are known), with its start;
-// nullopt when there is none.
-std::optional<std::pair<int64_t, MessageHeaderRecord>> EntryIntoTail(const platform::File& file);
-
 // The torn entry's message from its base, when the base holds it whole (rule 3).
 struct BaseCopy {
   std::string entry;    // header and text, or empty when the base does not hold the message whole
