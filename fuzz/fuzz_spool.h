@@ -17,6 +17,7 @@ namespace fuzz_spool {
 inline std::string EntryOf(std::string_view text, int32_t sequence) {
   namespace mh = tovak::message_header;
   tovak::MessageHeaderRecord header;
+  header.SetInt16(mh::kMarker, 1);  // as in every header the board or a post writes
   header.SetInt32(mh::kSequenceNumber, sequence);
   header.SetText(mh::kDatabaseName, "GENERAL");
   header.SetText(mh::kSubject, "Fuzz");

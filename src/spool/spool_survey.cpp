@@ -258,8 +258,12 @@ class Surveyor {
     bool ok = true;
     piece.all_nul = PieceAllNul(at, next, &ok);
     if (!ok) return -1;
-    if (!piece.all_nul && header_bytes >= kRestorePrefix &&
-        (header_bytes == kHeaderSize ? header_whole : true)) {
+    // One torn entry: its header cut short through its SequenceNumber, or whole and claiming more
+    // than the bytes up to the next entry (else they are more than one entry can be).
+    const bool one_entry =
+        header_bytes < kHeaderSize ||
+        (header_whole && EntryEnd(std::string_view(BytesAt(at, kHeaderSize)), 0) + at > next);
+    if (!piece.all_nul && header_bytes >= kRestorePrefix && one_entry) {
       piece.kind = Piece::Kind::kTorn;
       piece.header = BytesAt(at, header_bytes);
       if (piece.header.empty()) return -1;
