@@ -98,6 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> after;   // whole entries after it
   std::string torn_entry;           // the torn entry whole, where the damage is one
   std::string damage;               // the damage's bytes
+  int64_t torn_at = -1;
   MemoryBases bases;
   bool damaged = false;
   size_t at = 0;
@@ -119,6 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (sequence % 2 == 1) bases.held[entry.substr(0, 582)] = entry.substr(582);
     if (torn) {
       damage = entry.substr(0, (n * 97 + 1) % entry.size());
+      torn_at = std::ssize(file);
       file += damage;
       torn_entry = entry;
       damaged = true;
@@ -137,11 +139,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // ones after it.
   FUZZ_CHECK(entries.size() >= before.size());
   FUZZ_CHECK(std::equal(before.begin(), before.end(), entries.begin()));
+  // (Unless the bytes after the torn entry are the very bytes it lost, and its base holds it:
+  // then it is proven whole, and the entries whose first bytes it holds are damage.)
+  const bool torn_reads_whole =
+      !torn_entry.empty() && bases.held.contains(torn_entry.substr(0, 582)) &&
+      file.compare(static_cast<size_t>(torn_at), torn_entry.size(), torn_entry) == 0;
   size_t found = 0;
   for (size_t i = before.size(); i < entries.size() && found < after.size(); ++i) {
     if (entries[i] == after[found]) ++found;
   }
-  FUZZ_CHECK(found == after.size());
+  FUZZ_CHECK(found == after.size() || torn_reads_whole);
   // Nothing else added: each entry is a known one, the torn message whole from its base, or
   // bytes the damage itself holds that read as a whole entry.
   for (const std::string& e : entries) {
