@@ -37,10 +37,11 @@ class Surveyor {
       if (damage < size_ && entries > 0) {
         std::vector<int64_t> starts;
         if (!StartsBefore(at, damage, &starts)) return Fail(failed, blocks_.failed());
-        const std::unordered_set<int64_t> walked(starts.begin(), starts.end());
+        std::unordered_set<int64_t> walked(starts.begin(), starts.end());
+        walked.insert(damage);
         for (size_t i = 0; i < starts.size(); ++i) {
           const int64_t end = i + 1 < starts.size() ? starts[i + 1] : damage;
-          if (StartInside(starts[i], end, walked, damage) && !ProvenAt(starts[i])) {
+          if (StartInside(starts[i], end, walked) && !ProvenAt(starts[i])) {
             entries -= static_cast<int64_t>(starts.size() - i);
             damage = starts[i];
             break;
@@ -174,11 +175,8 @@ class Surveyor {
   }
 
   // Whether an entry proven whole starts inside the entry the walk took as whole from `from` to
-  // `to`, whose chain never meets the walk's starts `walked` nor `damage`.
-  bool StartInside(int64_t from, int64_t to, const std::unordered_set<int64_t>& walked,
-                   int64_t damage) {
-    std::unordered_set<int64_t> meet = walked;
-    meet.insert(damage);
+  // `to`, whose chain never meets `walked`: the walk's starts and where it stopped.
+  bool StartInside(int64_t from, int64_t to, const std::unordered_set<int64_t>& walked) {
     // Inside its header a start reads that header's own fields, or the next one's, a few bytes
     // on: there it needs a text name and the marker field every header has (a torn entry of a few
     // bytes, read with the next entry as one header, hides that entry one byte on).
@@ -193,7 +191,7 @@ class Surveyor {
       }
       std::vector<int64_t> starts;
       bool met = false;
-      const int64_t stop = Chain(s, &starts, &meet, &met);
+      const int64_t stop = Chain(s, &starts, &walked, &met);
       if (!met && ChainProven(starts, stop)) return true;
     }
     return false;
