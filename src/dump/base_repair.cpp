@@ -291,6 +291,8 @@ std::string ReadBytes(const spool::ReadAt& read, int64_t at, int64_t n, platform
   return bytes;
 }
 
+}  // namespace
+
 // The torn record: completed from the spool, cut, or completed with NUL bytes.
 bool PlanTornRecord(const std::string& name, int64_t dat_size, const spool::ReadAt& read_dat,
                     int64_t bin_size, const spool::ReadAt& read_bin, const SpoolHeaders& headers,
@@ -350,8 +352,6 @@ bool PlanTornRecord(const std::string& name, int64_t dat_size, const spool::Read
   ++plan->not_mended;
   return true;
 }
-
-}  // namespace
 
 bool PlanBaseRepair(const std::string& name, int64_t dat_size, const spool::ReadAt& read_dat,
                     int64_t bin_size, const spool::ReadAt& read_bin, const SpoolCopies& copies,

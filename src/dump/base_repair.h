@@ -63,6 +63,13 @@ bool PlanBaseRepair(const std::string& name, int64_t dat_size, const spool::Read
                     BaseRepairPlan* plan, RepairFailure* failure,
                     const SpoolHeaders& headers = nullptr);
 
+// PlanBaseRepair's judgement of a torn record of <db>.DAT alone (`dat_size` is no whole number of
+// records): its lines and not_mended, and torn_tail or torn_at and completion. For --check, which
+// says what the repair does with it.
+bool PlanTornRecord(const std::string& name, int64_t dat_size, const spool::ReadAt& read_dat,
+                    int64_t bin_size, const spool::ReadAt& read_bin, const SpoolHeaders& headers,
+                    BaseRepairPlan* plan, RepairFailure* failure);
+
 // Writes the mended <db>.DAT of `plan` from the original of `dat_size` bytes read through
 // `read_dat` to `write` (offset, bytes), in blocks; as WriteMendedText.
 bool WriteMendedHeaders(int64_t dat_size, const spool::ReadAt& read_dat,

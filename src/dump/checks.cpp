@@ -13,6 +13,7 @@
 #include "bbsdata/sys_paths.h"
 #include "platform/file_system.h"
 #include "bbsdata/databases.h"
+#include "dump/base_repair.h"
 #include "dump/spool_repair.h"
 #include "spool/spool_judge.h"
 #include "spool/spool_survey.h"
@@ -135,13 +136,14 @@ class Checker {
                 ": text may be lost");
   }
 
-  void Finish() {
+  // `repair` says what --repair does with a torn record.
+  void Finish(const std::string& repair = "") {
     const TornHeader& torn = reader_.torn_header();
     // A spool's torn entries are the survey's (CheckSpool).
     if (torn.bytes > 0) {
       Problem(torn.number, "torn record at the end of the file: " + std::to_string(torn.bytes) +
                                " of " + std::to_string(MessageHeaderRecord::kSize) +
-                               " bytes at byte " + std::to_string(torn.at + 1));
+                               " bytes at byte " + std::to_string(torn.at + 1) + repair);
     }
     if (reader_.kind() == FileKind::kBase) CheckSpans();
     CheckSequenceNumbers();
@@ -287,6 +289,47 @@ std::optional<SysPathsRecord> BoardOfCurrentFolder() {
   return paths;
 }
 
+// What --repair does with a torn record at the end of the base read by `reader`, as it would
+// judge it from this folder: "; --repair ..." or empty.
+std::string TornRecordRepair(MessageReader* reader) {
+  const int64_t dat_size = reader->file_size();
+  if (dat_size % MessageHeaderRecord::kSize == 0) return "";
+  const std::optional<SysPathsRecord> board = BoardOfCurrentFolder();
+  platform::File bin;
+  int64_t bin_size = 0;
+  if (reader->text_file_exists() &&
+      (!bin.Open(reader->text_path(), platform::OpenMode::kRead).ok() ||
+       !bin.Size(&bin_size).ok())) {
+    return "";
+  }
+  const spool::ReadAt read_dat = [reader](int64_t at, char* out, size_t n, size_t* got) {
+    return reader->ReadAt(at, out, n, got);
+  };
+  std::string unread;
+  SpoolHeaders headers;
+  if (board) {
+    headers = [&](std::string_view first_bytes) {
+      return spool::WholeSpoolEntriesStartingWith(*board, first_bytes, &unread);
+    };
+  }
+  BaseRepairPlan plan;
+  RepairFailure failure;
+  if (!PlanTornRecord(reader->path(), dat_size, read_dat, bin_size, spool::ReaderOf(bin), headers,
+                      &plan, &failure) ||
+      plan.lines.empty()) {
+    return "";
+  }
+  if (!plan.completion.empty() && plan.not_mended == 0) {
+    return "; --repair completes it from its whole entry in the spool";
+  }
+  if (!plan.completion.empty()) {
+    return "; a whole header follows it: --repair completes it with NUL bytes so that header "
+           "starts on a record boundary";
+  }
+  return std::string("; --repair cuts it") +
+         (board ? "" : " (the spools are looked at only in the board's main folder)");
+}
+
 // A spool, judged by the spool unit's survey as --repair judges it: each piece of damage is a
 // problem worded as what the repair does with it; each whole entry is checked for NUL bytes in
 // its text, which are a warning only where its base holds the same bytes (a file posted so).
@@ -366,7 +409,7 @@ bool CheckMessages(MessageReader* reader, bool read_texts, const FindingSink& re
     checker.CheckTextBytes(m, nul, posted_so);
   }
   if (reader->failed()) return false;
-  checker.Finish();
+  checker.Finish(TornRecordRepair(reader));
   return true;
 }
 

@@ -75,7 +75,8 @@ TEST(ChecksTest, BaseFindings) {
       {"torn .DAT tail",
        whole.dat + Header(41, 5, 45).substr(0, 100),
        whole.bin + "Four\n",
-       {"GENERAL.DAT: message 4: torn record at the end of the file: 100 of 582 bytes at byte 1747",
+       {"GENERAL.DAT: message 4: torn record at the end of the file: 100 of 582 bytes at byte "
+        "1747; --repair cuts it (the spools are looked at only in the board's main folder)",
         "GENERAL.BIN: warning: 5 bytes in 1 run are no message's text (the first at byte 41)"},
        kStatusDamaged},
       {"two headers sharing one text",

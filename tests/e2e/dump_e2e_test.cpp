@@ -131,7 +131,8 @@ TEST_F(DumpTest, CheckAndJsonNameEachDamageAndExitOne) {
       {"torn-dat/GENERAL.DAT",
        dat.substr(0, dat.size() - 100),
        bin,
-       {"message 2: torn record at the end of the file: 482 of 582 bytes at byte 583",
+       {"message 2: torn record at the end of the file: 482 of 582 bytes at byte 583; --repair "
+        "completes it from its whole entry in the spool",
         "warning: " + n(length2) + " bytes in 1 run are no message's text (the first at byte " +
             n(offset2) + ")"},
        1},
