@@ -385,6 +385,15 @@ bool CheckSpool(MessageReader* reader, bool read_texts, const FindingSink& repor
       &failed);
   if (!surveyed || reader->failed()) return false;
   checker.Finish();
+  // The repair refuses while a writer is at work: said where there is something to repair.
+  if (counts->problems > 0) {
+    platform::File probe;
+    if (probe.OpenDenyingWriters(reader->path()) == platform::WriterState::kWriting) {
+      checker.Warning(reader->path(), 0,
+                      "another program holds it open for writing: --repair refuses until it has "
+                      "closed it");
+    }
+  }
   return true;
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <string>
 #include <vector>
 
@@ -267,6 +269,22 @@ TEST(ChecksTest, SpoolFindings) {
     EXPECT_EQ(outcome.counts.messages, c.messages);
     EXPECT_EQ(StatusOf(outcome.counts), c.lines.empty() ? kStatusWhole : kStatusDamaged);
   }
+}
+
+// Where the repair would refuse (a program holds the damaged spool open for writing), the check
+// says so.
+TEST(ChecksTest, ASpoolAWriterHoldsOpenIsSaidToWaitForTheRepair) {
+  ScopedTempDir dir;
+  const std::string whole = SpoolOf(kTexts);
+  ASSERT_TRUE(WriteFileBytes(dir.File("SPOOL.NET"), whole.substr(0, whole.size() - 3)));
+  std::FILE* writer = std::fopen(dir.File("SPOOL.NET").c_str(), "ab");
+  ASSERT_NE(writer, nullptr);
+  const Outcome outcome = Check(dir, "SPOOL.NET");
+  std::fclose(writer);
+  ASSERT_FALSE(outcome.lines.empty());
+  EXPECT_EQ(outcome.lines.back(),
+            "SPOOL.NET: warning: another program holds it open for writing: --repair refuses "
+            "until it has closed it");
 }
 
 TEST(ChecksTest, ReadErrorsStopTheCheckAndSayWhere) {
