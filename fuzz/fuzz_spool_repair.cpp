@@ -157,7 +157,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                damage.find(e) != std::string::npos);
   }
   // The torn entry is restored, or its bytes are named as dropped.
-  if (!torn_entry.empty() && std::find(entries.begin(), entries.end(), torn_entry) == entries.end()) {
+  if (!torn_entry.empty() &&
+      std::find(entries.begin(), entries.end(), torn_entry) == entries.end()) {
     FUZZ_CHECK(report.dropped_runs > 0);
   }
   FUZZ_CHECK(report.Needed() == (mended != file));

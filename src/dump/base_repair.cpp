@@ -325,10 +325,10 @@ bool PlanTornRecord(const std::string& name, int64_t dat_size, const spool::Read
   if (entry) {
     plan->torn_at = torn_at;
     plan->completion = Bytes(entry->header).substr(static_cast<size_t>(torn));
-    plan->lines.push_back(MessageLine(
-        name, record,
-        spool::NameMessage(entry->header) + ": the torn record (" +
-            Count(torn, "byte", "bytes") + ") completed from its whole entry in the spool"));
+    plan->lines.push_back(MessageLine(name, record,
+                                      spool::NameMessage(entry->header) + ": the torn record (" +
+                                          Count(torn, "byte", "bytes") +
+                                          ") completed from its whole entry in the spool"));
     return true;
   }
   if (!header_after) {
@@ -369,8 +369,7 @@ bool PlanBaseRepair(const std::string& name, int64_t dat_size, const spool::Read
   return true;
 }
 
-bool WriteMendedHeaders(int64_t dat_size, const spool::ReadAt& read_dat,
-                        const BaseRepairPlan& plan,
+bool WriteMendedHeaders(int64_t dat_size, const spool::ReadAt& read_dat, const BaseRepairPlan& plan,
                         const std::function<platform::Status(int64_t, const std::string&)>& write,
                         platform::Status* failed) {
   const int64_t keep = dat_size - plan.torn_tail;
@@ -398,8 +397,7 @@ bool WriteMendedHeaders(int64_t dat_size, const spool::ReadAt& read_dat,
   return copy(split, keep);
 }
 
-bool WriteMendedText(int64_t bin_size, const spool::ReadAt& read_bin,
-                     const BaseRepairPlan& plan,
+bool WriteMendedText(int64_t bin_size, const spool::ReadAt& read_bin, const BaseRepairPlan& plan,
                      const std::function<platform::Status(int64_t, const std::string&)>& write,
                      platform::Status* failed) {
   std::string block;
@@ -560,8 +558,7 @@ class BaseFileRepair {
       if (swapped != kStatusWhole) {
         for (const std::string& line : plan.lines) say_(line);
         say_(dat_ + ": the texts are mended (the original .BIN is kept as " + kept +
-             "), but the torn record was not mended: " + failure.Line() +
-             "; run the repair again");
+             "), but the torn record was not mended: " + failure.Line() + "; run the repair again");
         // The cause is told in the line above.
         *failure_ = {dat_ + ": the torn record was not mended", {}};
         return swapped == kStatusBusy ? kStatusBusy : kStatusDamaged;

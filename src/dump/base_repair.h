@@ -17,9 +17,9 @@
 #include "bbsdata/sys_paths.h"
 #include "dump/repair.h"
 #include "dump/repair_failure.h"
+#include "platform/status.h"
 #include "spool/spool_format.h"
 #include "spool/spool_survey.h"
-#include "platform/status.h"
 
 namespace tovak::dump {
 
@@ -37,9 +37,9 @@ struct BaseRepairPlan {
   // whole header after it starts on the next record boundary.
   int64_t torn_at = -1;
   std::string completion;
-  std::vector<TextMend> mends;     // in the order of their offsets, none overlapping
-  int64_t text_size = 0;           // <db>.BIN's length after the mends
-  int64_t not_mended = 0;          // messages no copy holds whole (named in `lines`)
+  std::vector<TextMend> mends;  // in the order of their offsets, none overlapping
+  int64_t text_size = 0;        // <db>.BIN's length after the mends
+  int64_t not_mended = 0;       // messages no copy holds whole (named in `lines`)
   bool Needed() const { return torn_tail > 0 || !completion.empty() || !mends.empty(); }
 };
 
@@ -72,16 +72,14 @@ bool PlanTornRecord(const std::string& name, int64_t dat_size, const spool::Read
 
 // Writes the mended <db>.DAT of `plan` from the original of `dat_size` bytes read through
 // `read_dat` to `write` (offset, bytes), in blocks; as WriteMendedText.
-bool WriteMendedHeaders(int64_t dat_size, const spool::ReadAt& read_dat,
-                        const BaseRepairPlan& plan,
+bool WriteMendedHeaders(int64_t dat_size, const spool::ReadAt& read_dat, const BaseRepairPlan& plan,
                         const std::function<platform::Status(int64_t, const std::string&)>& write,
                         platform::Status* failed);
 
 // Writes the mended <db>.BIN of `plan` from the original read through `read_bin` to `write`
 // (offset, bytes), in blocks. False on a failure, with the read or write that failed in `*failed`
 // (left a success for a read cut short, which is no failure of the system).
-bool WriteMendedText(int64_t bin_size, const spool::ReadAt& read_bin,
-                     const BaseRepairPlan& plan,
+bool WriteMendedText(int64_t bin_size, const spool::ReadAt& read_bin, const BaseRepairPlan& plan,
                      const std::function<platform::Status(int64_t, const std::string&)>& write,
                      platform::Status* failed);
 

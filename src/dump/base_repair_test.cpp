@@ -114,8 +114,11 @@ TEST(BaseRepairPlanTest, ATornRecordIsCompletedFromTheSpoolOrCut) {
        h0 + h1, 0},
       {"a whole header after the tear, whole in the spool", h0 + h1.substr(0, 500) + h2, spool,
        h0 + h1 + h2, 0},
-      {"a whole header after the tear, no spool", h0 + h1.substr(0, 500) + h2, {},
-       h0 + h1.substr(0, 500) + std::string(82, '\0') + h2, 1},
+      {"a whole header after the tear, no spool",
+       h0 + h1.substr(0, 500) + h2,
+       {},
+       h0 + h1.substr(0, 500) + std::string(82, '\0') + h2,
+       1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "bbsdata/board_files.h"
-#include "bbsdata/sys_paths.h"
-#include "platform/file_system.h"
 #include "bbsdata/databases.h"
+#include "bbsdata/sys_paths.h"
 #include "dump/base_repair.h"
 #include "dump/spool_repair.h"
+#include "platform/file_system.h"
 #include "spool/spool_judge.h"
 #include "spool/spool_survey.h"
 
@@ -356,8 +356,9 @@ bool CheckSpool(MessageReader* reader, bool read_texts, const FindingSink& repor
         for (int64_t at = piece.at; at < piece.end; ++number) {
           Message m;
           size_t got = 0;
-          if (!reader->ReadAt(at, reinterpret_cast<char*>(m.header.bytes.data()),
-                              m.header.bytes.size(), &got)
+          if (!reader
+                   ->ReadAt(at, reinterpret_cast<char*>(m.header.bytes.data()),
+                            m.header.bytes.size(), &got)
                    .ok() ||
               got != m.header.bytes.size()) {
             return false;
@@ -377,8 +378,8 @@ bool CheckSpool(MessageReader* reader, bool read_texts, const FindingSink& repor
               })) {
             return false;
           }
-          checker.CheckTextBytes(m, nul,
-                                 nul.count > 0 && bases != nullptr && bases->Proven(m.header, text));
+          checker.CheckTextBytes(
+              m, nul, nul.count > 0 && bases != nullptr && bases->Proven(m.header, text));
         }
         return true;
       },

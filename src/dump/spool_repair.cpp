@@ -24,8 +24,7 @@ bool DamageLoses(const spool::Piece& p) {
   return p.kind == spool::Piece::Kind::kTorn ? p.restored.empty() : !p.all_nul;
 }
 
-std::string DamageWords(const spool::Piece& p, bool bases, int64_t size, bool done,
-                        bool dry_run) {
+std::string DamageWords(const spool::Piece& p, bool bases, int64_t size, bool done, bool dry_run) {
   const bool torn = p.kind == spool::Piece::Kind::kTorn;
   const std::string message = torn ? spool::NameTorn(p.header) : "";
   const std::string by_hand =
@@ -58,8 +57,8 @@ std::string DamageWords(const spool::Piece& p, bool bases, int64_t size, bool do
             std::to_string(spool::kHeaderSize) + " bytes";
   } else {
     const MessageHeaderRecord header = spool::HeaderAt(p.header, 0);
-    line += "the text is cut short, " + std::to_string(p.end - p.at - spool::kHeaderSize) +
-            " of " + std::to_string(header.Int32(message_header::kTextLength)) + " bytes";
+    line += "the text is cut short, " + std::to_string(p.end - p.at - spool::kHeaderSize) + " of " +
+            std::to_string(header.Int32(message_header::kTextLength)) + " bytes";
   }
   if (!p.restored.empty()) {
     return line + "; --repair writes it whole from its base in their place" + by_hand;

@@ -22,9 +22,12 @@ constexpr size_t kHeader = MessageHeaderRecord::kSize;
 // there, so its torn entry cannot be restored.
 // Message 6's text is a posted file that holds a whole spool entry.
 const std::vector<std::string> kTexts = {
-    "first text\r\n",      "second text\r\n",
-    std::string(3000, 'm'), "fourth\r\n",
-    std::string(700, 'v'),  "sixth text\r\n",
+    "first text\r\n",
+    "second text\r\n",
+    std::string(3000, 'm'),
+    "fourth\r\n",
+    std::string(700, 'v'),
+    "sixth text\r\n",
     "attached:" + BaseOf({"an entry in a text\r\n"}).dat + "an entry in a text\r\n"};
 
 // One piece of a spool as laid: a whole entry, the first bytes of one, or other bytes.
@@ -137,7 +140,12 @@ TEST_F(SpoolRepairTest, EveryWholeEntryOnceInOrderAndTornMessagesFromTheirBase) 
       {"header cut short before its sequence number", {W(0), T(1, 259)}, {0}, true, {0}, true},
       {"only NUL bytes at the end", {W(0), W(1), B(900, '\0')}, {0, 1}, false, {0, 1}, false},
       {"old tear", {W(0), T(1, kHeader + 5), W(2), W(3)}, {0, 1, 2, 3}, false, {0, 2, 3}, true},
-      {"old tear of a short header", {W(0), T(2, 200), W(1), W(3)}, {0, 1, 3}, true, {0, 1, 3}, true},
+      {"old tear of a short header",
+       {W(0), T(2, 200), W(1), W(3)},
+       {0, 1, 3},
+       true,
+       {0, 1, 3},
+       true},
       {"old tear of a header", {W(0), T(2, 400), W(1), W(3)}, {0, 2, 1, 3}, false, {0, 1, 3}, true},
       // Entry 1's text is a whole spool entry (a posted file that holds one): it stays one entry.
       {"an entry inside a text, then a torn end",

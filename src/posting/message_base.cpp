@@ -117,18 +117,19 @@ TextPlacement PlaceText(const MessagePaths& files) {
   placement.header_at = dat.header_at;
   // A torn last record whose header the spool holds whole is completed from there before the new
   // header, which then goes after it (spool::CompleteTornRecord).
-  if (const int64_t torn = dat.length - dat.header_at;
-      torn > 0 && torn < kHeaderSize && placement.dat_file.IsOpen() && placement.bin_file.IsOpen()) {
+  const int64_t torn = dat.length - dat.header_at;
+  if (torn > 0 && torn < kHeaderSize && placement.dat_file.IsOpen() &&
+      placement.bin_file.IsOpen()) {
     placement.dat_completion = spool::CompleteTornRecord(
         files.spool, spool::ReaderOf(placement.dat_file, &files.dat), dat.length, dat.header_at,
         spool::ReaderOf(placement.bin_file, &files.bin), placement.bin_length);
   }
   if (!placement.dat_completion.empty()) {
-    placement.dat_note = files.dat + " ends in a torn header record: " +
-                         std::to_string(dat.length - dat.header_at) + " bytes from byte " +
-                         std::to_string(dat.header_at + 1) +
-                         "; the spool holds its header whole, so it was completed from there and "
-                         "the new header written after it";
+    placement.dat_note =
+        files.dat + " ends in a torn header record: " + std::to_string(dat.length - dat.header_at) +
+        " bytes from byte " + std::to_string(dat.header_at + 1) +
+        "; the spool holds its header whole, so it was completed from there and "
+        "the new header written after it";
   } else if (dat.length > dat.header_at) {
     placement.dat_note =
         files.dat + " ends in a torn header record: " + std::to_string(dat.length - dat.header_at) +

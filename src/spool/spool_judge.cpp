@@ -197,8 +197,7 @@ BaseCopy EntryFromHeaderStart(const SysPathsRecord& paths, std::string_view firs
   std::vector<std::string> names;
   for (int32_t n = 1; n <= table_size / int64_t{DatabaseRecord::kSize}; ++n) {
     ErrorFlag flag = 0;
-    const std::string name =
-        Trim(GetDatabaseCfg(paths, n, &flag).Text(databases::kDatabaseName));
+    const std::string name = Trim(GetDatabaseCfg(paths, n, &flag).Text(databases::kDatabaseName));
     if (flag == 0 && !name.empty() && std::find(names.begin(), names.end(), name) == names.end()) {
       names.push_back(name);
     }
@@ -322,9 +321,8 @@ Plan JudgeOnce(const std::string& path, const SysPathsRecord& paths, const Timin
     plan.restored = std::move(copy.entry);
   } else {
     decision.action = Action::kCut;
-    decision.reason = walk.header_whole || !decision.torn_name.empty()
-                          ? Reason::kTornCutMessageLost
-                          : Reason::kTornCut;
+    decision.reason = walk.header_whole || !decision.torn_name.empty() ? Reason::kTornCutMessageLost
+                                                                       : Reason::kTornCut;
     decision.base_why = std::move(copy.why_not);
   }
   return plan;

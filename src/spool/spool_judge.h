@@ -94,9 +94,9 @@ struct Decision {
   Action action = Action::kAppend;
   Reason reason = Reason::kWholeSpool;
   std::string path;
-  Walk walk;             // the spool as judged
-  int64_t byte = -1;     // 0-based: the entry that kEntryInside, kChainAcross, kEntryRunsInto name
-  std::string base_why;  // kTornCutMessageLost: why its base does not hold the message whole
+  Walk walk;              // the spool as judged
+  int64_t byte = -1;      // 0-based: the entry that kEntryInside, kChainAcross, kEntryRunsInto name
+  std::string base_why;   // kTornCutMessageLost: why its base does not hold the message whole
   std::string torn_name;  // a torn header cut short through its SequenceNumber: its message
 };
 

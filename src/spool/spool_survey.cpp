@@ -266,8 +266,8 @@ class Surveyor {
       piece.header = BytesAt(at, header_bytes);
       if (piece.header.empty()) return -1;
       if (bases_ != nullptr) {
-        BaseCopy copy = bases_->Restore(header_bytes == kHeaderSize ? BytesAt(at, next - at)
-                                                                    : piece.header);
+        BaseCopy copy =
+            bases_->Restore(header_bytes == kHeaderSize ? BytesAt(at, next - at) : piece.header);
         piece.restored = std::move(copy.entry);
         piece.why_not = std::move(copy.why_not);
       }

@@ -66,10 +66,10 @@ std::unique_ptr<Bases> BoardBases(const SysPathsRecord& paths);
 struct Piece {
   enum class Kind { kWhole, kTorn, kBytes };
   Kind kind = Kind::kWhole;
-  int64_t at = 0;   // 0-based
-  int64_t end = 0;  // exclusive
-  int64_t entries = 0;       // kWhole: how many whole entries
-  int64_t entry_number = 0;  // 1-based: its first entry's number among the whole and torn ones
+  int64_t at = 0;             // 0-based
+  int64_t end = 0;            // exclusive
+  int64_t entries = 0;        // kWhole: how many whole entries
+  int64_t entry_number = 0;   // 1-based: its first entry's number among the whole and torn ones
   bool after_damage = false;  // kWhole: after a torn entry or bytes of no entry
   std::string header;         // kTorn: the bytes of its header that survive (up to 582)
   std::string restored;       // kTorn: the entry whole from its base; empty when not

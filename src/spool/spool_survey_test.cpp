@@ -47,9 +47,8 @@ class MemoryBases : public Bases {
 
 // An entry of `name` (8 bytes as stored) with `text`.
 std::string EntryNamed(int32_t sequence, const std::string& text, const std::string& name) {
-  std::string entry = MessageHeaderBytes(1000 + sequence, static_cast<int32_t>(text.size()),
-                                         sequence) +
-                      text;
+  std::string entry =
+      MessageHeaderBytes(1000 + sequence, static_cast<int32_t>(text.size()), sequence) + text;
   entry.replace(offsets::kHeaderDatabaseName, 8, name);
   return entry;
 }
@@ -123,10 +122,9 @@ TEST(SpoolSurveyTest, EachShapeGivesThePiecesTheRepairActsOn) {
        "W1 T400 W3*"},
       {"a header cut short, then an entry of a removed area and one with no name",
        a + b.substr(0, 300) + removed_area + no_name, false, "W1 T300 W2*"},
-      {"a claim that runs over the whole entries after it", a + over + c + d, false,
-       "W1 T622 W2*"},
-      {"an entry whose text holds an entry, then a torn end",
-       a + holder + c.substr(0, kHeader + 3), false, "W2 T585"},
+      {"a claim that runs over the whole entries after it", a + over + c + d, false, "W1 T622 W2*"},
+      {"an entry whose text holds an entry, then a torn end", a + holder + c.substr(0, kHeader + 3),
+       false, "W2 T585"},
       {"the same, in its base", a + holder + c.substr(0, kHeader + 3), true, "W2 T585+"},
       {"bytes of no entry between", a + std::string(50, 'x') + c + d, false, "W1 B50 W2*"},
   };
