@@ -178,17 +178,15 @@ class Surveyor {
   // `to`, whose chain never meets `walked`: the walk's starts and where it stopped.
   bool StartInside(int64_t from, int64_t to, const std::unordered_set<int64_t>& walked) {
     // Inside its header a start reads that header's own fields, or the next one's, a few bytes
-    // on: there it needs a text name and the marker field every header has (a torn entry of a few
-    // bytes, read with the next entry as one header, hides that entry one byte on).
+    // on: there it needs the marker field every header has too (a torn entry of a few bytes, read
+    // with the next entry as one header, hides that entry a few bytes on).
     for (int64_t s = from + 1; s < to; ++s) {
       if (blocks_.WholeEntryEnd(s) < 0) {
         if (blocks_.broken()) return false;
         continue;
       }
       const std::string_view name = NameAt(s);
-      if (s < from + kHeaderSize ? !NameIsText(name) || MarkerAt(s) != 1 : !NameIsShaped(name)) {
-        continue;
-      }
+      if (!NameIsShaped(name) || (s < from + kHeaderSize && MarkerAt(s) != 1)) continue;
       std::vector<int64_t> starts;
       bool met = false;
       const int64_t stop = Chain(s, &starts, &walked, &met);
@@ -226,8 +224,13 @@ class Surveyor {
         if (blocks_.broken()) return -1;
         continue;
       }
+      // Inside the whole header, a name of text, or one padded with NUL bytes in a start that has
+      // the marker field (the header's own fields a few bytes on rarely give it 1).
       const std::string_view name = NameAt(next);
-      if (next < named_to ? !NameIsText(name) : !NameIsShaped(name)) continue;
+      if (next < named_to ? !NameIsText(name) && !(NameIsShaped(name) && MarkerAt(next) == 1)
+                          : !NameIsShaped(name)) {
+        continue;
+      }
       if (Trusted(next)) break;
     }
     next = std::min(next, size_);

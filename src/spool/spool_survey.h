@@ -15,17 +15,18 @@
 //   needed for either, but the first entry of such a chain has a DatabaseName shaped as one is
 //   written (text, then NUL bytes: 8 NUL bytes where a post's lookup failed): a start a few bytes
 //   before a header reads NUL bytes of its fields and then its name's first letters there. Inside
-//   a torn entry's whole header a start needs a text DatabaseName (its own TextOffset and
-//   TextLength, read a few bytes on, make the header of a short text with binary bytes in that
-//   name), and inside a header stored in its base no entry starts at all. Where the entry found
-//   lacks the marker field every header has (1), a start inside it that has it is taken instead.
+//   a torn entry's whole header a start needs a text DatabaseName, or one padded with NUL bytes
+//   and the marker field (its own TextOffset and TextLength, read a few bytes on, make the header
+//   of a short text with binary bytes in that name), and inside a header stored in its base no
+//   entry starts at all. Where the entry found lacks the marker field every header has (1), a start
+//   inside it that has it is taken instead.
 // - An entry the walk took as whole is looked inside only when its base does not prove it: a
 //   torn entry whose claimed length ends inside the whole entries after it reads as whole, and the
 //   walk then loses step. A start inside it counts only with a chain proven as above that never
 //   meets the walk's own entries (bytes of a text that read as entries, such as a posted file
-//   holding a spool entry, chain back into the walk); inside its header a start needs a text name
-//   and the marker field (a torn entry of a few bytes, read with the next entry as one header,
-//   hides that entry a few bytes on).
+//   holding a spool entry, chain back into the walk); inside its header a start needs the marker
+//   field too (a torn entry of a few bytes, read with the next entry as one header, hides that
+//   entry a few bytes on).
 // - A torn entry comes back whole from its base where its base holds it whole (rule 3 of
 //   spool_judge.h), found by its whole header, or by kRestorePrefix or more bytes of it that equal
 //   the start of exactly one header among the last records of the board's bases.
