@@ -14,6 +14,7 @@ namespace {
 
 namespace mh = message_header;
 constexpr size_t kBlockSize = 64 * 1024;
+constexpr auto kHeader = static_cast<size_t>(kHeaderSize);
 
 int32_t Int32At(std::string_view bytes, size_t at) {
   return DecodeInt32(reinterpret_cast<const uint8_t*>(bytes.data() + at));
@@ -102,6 +103,11 @@ std::string_view DatabaseNameAt(std::string_view bytes, size_t at) {
 bool NameIsText(std::string_view name) {
   return std::all_of(name.begin(), name.end(),
                      [](char c) { return static_cast<uint8_t>(c) >= 0x20; });
+}
+
+int64_t HeaderReach(std::string_view header) {
+  const size_t last = header.substr(0, kHeader).find_last_not_of('\0');
+  return last == std::string_view::npos ? 0 : static_cast<int64_t>(last) + 1;
 }
 
 bool NameIsShaped(std::string_view name) {

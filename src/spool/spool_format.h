@@ -60,6 +60,11 @@ std::string_view DatabaseNameAt(std::string_view bytes, size_t at);
 // fields of a header read a few bytes off mostly are not.
 bool NameIsText(std::string_view name);
 
+// How many of a header's bytes an entry starting inside it would read as its own fields: up to
+// its last byte that is not NUL. A header's last bytes are NUL, so one cut among them and read
+// with the next entry's first bytes (NUL too) reads as whole; that entry starts after these.
+int64_t HeaderReach(std::string_view header);
+
 // Whether a DatabaseName is shaped as a post or the board writes one: text, then NUL bytes to the
 // end (8 NUL bytes where a post's lookup failed). A name whatever its database, but not the bytes
 // a start a few bytes before a header reads: NUL bytes of the fields before that header's name,

@@ -93,7 +93,10 @@ Structure JudgeStructure(const Walk& walk, std::string_view window, int64_t wind
   // header, its own TextOffset and TextLength read a few bytes on make the header of a short
   // text; those "entries" hold the binary TextOffset in their DatabaseName, so there only entries
   // whose DatabaseName is text count.
-  const int64_t skip_to = header_stored ? w + kHeaderSize : w + 1;
+  const int64_t skip_to =
+      header_stored && window_at <= w
+          ? w + std::max<int64_t>(1, HeaderReach(window.substr(static_cast<size_t>(w - window_at))))
+          : w + 1;
   const int64_t named_to = walk.header_whole ? w + kHeaderSize : w;
   int64_t inside = -1;  // the earliest whole entry inside the tail
   int64_t across = -1;  // the earliest board entry that starts before the tail and ends in it

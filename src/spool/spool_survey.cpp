@@ -210,13 +210,13 @@ class Surveyor {
     const char* first = size_ - at >= kHeaderSize ? blocks_.At(at, kHeader) : nullptr;
     const bool header_whole =
         first != nullptr && EntryEnd(std::string_view(first, kHeader), 0) >= 0;
+    const std::string first_bytes = header_whole ? std::string(first, kHeader) : "";
     bool stored = false;
-    if (header_whole && bases_ != nullptr) {
-      stored = bases_->Restore(std::string(first, kHeader)).header_stored;
-    }
+    if (header_whole && bases_ != nullptr) stored = bases_->Restore(first_bytes).header_stored;
     // No entry starts inside a header stored in its base; inside any other whole header only one
     // whose DatabaseName is text.
-    const int64_t no_start_to = stored ? at + kHeaderSize : at + 1;
+    const int64_t no_start_to =
+        stored ? at + std::max<int64_t>(1, HeaderReach({first_bytes.data(), kHeader})) : at + 1;
     const int64_t named_to = header_whole ? at + kHeaderSize : at;
     int64_t next = std::max(at + 1, no_start_to);
     for (; next < size_; ++next) {

@@ -188,6 +188,15 @@ TEST_F(SpoolTest, EveryWholeEntryStaysWhateverTheTail) {
        kKept,
        0,
        "runs into it (the walk may have lost step)"},
+      // A header's last bytes are NUL: cut among them, and read with the first bytes of the entry
+      // after it (NUL too), it reads as the whole header its base stores.
+      {"a header cut among its last NUL bytes, a whole entry after it",
+       {Base(0), Base(1).substr(0, 560),
+        std::string(22, '\0') + ForeignEntry(187, "after the cut\r\n").substr(22)},
+       {0, 2},
+       kKept,
+       0,
+       "nothing was cut"},
       {"a board entry longer than a post, torn",
        {Base(0), long_board_entry.substr(0, 20000)},
        {0},
