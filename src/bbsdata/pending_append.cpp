@@ -16,16 +16,51 @@ Status PendingAppend::Failed(const char* step, const Status& status) {
 }
 
 Status PendingAppend::Open(const std::string& path) {
+  if (path != path_) created_ = false;
   path_ = path;
+  held_ = false;
   if (const Status s = file_.Open(path, platform::OpenMode::kReadWrite); !s.ok()) {
     return Failed("open", s);
   }
+  created_ = created_ || file_.created();
   return Status();
 }
 
-void PendingAppend::Adopt(const std::string& path, platform::File file) {
-  path_ = path;
-  file_ = std::move(file);
+void PendingAppend::Close() {
+  held_ = false;
+  if (file_.IsOpen()) file_.Close();
+}
+
+platform::File::HoldAnswer PendingAppend::TakeHold() {
+  const platform::File::HoldAnswer answer = file_.TryHold();
+  held_ = answer == platform::File::HoldAnswer::kHeld;
+  return answer;
+}
+
+void PendingAppend::ReleaseHold() {
+  held_ = false;
+  if (file_.IsOpen()) file_.ReleaseHold();
+}
+
+bool PendingAppend::HoldStands() {
+  if (file_.HoldStands()) return true;
+  hold_broken_ = true;
+  return false;
+}
+
+void PendingAppend::RemoveIfCreatedEmpty() {
+  if (!created_ || !file_.IsOpen() || written_at_ >= 0) return;
+  const bool kept = held_;
+  if (kept || file_.Hold()) {
+    int64_t size = -1;
+    // The last look, under the hold: nothing in it, no writer's bytes either.
+    if (HoldStands() && file_.Size(&size).ok() && size == 0 && platform::RemoveFile(path_).ok()) {
+      file_.Close();
+      platform::SyncFolderOf(path_);
+      created_ = false;
+    }
+  }
+  Close();
 }
 
 Status PendingAppend::Measure(std::optional<platform::FileStamp>* stamp) {
@@ -52,7 +87,7 @@ Status PendingAppend::Append(const std::string& bytes, int64_t* at) {
     // Only what landed is the post's: a writer may have appended right after a short write.
     written_at_ = *at;
     write_end_ = *at + static_cast<int64_t>(landed);
-    if (file_.created()) written_ = bytes.substr(0, landed);
+    if (created_) written_ = bytes.substr(0, landed);
   } else if (!wrote.ok()) {
     return Failed("write", wrote);  // nothing is known to have landed
   }
@@ -67,7 +102,7 @@ Status PendingAppend::Append(const std::string& bytes, int64_t* at) {
   if (s.ok()) {
     step = "flush";
     s = file_.Flush();
-    if (s.ok() && file_.created()) s = platform::SyncFolderOf(path_);
+    if (s.ok() && created_) s = platform::SyncFolderOf(path_);
   }
   if (s.ok()) return s;
   // The bytes of a failed write are the post's own from where they landed, however many did.
@@ -82,13 +117,22 @@ Status PendingAppend::WriteOver(int64_t at, const std::string& bytes, int64_t ke
     failure_ = "Overflow: " + path_ + " would pass 2 GiB";
     return Status(platform::Cause::kDiskFull, 0);
   }
-  const bool held = file_.Hold();
+  const bool kept = held_;  // the hold stays after the write
+  const bool held = kept || file_.Hold();
   if (!file_.IsOpen()) return Failed("open", Status(platform::Cause::kOther, 0));
+  const auto release = [&] {
+    if (!kept) file_.ReleaseHold();
+  };
   if (!held && need_hold) return Status();
+  // A hold the system has taken back is no hold: another writer may be at work.
+  if (held && !HoldStands()) {
+    release();
+    return Status();
+  }
   // The last look, under the hold where there is one: the file as the caller measured it.
   const auto now = file_.Stamp();
   if (!now || !(held ? *now == stamp : now->SameFile(stamp) && now->size == stamp.size)) {
-    file_.ReleaseHold();
+    release();
     return Status();
   }
   written_at_ = at + keep;
@@ -133,12 +177,13 @@ Status PendingAppend::WriteOver(int64_t at, const std::string& bytes, int64_t ke
     overwritten_.clear();
     written_at_ = write_end_ = -1;
   }
-  file_.ReleaseHold();
+  release();
   return s.ok() ? s : Failed(step, s);
 }
 
 bool PendingAppend::TakeBack() {
   if (written_at_ < 0) return true;  // nothing of the post's is there
+  if (held_) return TakeBackHeld();
   if (!file_.Hold()) {
     why_kept_ = "no other writer could be held off it";
     return false;
@@ -153,6 +198,8 @@ bool PendingAppend::TakeBackHeld() {
     why_kept_ = why;
     return false;
   };
+  if (!HoldStands())
+    return kept("the hold on it was taken back by the system (another program opened it)");
   // The last look: the post's bytes are still the file's last ones (or a failed write left fewer).
   const auto now = file_.Stamp();
   if (!now) return kept("it cannot be measured");
@@ -163,7 +210,7 @@ bool PendingAppend::TakeBackHeld() {
     written_at_ = write_end_ = -1;
     return true;
   }
-  if (file_.created() && written_at_ == 0) {
+  if (created_ && written_at_ == 0) {
     std::string here(static_cast<size_t>(size), '\0');
     size_t got = 0;
     if (!file_.ReadAt(0, here.data(), here.size(), &got).ok() || got != here.size() ||
@@ -172,7 +219,7 @@ bool PendingAppend::TakeBackHeld() {
     }
     // Removed while still held: no writer gets in between the look and the removal.
     Status s = platform::RemoveFile(path_);
-    file_.Close();
+    Close();
     if (s.ok()) s = platform::SyncFolderOf(path_);
     if (!s.ok()) return kept(s.ToString());
     written_at_ = write_end_ = -1;

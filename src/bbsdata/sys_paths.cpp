@@ -2,6 +2,8 @@
 #include "bbsdata/sys_paths.h"
 
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "bbsdata/record_file.h"
 #include "common/error_log.h"
@@ -107,6 +109,24 @@ SysPathsRecord GetSysPathsCfg(ErrorFlag* flag, std::optional<platform::FolderId>
     }
   }
   return record;
+}
+
+std::string FolderRootMayNotUse(const SysPathsRecord& paths) {
+  const std::pair<const TextField<SysPathsRecord>*, const char*> folders[] = {
+      {&sys_paths::kDataDir, "data"},
+      {&sys_paths::kMessageBaseDir, "message base"},
+      {&sys_paths::kTaglineDir, "tagline"},
+  };
+  for (const auto& [field, what] : folders) {
+    const std::string folder = Trim(paths.Text(*field));
+    platform::FolderId id;
+    if (folder.empty() || !platform::LookAtFolder(folder, &id).ok() || id.owner == 0) continue;
+    return folder + ", the " + what + " folder " + board_files::kSysPaths +
+           " names, belongs to user " + std::to_string(id.owner) +
+           ": a run as root keeps to root's folders (run it as that user, or give the folder to "
+           "root)";
+  }
+  return "";
 }
 
 }  // namespace tovak

@@ -62,6 +62,13 @@ std::string DirPath(const SysPathsRecord& paths, const TextField<SysPathsRecord>
 SysPathsRecord GetSysPathsCfg(ErrorFlag* flag,
                               std::optional<platform::FolderId>* main_dir = nullptr);
 
+// For a run started as root that stays root (its start folder is root's): the first of the data,
+// message base and tagline folders the table names that belongs to another user, said as a reason
+// ("C:\BBS\DATA, the data folder SYSPATHS.CFG names, belongs to user 1000 ..."); empty when
+// each is root's, blank or not there. Such a run reads and writes as root, so every link that user
+// planted in the folder would lead wherever root may go.
+std::string FolderRootMayNotUse(const SysPathsRecord& paths);
+
 }  // namespace tovak
 
 #endif  // TOVAK_BBSDATA_SYS_PATHS_H_

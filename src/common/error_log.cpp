@@ -6,6 +6,7 @@
 #include "common/strings.h"
 #include "common/text_file.h"
 #include "common/time_stamps.h"
+#include "console/console.h"
 #include "platform/clock.h"
 #include "platform/process.h"
 
@@ -39,7 +40,11 @@ bool LogError(const std::string& procedure_name, const std::string& version,
     const std::string line =
         LogTimeText(platform::LocalClock()) + " " + Trim(platform::ProgramName()) + " v" + version +
         "  " + Trim(module_name) + " " + Trim(procedure_name) + " - " + Trim(description);
-    return WriteTextFile(Trim(log_file), OneLine(line), /*no_line_end=*/false);
+    if (WriteTextFile(Trim(log_file), OneLine(line), /*no_line_end=*/false)) return true;
+    // Not lost in silence: said on standard error (the native program only).
+    ConsoleWarn("cannot write the error log " + Trim(log_file) +
+                "; its line: " + OneLine(Trim(description)));
+    return false;
   } catch (const std::exception&) {
     return false;
   }

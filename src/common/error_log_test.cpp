@@ -10,6 +10,8 @@
 #include "common/strings.h"
 #include "common/time_stamps.h"
 #include "platform/clock.h"
+#include "platform/console_io.h"
+#include "platform/fault_injection.h"
 #include "platform/process.h"
 #include "tests/scoped_temp_dir.h"
 
@@ -97,6 +99,24 @@ TEST_F(ErrorLogTest, AnUnwritableLogIsFalseAndHarmless) {
                         dir_.path() + "\\MISSING\\" + kErrorLogFile));
   EXPECT_FALSE(std::filesystem::exists(dir_.File("MISSING")));
   EXPECT_FALSE(LogError("Main", "1.9.130628", "modStartup", "x", "   "));
+}
+
+// A full disk: the line the log could not hold is said on standard error (by the native program;
+// the Windows one keeps the board's console as it is). A log the write created is removed only
+// while it is empty: the half line a full disk let in stays with it.
+TEST_F(ErrorLogTest, ALineTheFullDiskKeptOutIsSaid) {
+  const platform::ScopedFaultHook hook(
+      [](platform::FileOp op, const std::string&) { return op == platform::FileOp::kWrite; });
+  testing::internal::CaptureStderr();
+  const bool written = LogError("Main", "1.9.130628", "modStartup", "the line", LogPath());
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(written);
+  // An injected write puts half its bytes in first, as a full disk may.
+  EXPECT_FALSE(LogBytes().empty());
+  if (!platform::KeepsBoardConsole()) {
+    EXPECT_NE(said.find("cannot write the error log"), std::string::npos) << said;
+    EXPECT_NE(said.find("the line"), std::string::npos) << said;
+  }
 }
 
 }  // namespace

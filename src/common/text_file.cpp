@@ -231,7 +231,16 @@ bool WriteTextFile(const std::string& path, const std::string& text, bool no_lin
     int64_t end = 0;
     if (!file.SizeAtOpen(&end)) return false;
     const std::string bytes = no_line_end ? text : text + "\r\n";
-    if (!bytes.empty() && !file.WriteAt(end, bytes.data(), bytes.size())) return false;
+    if (!bytes.empty() && !file.WriteAt(end, bytes.data(), bytes.size())) {
+      // A file this write created and left empty (a full disk) is removed, under a hold and only
+      // while it is still empty: another program may have opened it meanwhile.
+      int64_t size = -1;
+      if (file.created() && file.Hold() && file.HoldStands() && file.Size(&size).ok() &&
+          size == 0) {
+        platform::RemoveFile(trimmed);
+      }
+      return false;
+    }
     return file.Close().ok();
   } catch (const std::exception&) {
     return false;

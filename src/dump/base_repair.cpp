@@ -439,10 +439,10 @@ std::string Summary(const BaseRepairPlan& p) {
 
 class BaseFileRepair {
  public:
-  BaseFileRepair(const std::string& dat, const SysPathsRecord* board, const RepairOptions& options,
-                 const LineSink& say, RepairFailure* failure)
+  BaseFileRepair(const std::string& dat, const std::string& bin, const SysPathsRecord* board,
+                 const RepairOptions& options, const LineSink& say, RepairFailure* failure)
       : dat_(dat),
-        bin_(BaseTextFileOf(dat)),
+        bin_(bin.empty() ? BaseTextFileOf(dat) : bin),
         board_(board),
         options_(options),
         say_(say),
@@ -590,8 +590,9 @@ class BaseFileRepair {
 }  // namespace
 
 int RepairBase(const std::string& dat_path, const SysPathsRecord* board,
-               const RepairOptions& options, const LineSink& say, RepairFailure* failure) {
-  return BaseFileRepair(dat_path, board, options, say, failure).Run();
+               const RepairOptions& options, const LineSink& say, RepairFailure* failure,
+               const std::string& bin_path) {
+  return BaseFileRepair(dat_path, bin_path, board, options, say, failure).Run();
 }
 
 }  // namespace tovak::dump

@@ -84,9 +84,11 @@ bool WriteMendedText(int64_t bin_size, const spool::ReadAt& read_bin, const Base
                      platform::Status* failed);
 
 // Repairs the base named by its .DAT at `dat_path`, as RepairFile does; `board` is the board's
-// directory table or null.
+// directory table or null. `bin_path` is its .BIN where that is not the one beside `dat_path` (the
+// target of a link the board opens by the name beside the .DAT).
 int RepairBase(const std::string& dat_path, const SysPathsRecord* board,
-               const RepairOptions& options, const LineSink& say, RepairFailure* failure);
+               const RepairOptions& options, const LineSink& say, RepairFailure* failure,
+               const std::string& bin_path = "");
 
 }  // namespace tovak::dump
 

@@ -14,6 +14,7 @@
 #include "dump/file_identity.h"
 #include "dump/json_writer.h"
 #include "dump/repair.h"
+#include "dump/run_identity.h"
 #include "dump/text_listing.h"
 
 namespace tovak::dump {
@@ -132,11 +133,20 @@ int Run(int argc, char** argv) {
     if (IsBaseTextFile(file)) return Usage(file + " holds a base's texts: give the base's .DAT");
   }
 
+  // Run as root, the board owner's identity before any named file or table is opened.
+  DumpIdentity identity;
+  if (std::string why; !TakeDumpIdentity(&identity, &why)) {
+    std::fprintf(stderr, "tovak-dump: %s\n", why.c_str());
+    return kStatusUnreadable;
+  }
+  repair.identity = &identity;
+
   int status = kStatusWhole;
   for (size_t i = 0; i < files.size(); ++i) {
     if (mode == Mode::kList && i > 0) Write("\n");
     Mode mode_for_file = mode;
-    std::string error = NotMessagesWhy(files[i]);
+    std::string error = RefusedAsOwner(files[i], identity);
+    if (error.empty()) error = NotMessagesWhy(files[i]);
     int file_status = kStatusWhole;
     if (!error.empty()) mode_for_file = Mode::kNone;
     switch (mode_for_file) {

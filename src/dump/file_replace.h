@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "dump/repair_failure.h"
 #include "spool/spool_format.h"
@@ -32,8 +33,14 @@ void SayAfterSwap(const std::string& path, const Replaced& replaced,
 // that file.
 spool::ReadAt ReaderOf(const platform::File& file, const std::string& path);
 
-// The name beside `path` the mended copy is written under before the swap.
+// The name beside `path` the mended copy is given before the swap: "<path>.repair-new", or with
+// "-2", "-3", ... where that name is taken in any letter case.
 std::string MendedName(const std::string& path);
+
+// Fixes the run's one backup stamp (the clock's second, at the first call) and its one "-N" so
+// that "<path>.<stamp>[-N].bak" is free for each of `paths`: a repair calls it with every file it
+// may back up (a base's .DAT and .BIN together) before the first backup.
+void ReserveBackupStamp(const std::vector<std::string>& paths);
 
 // Replaces `path` (still the file `judged`) with what `write` makes. Returns kStatusWhole when
 // swapped, else kStatusUnreadable or kStatusBusy with `*failure`.

@@ -17,6 +17,7 @@
 #include "dump/checks.h"
 #include "dump/file_replace.h"
 #include "dump/message_reader.h"
+#include "dump/run_identity.h"
 #include "dump/spool_repair.h"
 #include "platform/clock.h"
 #include "platform/file_swap.h"
@@ -29,7 +30,7 @@ namespace {
 
 // The board's directory table of the current folder, only read: no repair from its backup, no
 // change of folder. Nullopt where there is none whole.
-std::optional<SysPathsRecord> ReadBoardTables() {
+std::optional<SysPathsRecord> ReadBoardTables(std::string* why_not) {
   platform::File file;
   SysPathsRecord paths;
   size_t got = 0;
@@ -40,9 +41,25 @@ std::optional<SysPathsRecord> ReadBoardTables() {
   // The database table is read through the accessors, which log a failure: looked at first, so
   // that a board without one is taken as no board, and the lookup writes nothing.
   if (platform::File table; !table.Open(DatabaseFile(paths), platform::OpenMode::kRead)) {
+    // A drive letter the wine prefix does not map, and why (a root run's prefix is the owner's).
+    *why_not = platform::WhyPathUnreachable(DatabaseFile(paths));
     return std::nullopt;
   }
   return paths;
+}
+
+// The file `path` leads to, said when it is a link, with the names that keep the old bytes where
+// the file has more than one. `*link` tells whether it was one.
+std::string LinkTargetSaid(const std::string& path, const LineSink& say, bool* link) {
+  std::string target = platform::LinkTarget(path, link);
+  if (*link) {
+    say(path + " is a link: the repair works on its target " + target + " and keeps the link");
+  }
+  if (const uint32_t names = platform::HardLinkCount(target); names > 1) {
+    say(target + " has " + std::to_string(names) +
+        " names (hard links): a repair mends this name only, the others keep the old bytes");
+  }
+  return target;
 }
 
 std::string Summary(const SpoolRepairReport& r) {
@@ -146,14 +163,50 @@ class SpoolFileRepair {
 int RepairFile(const std::string& path, const RepairOptions& options, const LineSink& say,
                RepairFailure* failure) {
   const bool base = KindOfName(path) == FileKind::kBase;
-  const std::optional<SysPathsRecord> board = ReadBoardTables();
+  if (options.identity != nullptr) {
+    if (std::string why = RootRepairRefusal(path, *options.identity); !why.empty()) {
+      *failure = {std::move(why), {}};
+      return kStatusUnreadable;
+    }
+  }
+  // A link the sysop put in a file's place stays: its target is mended, found by the name the
+  // board opens (a base's .DAT and .BIN each at its own target).
+  bool file_link = false;
+  bool bin_link = false;
+  const std::string file = LinkTargetSaid(path, say, &file_link);
+  const std::string bin = base ? LinkTargetSaid(BaseTextFileOf(path), say, &bin_link) : "";
+  // The copy and the backup are made beside a link's target: a folder the run may not write in
+  // is refused before anything is made.
+  for (const auto& [is_link, target] : {std::pair{file_link, file}, std::pair{bin_link, bin}}) {
+    if (is_link && !options.dry_run && !platform::MayMakeFilesBeside(target)) {
+      *failure = {path + ": cannot repair: the link leads to " + target +
+                      ", in a folder this run may not write in",
+                  {}};
+      return kStatusUnreadable;
+    }
+  }
+  // One stamp for every backup of the run, a base's two sharing it.
+  if (!options.dry_run) {
+    ReserveBackupStamp(base ? std::vector<std::string>{file, bin} : std::vector<std::string>{file});
+  }
+  std::string why_no_board;
+  const std::optional<SysPathsRecord> board = ReadBoardTables(&why_no_board);
+  // A run that stays root keeps to root's folders, as the post does.
+  if (board && options.identity != nullptr &&
+      options.identity->identity.kind == platform::RunIdentity::Kind::kRoot) {
+    if (std::string why = FolderRootMayNotUse(*board); !why.empty()) {
+      *failure = {path + ": cannot repair: " + why, {}};
+      return kStatusUnreadable;
+    }
+  }
   platform::RunLock lock;
   if (!board) {
     say(path + ": no " + board_files::kSysPaths +
         " (with a readable DATABASE.CFG) in this folder: " +
         (base ? "lost texts are not looked up in the spools"
               : "torn entries are not looked up in their bases") +
-        ", and posts are not kept waiting (run the repair in the board's main folder for both)");
+        ", and posts are not kept waiting (run the repair in the board's main folder for both)" +
+        (why_no_board.empty() ? "" : "; " + why_no_board));
   } else if (!options.dry_run) {
     const std::string lock_path = UserFile(*board);
     if (!lock.Acquire(lock_path, options.lock_wait_ms)) {
@@ -169,8 +222,8 @@ int RepairFile(const std::string& path, const RepairOptions& options, const Line
     }
   }
   const SysPathsRecord* tables = board ? &*board : nullptr;
-  if (base) return RepairBase(path, tables, options, say, failure);
-  return SpoolFileRepair(path, options, say, failure).Run(tables);
+  if (base) return RepairBase(file, tables, options, say, failure, bin);
+  return SpoolFileRepair(file, options, say, failure).Run(tables);
 }
 
 }  // namespace tovak::dump

@@ -15,10 +15,15 @@ namespace tovak::dump {
 // The exit status for another program writing the file: try again.
 inline constexpr int kStatusBusy = 75;
 
+struct DumpIdentity;
+
 struct RepairOptions {
   bool dry_run = false;  // the same report, nothing written
   // How long to wait for a post that holds the run lock.
   int lock_wait_ms = 30000;
+  // Started as root in a folder root owns, the run stays root: a file whose folder or link
+  // target's folder belongs to another user is refused.
+  const DumpIdentity* identity = nullptr;
 };
 
 using LineSink = std::function<void(const std::string& line)>;

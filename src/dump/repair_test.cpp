@@ -90,6 +90,53 @@ TEST_F(RepairTest, MendsTheSpoolAndKeepsTheOriginalBeside) {
   EXPECT_NE(lines[0].find("4 whole entries, nothing to repair"), std::string::npos) << lines[0];
 }
 
+// The mended copy is private while it is written: no name at all, or one only its owner may
+// open; a copy a killed repair left, and names taken in another letter case, are never reused.
+TEST_F(RepairTest, TheCopyIsNewAndPrivateWhileItIsWritten) {
+  namespace fs = std::filesystem;
+  ScopedCurrentDir in(board_.main_dir);
+  {
+    // Where the platform keeps no owner-only mode bits, there is nothing to look at.
+    WriteFileBytes(dir_.File("probe"), "");
+    fs::permissions(dir_.File("probe"), fs::perms::owner_read | fs::perms::owner_write);
+    if ((fs::status(dir_.File("probe")).permissions() & fs::perms::group_read) != fs::perms::none) {
+      GTEST_SKIP() << "no POSIX mode bits";
+    }
+  }
+  WriteFileBytes(Spool(), OldTear());
+  fs::permissions(Spool(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                               fs::perms::others_read);
+  // What a killed repair left, in two letter cases.
+  WriteFileBytes(Spool() + ".repair-new", "left");
+  WriteFileBytes(board_.DataFile("spool.net.REPAIR-NEW-2"), "left too");
+  int writes = 0;
+  std::vector<std::string> lines;
+  std::string error;
+  {
+    platform::ScopedFaultHook hook([&](platform::FileOp op, const std::string& path) {
+      if (op == platform::FileOp::kWrite && path.find(".repair-new") != std::string::npos) {
+        ++writes;
+        EXPECT_TRUE(!fs::exists(path) ||
+                    (fs::status(path).permissions() &
+                     (fs::perms::group_all | fs::perms::others_all)) == fs::perms::none)
+            << path;
+        EXPECT_NE(ReadFileBytes(Spool() + ".repair-new"), "");
+      }
+      return false;
+    });
+    EXPECT_EQ(Repair(false, &lines, &error), kStatusWhole) << error;
+  }
+  EXPECT_GT(writes, 0);
+  EXPECT_EQ(ReadFileBytes(Spool()), AllEntries());
+  // The mended file has the original's mode again, and what was left is left as it was.
+  EXPECT_EQ(fs::status(Spool()).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                fs::perms::others_read);
+  EXPECT_EQ(ReadFileBytes(Spool() + ".repair-new"), "left");
+  EXPECT_EQ(ReadFileBytes(board_.DataFile("spool.net.REPAIR-NEW-2")), "left too");
+  EXPECT_FALSE(platform::StampOf(Spool() + ".repair-new-3"));
+}
+
 TEST_F(RepairTest, ADryRunSaysTheSameAndWritesNothing) {
   ScopedCurrentDir in(board_.main_dir);
   WriteFileBytes(Spool(), OldTear());

@@ -35,6 +35,7 @@ enum class FileOp {
   kHold,       // File::Hold: an injected failure is a hold the system refuses
   kLink,       // KeepBackup's hard link, with the backup's path
   kRename,     // the swap that puts a mended file in place, with the path it takes
+  kHoldCheck,  // File::HoldStands: an injected failure is a hold the system has taken back
 };
 
 using FaultHook = std::function<bool(FileOp op, const std::string& path)>;

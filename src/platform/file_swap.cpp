@@ -15,6 +15,8 @@ const char* SwapWhyNot(SwapOutcome outcome) {
       return "the file was removed or moved away while it was repaired";
     case SwapOutcome::kUnsupported:
       return "the file system cannot exchange two files in one step";
+    case SwapOutcome::kCopyTaken:
+      return "the repaired copy's name no longer holds the copy this run made";
     case SwapOutcome::kFailed:
       break;
   }

@@ -6,6 +6,7 @@
 #ifndef TOVAK_PLATFORM_FILE_SWAP_H_
 #define TOVAK_PLATFORM_FILE_SWAP_H_
 
+#include <cstdint>
 #include <string>
 
 #include "platform/file_system.h"
@@ -14,13 +15,48 @@
 namespace tovak::platform {
 
 // Keeps the file at `path` under the new name `backup` in the same folder: a hard link where the
-// file system makes one (`*linked` true), else a copy flushed to the disk. An existing `backup`
-// is never replaced. The folder entry is flushed before it answers.
-Status KeepBackup(const std::string& path, const std::string& backup, bool* linked);
+// file system makes one (`*linked` true), else a copy flushed to the disk, private (owner only)
+// from the start. An existing `backup` is never replaced and never followed. The folder entry is
+// flushed before it answers. `*kept` gets which file the backup is (device and inode), for a
+// later removal of only what the run made; on a failure nothing the call made is left.
+Status KeepBackup(const std::string& path, const std::string& backup, bool* linked,
+                  FileStamp* kept);
 
-// Gives the file `made` the owner, group and permission bits of `original` (a no-op where the
-// swap itself carries them, as on Windows).
-Status TakeOwnerAndMode(const std::string& original, const std::string& made);
+// Whether anything (a file, a folder, a link, one that leads nowhere included) has the name
+// `path` in any letter case: such a name is never taken for a new file.
+bool NameTaken(const std::string& path);
+
+// The file a board path leads to when it is a symbolic link (the whole chain resolved once, as a
+// full path), else `path` itself: a link the sysop put in a file's place stays, and its target
+// is what a repair mends. `*link` tells whether it was one.
+std::string LinkTarget(const std::string& path, bool* link);
+
+// Whether the run may make files in the folder of `path` (its effective identity's rights; always
+// true on Windows, where the system's own refusal says it).
+bool MayMakeFilesBeside(const std::string& path);
+
+// How many names (hard links) the file at `path` has; 0 when it cannot be asked.
+uint32_t HardLinkCount(const std::string& path);
+
+// Makes the new, empty file the mended copy is written into, in the folder of `name` and
+// readable and writable by the run's own user only from the start. Where the system can, it has
+// no name at all until NameNewFile (a kill leaves nothing behind; `*named` false); else it is
+// made at `name`, which must be free in every letter case, never through a link (`*named`
+// true). `*id` gets which file it is (device and inode).
+Status CreateNewFile(const std::string& name, File* out, bool* named, FileStamp* id);
+
+// Gives the file made by CreateNewFile without a name the name `name`, which must be free: an
+// existing name is neither replaced nor followed.
+Status NameNewFile(const File& made, const std::string& name);
+
+// Gives the new file `made` the owner, group and permission bits of `original` through its
+// handle, never by name: `original` must still be the file `judged` (device and inode). On
+// Windows the original's access list and attributes.
+Status TakeOwnerAndMode(const std::string& original, const FileStamp& judged, const File& made);
+
+// Removes the name `name` only while it is the file `id` (device and inode, the link itself not
+// followed): a run removes only what it made.
+Status RemoveIfSame(const std::string& name, const FileStamp& id);
 
 enum class SwapOutcome {
   kSwapped,      // `made` is at the path now, and the folder is flushed
@@ -28,6 +64,7 @@ enum class SwapOutcome {
   kChanged,      // the original is no longer the file judged (another length, write time, file)
   kGone,         // the original was removed or moved away: nothing was put there
   kUnsupported,  // the file system cannot swap two files in one step: nothing was swapped
+  kCopyTaken,    // the mended copy's name no longer holds the copy this run made: nothing swapped
   kFailed,       // the system refused; `status` says why
 };
 
@@ -45,11 +82,13 @@ struct SwapResult {
 };
 
 // Puts the flushed file `made` (beside `path`) at `path` in one step, provided the file at
-// `path` is still `judged`: the same file with the same length and write time. Writers are kept
+// `path` is still `judged`: the same file with the same length and write time, and the name
+// `made` still holds the copy the run made (`made_id`, device and inode). Writers are kept
 // out only for that comparison and the swap. On success the original's bytes remain only in the
 // backup KeepBackup made; otherwise `made` is left as it is for the caller to remove, and the
 // original is at the path as it was.
-SwapResult SwapIn(const std::string& path, const std::string& made, const FileStamp& judged);
+SwapResult SwapIn(const std::string& path, const std::string& made, const FileStamp& judged,
+                  const FileStamp& made_id);
 
 // Whether writers stay held off from the comparison through the swap itself, for files in
 // `folder`. What is left open on each system:

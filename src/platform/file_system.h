@@ -120,6 +120,9 @@ enum class WriterState {
   kUnknown,  // the system cannot tell (the file belongs to another user, a network file system)
 };
 
+class File;
+void NoteHoldMoved(const File* from, const File* to);
+
 // An open file, read and written at explicit byte offsets. Closed by Close() or the destructor.
 // Every call answers a failed Status (UnchangedForMs nullopt) on failure and never throws.
 class File {
@@ -136,7 +139,9 @@ class File {
         appending_(other.appending_),
         guarded_(other.guarded_),
         stamp_at_open_(other.stamp_at_open_),
-        path_(std::move(other.path_)) {}
+        path_(std::move(other.path_)) {
+    if (guarded_) NoteHoldMoved(&other, this);
+  }
   File& operator=(File&& other) noexcept {
     if (this != &other) {
       Close();
@@ -148,6 +153,7 @@ class File {
       guarded_ = other.guarded_;
       stamp_at_open_ = other.stamp_at_open_;
       path_ = std::move(other.path_);
+      if (guarded_) NoteHoldMoved(&other, this);
     }
     return *this;
   }
@@ -192,7 +198,19 @@ class File {
   // be opened while it stands. So the file may be another one after it (Windows): the caller looks
   // at it (Stamp) after the hold is granted. False, with the file open as before, where no hold
   // can be had; the file is then closed only where Windows cannot open it again.
-  bool Hold();
+  bool Hold() { return TryHold() == HoldAnswer::kHeld; }
+  // The same, saying why a hold was not had.
+  enum class HoldAnswer {
+    kHeld,
+    kOpenElsewhere,  // another handle has the file open (on Windows: may write it); may pass
+    kUnavailable,    // none can be had on this file (another owner's, a file system without them)
+  };
+  HoldAnswer TryHold();
+  // Whether the hold taken by Hold still stands, asked of the system on the handle: on Linux the
+  // lease is still a write lease, which it stops being once another process's open starts to
+  // break it and after the kernel takes it back (the lease-break time); on Windows the hold is
+  // never taken back. False for a file not held.
+  bool HoldStands() const;
   // Lets writers in again: the file stays open (on Windows opened again at its path, sharing
   // writing; closed when that fails).
   void ReleaseHold();
@@ -202,6 +220,19 @@ class File {
   Status Flush();
   // Releases the handle, whatever the answer.
   Status Close();
+
+  // For the platform layer only (file_swap): the system's handle, and a handle that layer opened
+  // itself (a new file made without a name, or with CREATE_NEW) handed over to this File.
+  intptr_t NativeHandle() const { return handle_; }
+  void Adopt(intptr_t handle, std::string path) {
+    Close();
+    handle_ = handle;
+    created_ = true;
+    size_at_open_ = 0;
+    append_ = appending_ = guarded_ = false;
+    stamp_at_open_.reset();
+    path_ = std::move(path);
+  }
 
  private:
   Status SetAppending(bool on);     // POSIX: puts the handle into or out of the append mode
@@ -217,10 +248,19 @@ class File {
   std::string path_;  // for the fault seam
 };
 
-// The file this process holds now (File::Hold), or nullptr. An open of its path by this process
-// too waits for the release on Linux, so a test tool that copies files by path while the post runs
-// reads a held one through this handle instead. A held file is not moved.
-const File* HeldFile();
+// Whether a hold (File::Hold) keeps readers' opens out too until its release: a Linux lease
+// does; the Windows hold shares reading.
+bool HoldKeepsReadersOut();
+
+// The file at `path` if this process holds it now (File::Hold), else nullptr. An open of its path
+// by this process too waits for the release on Linux, so a test tool that copies files by path
+// while the post runs reads a held one through this handle instead.
+const File* HeldFile(const std::string& path);
+
+// For File and its platforms: notes that `file` holds its file now or no longer, and that a held
+// File moved.
+void NoteHeld(const File* file, bool held);
+void NoteHoldMoved(const File* from, const File* to);
 
 }  // namespace tovak::platform
 

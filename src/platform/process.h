@@ -37,9 +37,11 @@ inline std::string BareFileName(const std::string& path) {
 
 // A run started as root takes the identity of the user who owns the folder it starts in before
 // it touches the board: the files it creates then belong to the board's user, and a link that
-// user planted leads nowhere the user could not go. Only the folder's owner and group are taken
-// (a static program cannot read the user database): the supplementary groups become that one
-// group, then the group and the user change, and a change back to root must then fail.
+// user planted leads nowhere the user could not go. The groups are the owner's own, from the
+// local /etc/passwd and /etc/group (its primary group and those that name it; a static program
+// cannot use the system's name-service lookups); an owner with no entry there runs with the
+// folder's group, or with the overflow group 65534 where that is root's. Then the user changes,
+// and a change back to root must fail. The wine prefix's fall-back becomes the owner's home.
 struct RunIdentity {
   enum class Kind {
     kNotRoot,  // the run is not root (always on Windows): nothing changes
@@ -49,7 +51,7 @@ struct RunIdentity {
   };
   Kind kind = Kind::kNotRoot;
   uint32_t owner = 0;  // kRoot, kTaken: the user who owns the folder
-  uint32_t group = 0;  // kTaken: the folder's group
+  uint32_t group = 0;  // kTaken: the group the run now has (the owner's primary group)
   std::string reason;  // kFailed: why
 };
 // `folder` is the start folder; `look` and `id` are the caller's one look at it (LookAtFolder).

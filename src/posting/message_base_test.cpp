@@ -31,20 +31,25 @@ std::string HeaderClaiming(int32_t offset, int32_t length) {
       offsets::kHeaderTextLength, length);
 }
 
-// Appends as the run does, the spool judged first (no base to restore an entry from here).
-void Append(const MessagePaths& files, TextPlacement placement, const MessageHeaderRecord& header,
-            const std::string& body) {
-  AppendMessage(files, std::move(placement), spool::JudgeSpool(files.spool, SysPathsRecord{}),
-                header, body);
-}
-
 class MessageBaseTest : public ::testing::Test {
  protected:
   MessageBaseTest()
       : files_{dir_.File("GENERAL.DAT"), dir_.File("GENERAL.BIN"), dir_.File("SPOOL.NET")} {}
 
+  // The spool judged, then the files opened and measured, as the run takes them (no base to
+  // restore an entry from here).
+  TextPlacement Place() {
+    plan_ = spool::JudgeSpool(files_.spool, SysPathsRecord{});
+    return PlaceText(files_);
+  }
+  void Append(const MessagePaths& files, TextPlacement placement, const MessageHeaderRecord& header,
+              const std::string& body) {
+    AppendMessage(files, std::move(placement), plan_, header, body);
+  }
+
   ScopedTempDir dir_;
   MessagePaths files_;
+  spool::Plan plan_;
 };
 
 TEST_F(MessageBaseTest, TheNewTextNeverStartsInsideWhatTheLastHeaderClaims) {
@@ -82,7 +87,7 @@ TEST_F(MessageBaseTest, TheNewTextNeverStartsInsideWhatTheLastHeaderClaims) {
     std::remove(files_.bin.c_str());
     if (c.dat != "-") WriteFileBytes(files_.dat, c.dat);
     if (c.bin >= 0) WriteFileBytes(files_.bin, std::string(static_cast<size_t>(c.bin), 'x'));
-    const TextPlacement placement = PlaceText(files_);
+    const TextPlacement placement = Place();
     EXPECT_EQ(placement.position, c.position);
     EXPECT_EQ(placement.gap, c.gap);
     EXPECT_EQ(placement.bin_length, c.bin < 0 ? 0 : c.bin);
@@ -101,7 +106,7 @@ TEST_F(MessageBaseTest, ABaseCutByMoreThanTheLongestTextIsRefused) {
     WriteFileBytes(files_.dat, HeaderClaiming(offset, length));
     WriteFileBytes(files_.bin, std::string(1000, 'x'));
     try {
-      PlaceText(files_);
+      Place();
       ADD_FAILURE() << "placed";
     } catch (const PostingFailure& failure) {
       EXPECT_NE(std::string(failure.what()).find("check the base"), std::string::npos)
@@ -116,7 +121,7 @@ TEST_F(MessageBaseTest, TheGapIsFilledWithNulBytesSoTheTextLiesWhereItsHeaderSay
   WriteFileBytes(files_.dat, HeaderClaiming(1, 960) + HeaderClaiming(961, 80));
   WriteFileBytes(files_.bin, stored);
   const std::string body = "New text.\r\n";
-  TextPlacement placement = PlaceText(files_);
+  TextPlacement placement = Place();
   MessageHeaderRecord header;
   header.SetInt32(message_header::kTextOffset, placement.position);
   header.SetInt32(message_header::kTextLength, static_cast<int32_t>(body.size()));
@@ -148,15 +153,15 @@ TEST_F(MessageBaseTest, TheTextGoesWhereTheBinEndsAtTheWrite) {
       {"nothing changed", std::string(100, 'x'), stored_dat, 101, ""},
       {"text imported", std::string(120, 'x'), stored_dat + HeaderClaiming(101, 20), 121, ""},
       {"the .BIN cut", std::string(90, 'x'), stored_dat, 0, "was cut while the post wrote to it"},
-      {"a header torn after the measure", std::string(120, 'x'), stored_dat + "torn", 0,
-       "does not end on a whole record"},
+      // No writer holds it open: the torn bytes are written over under a hold.
+      {"a header torn after the measure", std::string(120, 'x'), stored_dat + "torn", 121, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::remove(files_.spool.c_str());
     WriteFileBytes(files_.dat, stored_dat);
     WriteFileBytes(files_.bin, std::string(100, 'x'));
-    TextPlacement placement = PlaceText(files_);
+    TextPlacement placement = Place();
     WriteFileBytes(files_.bin, c.bin_then);
     WriteFileBytes(files_.dat, c.dat_then);
     MessageHeaderRecord header;
@@ -176,9 +181,11 @@ TEST_F(MessageBaseTest, TheTextGoesWhereTheBinEndsAtTheWrite) {
     }
     EXPECT_EQ(ReadFileBytes(files_.bin), c.bin_then + "hello");
     const std::string dat = ReadFileBytes(files_.dat);
-    ASSERT_EQ(dat.size(), c.dat_then.size() + offsets::kHeaderSize);
-    EXPECT_EQ(Int32At(dat, c.dat_then.size() + offsets::kHeaderTextOffset), c.offset);
-    EXPECT_EQ(ReadFileBytes(files_.spool), dat.substr(c.dat_then.size()) + "hello");
+    const size_t whole = c.dat_then.size() / offsets::kHeaderSize * offsets::kHeaderSize;
+    ASSERT_EQ(dat.size(), whole + offsets::kHeaderSize);
+    EXPECT_EQ(dat.substr(0, whole), c.dat_then.substr(0, whole));
+    EXPECT_EQ(Int32At(dat, whole + offsets::kHeaderTextOffset), c.offset);
+    EXPECT_EQ(ReadFileBytes(files_.spool), dat.substr(whole) + "hello");
   }
 }
 
@@ -190,7 +197,7 @@ TEST_F(MessageBaseTest, NulHeaderRecordsAreWrittenOverAndLogged) {
   const std::string first = HeaderClaiming(1, 10);
   WriteFileBytes(files_.dat, first + std::string(2 * offsets::kHeaderSize, '\0'));
   WriteFileBytes(files_.bin, std::string(10, 'a'));
-  TextPlacement placement = PlaceText(files_);
+  TextPlacement placement = Place();
   MessageHeaderRecord header;
   header.SetInt32(message_header::kTextOffset, placement.position);
   header.SetInt32(message_header::kTextLength, 3);
@@ -229,7 +236,7 @@ TEST_F(MessageBaseTest, ATextIsNeverCutWhileAHeaderMayClaimIt) {
     WriteFileBytes(files_.dat, stored_dat);
     WriteFileBytes(files_.bin, stored_bin);
     std::remove(files_.spool.c_str());
-    TextPlacement placement = PlaceText(files_);
+    TextPlacement placement = Place();
     MessageHeaderRecord header;
     header.SetInt32(message_header::kTextOffset, placement.position);
     header.SetInt32(message_header::kTextLength, 3);
@@ -273,7 +280,7 @@ TEST_F(MessageBaseTest, AHeaderCutAwayIsNotSaidToStayWhenTheTornBytesCannotBePut
   const std::string stored_bin(10, 'a');
   WriteFileBytes(files_.dat, stored_dat + std::string(100, '\0'));
   WriteFileBytes(files_.bin, stored_bin);
-  TextPlacement placement = PlaceText(files_);
+  TextPlacement placement = Place();
   MessageHeaderRecord header;
   header.SetInt32(message_header::kTextOffset, placement.position);
   header.SetInt32(message_header::kTextLength, 3);
@@ -305,10 +312,96 @@ TEST_F(MessageBaseTest, AHeaderCutAwayIsNotSaidToStayWhenTheTornBytesCannotBePut
   EXPECT_EQ(ReadFileBytes(files_.bin), stored_bin);
 }
 
-// The base's two files are each opened once, measured and then written through the same handle;
-// one that can only be read is measured through a read-only handle, and the append opens it again
-// and says why it cannot write.
-TEST_F(MessageBaseTest, EachFileOfTheBaseIsOpenedOnceOrReopenedToSayWhyItCannotBeWritten) {
+// A whole header after an old tear (what a tool that appends leaves) ends <db>.DAT off a record
+// boundary: those 582 bytes are no torn record, so the post is refused with nothing written and
+// pointed to the repair. Bytes that only look like a header (their text lies past the .BIN's end)
+// are a torn record, written over.
+TEST_F(MessageBaseTest, AWholeHeaderAfterAnOldTearIsNotWrittenOver) {
+  ScopedCurrentDir in(dir_.path());
+  const std::string first = HeaderClaiming(1, 10);
+  const std::string stored_bin(20, 'a');
+  const struct {
+    const char* name;
+    std::string last;
+    bool refused;
+  } cases[] = {
+      {"a whole header", HeaderClaiming(11, 10), true},
+      {"its text past the .BIN's end", HeaderClaiming(11, 50), false},
+      {"no place for its text", HeaderClaiming(0, 10), false},
+      // The last 582 bytes of a base torn by 4 bytes: the header before them, shifted.
+      {"a header shifted by a short tear", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string stored_dat = c.last.empty() ? first + HeaderClaiming(11, 10) + "torn"
+                                                  : first + std::string(500, '\0') + c.last;
+    WriteFileBytes(files_.dat, stored_dat);
+    WriteFileBytes(files_.bin, stored_bin);
+    std::remove(files_.spool.c_str());
+    MessageHeaderRecord header;
+    header.SetInt32(message_header::kTextLength, 3);
+    OutcomeKind kind = OutcomeKind::kPosted;
+    std::string failure;
+    try {
+      TextPlacement placement = Place();
+      header.SetInt32(message_header::kTextOffset, placement.position);
+      Append(files_, std::move(placement), header, "new");
+    } catch (const PostingFailure& f) {
+      kind = f.kind();
+      failure = f.what();
+    }
+    const std::string dat = ReadFileBytes(files_.dat);
+    if (c.refused) {
+      EXPECT_EQ(kind, OutcomeKind::kFailed);
+      EXPECT_NE(failure.find("whole header from byte 1083"), std::string::npos) << failure;
+      EXPECT_NE(failure.find("tovak-dump --repair"), std::string::npos) << failure;
+      EXPECT_EQ(dat, stored_dat);
+      EXPECT_EQ(ReadFileBytes(files_.bin), stored_bin);
+      EXPECT_FALSE(platform::StampOf(files_.spool)) << "a spool the refused post created stays";
+      continue;
+    }
+    // The torn bytes written over: the file ends on a whole record, the new header's.
+    EXPECT_EQ(failure, "");
+    ASSERT_EQ(dat.size() % offsets::kHeaderSize, 0u);
+    EXPECT_EQ(dat.substr(0, offsets::kHeaderSize), first);
+    EXPECT_EQ(Int32At(dat, dat.size() - offsets::kHeaderSize + offsets::kHeaderTextOffset), 21);
+  }
+}
+
+// A post that fails leaves no file it created: a new base's .BIN, whose text is taken back, and
+// its .DAT and the spool, which the post opened for writing and left empty.
+TEST_F(MessageBaseTest, AFailedPostLeavesNoFileItCreated) {
+  ScopedCurrentDir in(dir_.path());
+  using platform::FileOp;
+  for (const FileOp fault : {FileOp::kWrite, FileOp::kFlush}) {
+    SCOPED_TRACE(fault == FileOp::kWrite ? "the text's write fails" : "the text's flush fails");
+    std::remove(files_.dat.c_str());
+    std::remove(files_.bin.c_str());
+    std::remove(files_.spool.c_str());
+    MessageHeaderRecord header;
+    header.SetInt32(message_header::kTextLength, 3);
+    std::string failure;
+    {
+      const platform::ScopedFaultHook hook(
+          [&](FileOp op, const std::string& path) { return op == fault && path == files_.bin; });
+      try {
+        Append(files_, Place(), header, "new");
+        ADD_FAILURE() << "appended";
+      } catch (const PostingFailure& f) {
+        failure = f.what();
+        EXPECT_EQ(f.kind(), OutcomeKind::kFailed);
+      }
+    }
+    EXPECT_FALSE(platform::StampOf(files_.bin)) << failure;
+    EXPECT_FALSE(platform::StampOf(files_.dat)) << failure;
+    EXPECT_FALSE(platform::StampOf(files_.spool)) << failure;
+  }
+}
+
+// Every file the message goes to is opened for writing once, before anything is written, and then
+// written through the same handle: one that may not be written refuses the post with its reason
+// and nothing written, and a file the refused post created is gone again.
+TEST_F(MessageBaseTest, EveryFileIsOpenedForWritingOnceBeforeTheFirstByte) {
   ScopedCurrentDir in(dir_.path());
   using platform::FileOp;
   const std::string stored_dat = HeaderClaiming(1, 10);
@@ -317,46 +410,63 @@ TEST_F(MessageBaseTest, EachFileOfTheBaseIsOpenedOnceOrReopenedToSayWhyItCannotB
   header.SetInt32(message_header::kTextLength, 3);
   const struct {
     const char* name;
-    std::string refused;  // the file whose read-write opens are refused; empty for none
-    const char* failure;  // the start of the failure's line; empty for a post
+    std::string refused;  // the file whose opens are refused; empty for none
+    bool new_files;       // .BIN and spool missing: the post's opens create them
   } cases[] = {
-      {"both writable", "", ""},
-      {"the .BIN read-only", files_.bin, "Cannot open "},
-      {"the .DAT read-only", files_.dat, "Cannot open "},
+      {"all writable", "", false},
+      {"all writable, new", "", true},
+      {"the .BIN", files_.bin, false},
+      {"the .DAT", files_.dat, false},
+      {"the spool", files_.spool, false},
+      {"the new spool", files_.spool, true},
+      {"the .DAT, new files", files_.dat, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::remove(files_.spool.c_str());
     WriteFileBytes(files_.dat, stored_dat);
     WriteFileBytes(files_.bin, stored_bin);
+    WriteFileBytes(files_.spool, "");
+    if (c.new_files) {
+      std::remove(files_.bin.c_str());
+      std::remove(files_.spool.c_str());
+    }
     std::map<std::string, int> opens;
     std::string failure;
+    OutcomeKind kind = OutcomeKind::kPosted;
     {
-      // Of the refused file's opens, only the second (the read-only one that measures it) works.
       const platform::ScopedFaultHook hook(
           [&](FileOp op, const std::string& path) {
             if (op != FileOp::kOpen) return false;
-            return ++opens[path] != 2 && path == c.refused;
+            ++opens[path];
+            return path == c.refused;
           },
           platform::Cause::kPermissionDenied);
       try {
-        Append(files_, PlaceText(files_), header, "new");
+        Append(files_, Place(), header, "new");
       } catch (const PostingFailure& f) {
         failure = f.what();
+        kind = f.kind();
       }
     }
     if (c.refused.empty()) {
       EXPECT_EQ(failure, "");
       EXPECT_EQ(opens[files_.bin], 1);
       EXPECT_EQ(opens[files_.dat], 1);
-      EXPECT_EQ(ReadFileBytes(files_.bin), stored_bin + "new");
+      // A new .BIN gets NUL bytes up to what the last header claims.
+      EXPECT_EQ(ReadFileBytes(files_.bin),
+                (c.new_files ? std::string(stored_bin.size(), '\0') : stored_bin) + "new");
       continue;
     }
-    EXPECT_EQ(opens[c.refused], 3);
-    EXPECT_EQ(failure.rfind(c.failure + c.refused + ": Permission denied", 0), 0u) << failure;
+    EXPECT_EQ(kind, OutcomeKind::kFailed);
+    EXPECT_EQ(failure, "Cannot open " + c.refused + ": Permission denied");
     EXPECT_EQ(ReadFileBytes(files_.dat), stored_dat);
-    EXPECT_EQ(ReadFileBytes(files_.bin), stored_bin);
-    EXPECT_EQ(ReadFileBytes(files_.spool), "");
+    if (c.new_files) {
+      EXPECT_FALSE(platform::StampOf(files_.bin)) << "a .BIN the post created stays";
+      EXPECT_FALSE(platform::StampOf(files_.spool)) << "a spool the post created stays";
+    } else {
+      EXPECT_EQ(ReadFileBytes(files_.bin), stored_bin);
+      EXPECT_EQ(ReadFileBytes(files_.spool), "");
+    }
   }
 }
 

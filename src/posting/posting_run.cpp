@@ -350,8 +350,8 @@ void WarnOtherBoard(const StartFolder& start, const platform::FolderId& main_dir
 // A run started as root becomes the owner of the folder it starts in, the board's user, before it
 // reads anything of the board. Only a run that could not make the change is refused.
 Refusal TakeBoardOwnersIdentity(const StartFolder& start, platform::RunIdentity* identity) {
-  *identity = platform::TakeFolderOwnersIdentity(start.name.empty() ? "." : start.name,
-                                                 start.look, start.id);
+  *identity = platform::TakeFolderOwnersIdentity(start.name.empty() ? "." : start.name, start.look,
+                                                 start.id);
   if (identity->kind == platform::RunIdentity::Kind::kFailed) {
     return Outcome{OutcomeKind::kSetupRefused, kErrorLine, identity->reason};
   }
@@ -375,6 +375,16 @@ Refusal CheckMainDirOwner(const platform::RunIdentity& identity,
                      ", who owns the folder the run started in"};
 }
 
+// A run that stays root (its start folder is root's) reads and writes as root, so it keeps to
+// root's folders: one the tables name that belongs to another user is refused.
+Refusal CheckRootKeepsToRootsFolders(const platform::RunIdentity& identity,
+                                     const SysPathsRecord& paths) {
+  if (identity.kind != platform::RunIdentity::Kind::kRoot) return std::nullopt;
+  std::string why = FolderRootMayNotUse(paths);
+  if (why.empty()) return std::nullopt;
+  return Outcome{OutcomeKind::kSetupRefused, kErrorLine, std::move(why)};
+}
+
 }  // namespace
 
 Outcome PostingRun(const std::string& argument_text, platform::RunLock* held_lock) {
@@ -389,6 +399,7 @@ Outcome PostingRun(const std::string& argument_text, platform::RunLock* held_loc
     return {OutcomeKind::kSetupRefused, *fatal, setup_reason};
   }
   if (auto refusal = CheckMainDirOwner(identity, main_dir_id, paths)) return *refusal;
+  if (auto refusal = CheckRootKeepsToRootsFolders(identity, paths)) return *refusal;
   WarnOtherBoard(start, main_dir_id, paths);
   UpdateKQZDat(paths);  // a version slot that cannot be written is only logged
 

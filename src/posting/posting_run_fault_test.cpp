@@ -64,6 +64,8 @@ const char* OpName(FileOp op) {
       return "link";
     case FileOp::kRename:
       return "rename";
+    case FileOp::kHoldCheck:
+      return "hold check";
   }
   return "?";
 }

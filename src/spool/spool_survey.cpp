@@ -424,19 +424,16 @@ std::optional<SpoolEntry> EntryCompletingRecord(std::vector<SpoolEntry> found,
   return std::move(found[0]);
 }
 
-std::string CompleteTornRecord(const std::string& spool_path, const ReadAt& read_dat,
+std::string CompleteTornRecord(const platform::File& spool, const ReadAt& read_dat,
                                int64_t dat_size, int64_t torn_at, const ReadAt& read_bin,
                                int64_t bin_size) {
   const auto torn = BytesOf(read_dat, torn_at, dat_size - torn_at);
   if (!torn || torn->size() >= kHeader || torn->find_first_not_of('\0') == std::string::npos) {
     return "";
   }
-  platform::File file;
   int64_t size = 0;
-  if (!file.Open(spool_path, platform::OpenMode::kRead).ok() || !file.SizeAtOpen(&size).ok()) {
-    return "";
-  }
-  const ReadAt read = ReaderOf(file, &spool_path);
+  if (!spool.IsOpen() || !spool.Size(&size).ok()) return "";
+  const ReadAt read = ReaderOf(spool);
   const Walk walk = WalkSpool(size, read);
   std::vector<SpoolEntry> found;
   for (int64_t at = 0; at < walk.whole_end;) {

@@ -117,10 +117,10 @@ std::optional<SpoolEntry> EntryCompletingRecord(std::vector<SpoolEntry> found,
                                                 const ReadAt& read_bin, int64_t bin_size);
 
 // For a post: the bytes that complete the torn last record of <db>.DAT (the `torn` bytes from
-// `torn_at` to the end of its `dat_size` bytes) from the spool at `spool_path`, by
-// EntryCompletingRecord, so that the post's header goes after it and not over it; empty where the
-// spool does not hold that header whole.
-std::string CompleteTornRecord(const std::string& spool_path, const ReadAt& read_dat,
+// `torn_at` to the end of its `dat_size` bytes) from the spool open in `spool` (the post's own
+// handle, so no hold of its own is broken), by EntryCompletingRecord, so that the post's header
+// goes after it and not over it; empty where the spool does not hold that header whole.
+std::string CompleteTornRecord(const platform::File& spool, const ReadAt& read_dat,
                                int64_t dat_size, int64_t torn_at, const ReadAt& read_bin,
                                int64_t bin_size);
 

@@ -3,9 +3,11 @@
 // and calls nothing above it; the caller logs what it answers.
 //
 // Rules for the write (rules 1 to 3 are spool_judge.h's):
-// 4. A cut or a restore is made only while every other writer is held off the spool (a write
-//    lease, or a handle that denies writers), from a last look under that hold, which must find
-//    the file judged, unchanged, through the flush. Otherwise, and for every other entry, the entry
+// 4. The spool is held (a write lease, or a handle that denies writers) from the judgement to the
+//    entry's flush wherever a hold can be had (the posting run takes it, message_base.h), so no
+//    entry lands between another writer's two pieces. A cut or a restore is made only under that
+//    hold, still standing when asked just before, from a last look under it, which must find the
+//    file judged, unchanged, through the flush. Otherwise, and for every other entry, the entry
 //    is appended where the file ends, in one write of the system's append mode, so it covers no
 //    byte of another writer's. A spool that has grown since it was judged is judged on what it
 //    gained: whole entries after it are appended to; a torn end there is a writer at work, given
@@ -32,9 +34,9 @@ struct EntryWrite {
 };
 
 // Writes the post's `entry` (header and text) to the spool by rules 4 and 5, through `out`, open
-// at the plan's path (created when missing). A cut or restore is made only under a hold on `out`,
-// and only while the file under it is still the one judged; otherwise the entry is appended
-// where the file ends. Nothing is logged here.
+// at the plan's path (created when missing) and held where a hold could be had. A cut or restore
+// is made only under a hold on `out` that still stands, and only while the file under it is still
+// the one judged; otherwise the entry is appended where the file ends. Nothing is logged here.
 EntryWrite WriteEntry(const Plan& plan, PendingAppend* out, const std::string& entry,
                       const Timing& timing = {});
 

@@ -133,6 +133,42 @@ TEST_F(LinuxMannersTest, AFailedStepSaysWhyAndThatNothingWasPosted) {
   EXPECT_FALSE(fs::exists(board.MessageBaseFile("SYSOP.DAT")));
 }
 
+// A board shared by two users, the run one who may write the base but not the spool or the
+// validation queue (another user's file, read-only to it). It knows that before the first byte:
+// refused with EX_IOERR and the reason, nothing written, and no file of a new base left behind.
+TEST_F(LinuxMannersTest, ASpoolTheRunMayNotWriteRefusesThePostBeforeTheFirstByte) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to run as another user";
+  const BuiltBoard board = Board("b");
+  using fs::perms;
+  fs::permissions(dir_.path(), perms::all);
+  for (const auto& entry : fs::recursive_directory_iterator(dir_.path())) {
+    fs::permissions(entry.path(), entry.is_directory()
+                                      ? perms::all
+                                      : perms::all & ~(perms::owner_exec | perms::group_exec |
+                                                       perms::others_exec));
+  }
+  for (const std::string& queue : {board.DataFile("SPOOL.NET"), board.DataFile("VALIDATE.0")}) {
+    if (!fs::exists(queue)) WriteFileBytes(queue, "");
+    fs::permissions(queue, perms::owner_read | perms::group_read | perms::others_read);
+  }
+  const std::string dat = ReadFileBytes(board.MessageBaseFile("GENERAL.DAT"));
+  const std::string bin = ReadFileBytes(board.MessageBaseFile("GENERAL.BIN"));
+  const ProgramRunner as_another =
+      runner_.Wrapped({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  for (const char* db : {"GENERAL", "SYSOP"}) {
+    SCOPED_TRACE(db);
+    const RunResult result =
+        as_another.Run(board.main_dir, "/FILE=NEWS.TXT /DB=" + std::string(db));
+    EXPECT_EQ(result.exit_code, exit_status::kIoError) << result.errors;
+    EXPECT_NE(result.errors.find("Permission denied"), std::string::npos) << result.errors;
+  }
+  EXPECT_EQ(ReadFileBytes(board.MessageBaseFile("GENERAL.DAT")), dat);
+  EXPECT_EQ(ReadFileBytes(board.MessageBaseFile("GENERAL.BIN")), bin);
+  EXPECT_FALSE(fs::exists(board.MessageBaseFile("SYSOP.DAT")));
+  EXPECT_FALSE(fs::exists(board.MessageBaseFile("SYSOP.BIN")));
+  EXPECT_EQ(ReadFileBytes(board.DataFile("SPOOL.NET")), "");
+}
+
 // Each warning, on a post that goes on unchanged.
 TEST_F(LinuxMannersTest, WarningsSayWhereTextWillComeOutWrong) {
   const struct {

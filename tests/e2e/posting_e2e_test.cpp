@@ -470,11 +470,11 @@ TEST_F(PostingTest, FailuresEndInTheErrorPathWithoutTornFiles) {
        "",
        [](const BuiltBoard& b) { fs::create_directory(b.MessageBaseFile("GENERAL.BIN")); },
        {}},
-      // The message base files this post created are taken back with the message.
+      // A spool that cannot be opened for writing stops the post before anything is written.
       {"spooldir",
        "",
        [](const BuiltBoard& b) { fs::create_directory(b.DataFile("SPOOL.NET")); },
-       {"DATA/DBSEQ.DAT"}},
+       {}},
       {"bigbin",
        "",
        [](const BuiltBoard& b) {
@@ -579,7 +579,7 @@ TEST_F(PostingTest, ACutBinNeverLetsOneTextRunIntoAnother) {
   EXPECT_NE(damaged[1].find("check the base"), std::string::npos) << damaged[1];
 }
 
-// A spool file the run cannot write: the message is taken back from the base, so the error line
+// A spool file the run cannot write: the post knows before anything is written, so the error line
 // means that nothing was posted and a retry posts it once.
 TEST_F(PostingTest, AFailedSpoolAppendPostsNothing) {
   const BuiltBoard board = Board("sp");
@@ -592,9 +592,8 @@ TEST_F(PostingTest, AFailedSpoolAppendPostsNothing) {
     result = Run(board, "/FILE=NEWS.TXT /DB=GENERAL");
   }
   EXPECT_EQ(result.output, kBanner + "An error has occurred.\r\n");
-  // The sequence number drawn before the failure stays used.
-  EXPECT_EQ(Changed(before, TakeSnapshot(board.main_dir)),
-            (std::set<std::string>{"DATA/DBSEQ.DAT", "KQZERROR.LOG"}));
+  // Refused before a sequence number is drawn.
+  EXPECT_EQ(Changed(before, TakeSnapshot(board.main_dir)), (std::set<std::string>{"KQZERROR.LOG"}));
   const auto log = ErrorLogEntries(board.MainFile("KQZERROR.LOG"));
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0].rfind("modStartup Main - Cannot open ", 0), 0u) << log[0];

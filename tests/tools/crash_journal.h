@@ -62,9 +62,8 @@ inline bool Append(const std::string& path, const std::string& bytes) {
 // the hold's release, which comes only after this flush.
 inline void CopyContent(const std::string& from, const std::string& to) {
   platform::File in;
-  const platform::File* held = platform::HeldFile();
-  const bool own = held != nullptr && held->Stamp() && platform::StampOf(from) &&
-                   held->Stamp()->SameFile(*platform::StampOf(from));
+  const platform::File* held = platform::HeldFile(from);
+  const bool own = held != nullptr;
   std::string bytes;
   if (own || in.Open(from, platform::OpenMode::kRead)) {
     const platform::File& file = own ? *held : in;

@@ -67,11 +67,7 @@ FileStamp StampFrom(const struct stat& st) {
   return stamp;
 }
 
-const File* held_file = nullptr;  // HeldFile
-
 }  // namespace
-
-const File* HeldFile() { return held_file; }
 
 std::optional<FileStamp> StampOf(const std::string& path) {
   if (FaultInjected(FileOp::kSizeByName, path)) return std::nullopt;
@@ -413,15 +409,32 @@ Status File::Append(const void* buffer, size_t n, int64_t* at, size_t* wrote) {
   return static_cast<size_t>(w) == n ? Status() : ErrnoStatus(ENOSPC);
 }
 
-bool File::Hold() {
+bool HoldKeepsReadersOut() { return true; }
+
+File::HoldAnswer File::TryHold() {
 #ifdef F_SETLEASE
-  if (!IsOpen() || FaultInjected(FileOp::kHold, path_)) return false;
+  if (!IsOpen() || FaultInjected(FileOp::kHold, path_)) return HoldAnswer::kUnavailable;
   // A lease that is being broken is told by SIGIO, whose default would end the run.
   signal(SIGIO, SIG_IGN);
-  if (fcntl(static_cast<int>(handle_), F_SETLEASE, F_WRLCK) != 0) return false;
+  if (fcntl(static_cast<int>(handle_), F_SETLEASE, F_WRLCK) != 0) {
+    // EAGAIN: another handle has the file open. Anything else (another owner's file, a file
+    // system without leases) holds for good.
+    return errno == EAGAIN ? HoldAnswer::kOpenElsewhere : HoldAnswer::kUnavailable;
+  }
   guarded_ = true;
-  held_file = this;
-  return true;
+  NoteHeld(this, true);
+  return HoldAnswer::kHeld;
+#else
+  return HoldAnswer::kUnavailable;
+#endif
+}
+
+bool File::HoldStands() const {
+#ifdef F_GETLEASE
+  // Once another open starts to break the lease, the answer is the type that open needs (F_RDLCK
+  // or F_UNLCK), and F_UNLCK after the kernel took it back.
+  return guarded_ && IsOpen() && !FaultInjected(FileOp::kHoldCheck, path_) &&
+         fcntl(static_cast<int>(handle_), F_GETLEASE) == F_WRLCK;
 #else
   return false;
 #endif
@@ -429,7 +442,7 @@ bool File::Hold() {
 
 void File::ReleaseHold() {
 #ifdef F_SETLEASE
-  if (held_file == this) held_file = nullptr;
+  NoteHeld(this, false);
   if (IsOpen() && std::exchange(guarded_, false)) {
     fcntl(static_cast<int>(handle_), F_SETLEASE, F_UNLCK);
   }
@@ -485,7 +498,7 @@ Status File::Flush() {
 Status File::Close() {
   if (!IsOpen()) return Status(Cause::kOther, EBADF);
   const int fd = static_cast<int>(std::exchange(handle_, -1));
-  if (held_file == this) held_file = nullptr;
+  NoteHeld(this, false);
 #ifdef F_SETLEASE
   if (std::exchange(guarded_, false)) fcntl(fd, F_SETLEASE, F_UNLCK);
 #endif

@@ -3,16 +3,23 @@
 // board owner's identity.
 #include "platform/process.h"
 
+#include <fcntl.h>
 #include <grp.h>
+#include <limits.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <vector>
 
 #include "platform/posix/os_error.h"
+#include "platform/posix/user_database.h"
+#include "platform/posix/wine_drive.h"
 
 namespace tovak::platform {
 namespace {
+
+constexpr uint32_t kOverflowId = 65534;  // the kernel's overflow user and group ("nobody")
 
 std::vector<std::string>& Arguments() {
   static std::vector<std::string> arguments;
@@ -58,6 +65,26 @@ std::string ProgramName() {
   return BareFileName(path);
 }
 
+namespace {
+
+// The text of a small system file such as /etc/passwd; empty when it cannot be read.
+std::string SystemFileText(const char* path) {
+  std::string text;
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0 || text.size() > (64u << 20)) break;
+    text.append(buffer, static_cast<size_t>(got));
+  }
+  close(fd);
+  return text;
+}
+
+}  // namespace
+
 RunIdentity TakeFolderOwnersIdentity(const std::string& folder, const Status& look,
                                      const FolderId& id) {
   RunIdentity identity;
@@ -74,11 +101,24 @@ RunIdentity TakeFolderOwnersIdentity(const std::string& folder, const Status& lo
     return identity;
   }
   const uid_t user = id.owner;
-  const gid_t group = id.group;
+  // The owner's own groups, never a group of the folder the owner is not in. An owner with no
+  // local entry runs with the folder's group, unless that is root's: then with the overflow group.
+  std::vector<gid_t> groups;
+  const std::optional<UserEntry> entry = FindUser(SystemFileText("/etc/passwd"), user);
+  if (entry) {
+    const long most = sysconf(_SC_NGROUPS_MAX);
+    const std::vector<uint32_t> own = GroupsOf(SystemFileText("/etc/group"), *entry,
+                                               most > 0 ? static_cast<size_t>(most) : NGROUPS_MAX);
+    groups.assign(own.begin(), own.end());
+  } else {
+    groups.push_back(id.group != 0 ? id.group : kOverflowId);
+  }
+  const gid_t group = groups.front();
+  identity.group = group;
   const std::string as = "user " + std::to_string(user) + ", group " + std::to_string(group) +
                          " (the owner of " + folder + ")";
   // The groups first and the user last: once the user changes, nothing else may change.
-  if (setgroups(1, &group) != 0 || setgid(group) != 0 || setuid(user) != 0) {
+  if (setgroups(groups.size(), groups.data()) != 0 || setgid(group) != 0 || setuid(user) != 0) {
     identity.kind = RunIdentity::Kind::kFailed;
     identity.reason = "cannot run as " + as + ": " + ErrnoStatus(errno).ToString();
     return identity;
@@ -89,6 +129,8 @@ RunIdentity TakeFolderOwnersIdentity(const std::string& folder, const Status& lo
     identity.reason = "the change to " + as + " could be undone";
     return identity;
   }
+  // $HOME is still root's: the wine prefix's fall-back is the owner's own home.
+  if (entry && !entry->home.empty()) SetWineHome(entry->home);
   identity.kind = RunIdentity::Kind::kTaken;
   return identity;
 }

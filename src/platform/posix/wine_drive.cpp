@@ -88,7 +88,14 @@ std::string EntryOf(const std::string& root) {
   return entry;
 }
 
+std::string& WineHome() {
+  static std::string home;
+  return home;
+}
+
 }  // namespace
+
+void SetWineHome(const std::string& home) { WineHome() = home; }
 
 std::string WinePrefix(std::string* problem) {
   std::string prefix;
@@ -97,6 +104,9 @@ std::string WinePrefix(std::string* problem) {
   if (wine_prefix != nullptr && *wine_prefix != '\0') {
     prefix = wine_prefix;
     source = " (WINEPREFIX)";
+  } else if (!WineHome().empty()) {
+    prefix = WineHome() + "/.wine";
+    source = " (the home of the folder's owner)";
   } else if (const char* home = std::getenv("HOME"); home != nullptr) {
     prefix = std::string(home) + "/.wine";
     source = " ($HOME/.wine)";

@@ -12,11 +12,16 @@
 
 namespace tovak::platform {
 
-// The wine prefix as wine takes it: $WINEPREFIX, or $HOME/.wine when that is unset or empty.
+// The wine prefix as wine takes it: $WINEPREFIX, or $HOME/.wine when that is unset or empty (the
+// home SetWineHome gave, where it was called).
 // Empty when it is relative, is no folder, or is not owned by the effective user: wine refuses
 // such a prefix, and a root cron job would otherwise make files the board under wine cannot write.
 // `problem`, when given, receives why a prefix was refused (empty when one was found).
 std::string WinePrefix(std::string* problem = nullptr);
+
+// Makes `home` the folder whose ".wine" is the prefix when WINEPREFIX is unset or empty, in place
+// of $HOME: a run started as root that took the board owner's identity still has root's $HOME.
+void SetWineHome(const std::string& home);
 
 // `path` as a full Windows path ("C:\BBS\MSGS", "\\server\share\DIR") when it is one or is read
 // against the current folder as one: a drive letter with or without "\" after the colon, "\\"

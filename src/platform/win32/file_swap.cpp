@@ -6,6 +6,8 @@
 #include "platform/file_swap.h"
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <aclapi.h>
 
 #include <optional>
 #include <string>
@@ -18,45 +20,179 @@
 
 namespace tovak::platform {
 
-Status KeepBackup(const std::string& path, const std::string& backup, bool* linked) {
-  if (FaultInjected(FileOp::kLink, backup)) return InjectedFailure(FileOp::kLink);
-  *linked = CreateHardLinkA(backup.c_str(), path.c_str(), nullptr) != 0;
-  if (*linked) return Status();
+bool NameTaken(const std::string& path) {
+  // The search finds a name in any letter case, and a link itself, never what it leads to.
+  WIN32_FIND_DATAA found;
+  const HANDLE h = FindFirstFileA(path.c_str(), &found);
+  if (h != INVALID_HANDLE_VALUE) {
+    FindClose(h);
+    return true;
+  }
   const DWORD error = GetLastError();
-  if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return SystemErrorStatus(error);
-  // CopyFileA with bFailIfExists: an existing backup is never replaced.
-  if (!CopyFileA(path.c_str(), backup.c_str(), TRUE)) return LastErrorStatus();
-  File copy;
-  if (Status s = copy.Open(backup, OpenMode::kReadWrite); !s.ok()) return s;
-  if (Status s = copy.Flush(); !s.ok()) return s;
-  return copy.Close();
+  return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND &&
+         error != ERROR_NO_MORE_FILES;
 }
+
+namespace {
+
+// Which file the name `name` itself is (a link not followed), asked of the system directly: the
+// clean-up of what the run made must not be stopped by the test seam's faults.
+std::optional<FileStamp> IdOfName(const std::string& name) {
+  const HANDLE h =
+      CreateFileA(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+  const auto stamp = StampOfHandle(h);
+  CloseHandle(h);
+  return stamp;
+}
+
+}  // namespace
+
+Status RemoveIfSame(const std::string& name, const FileStamp& id) {
+  const auto now = IdOfName(name);
+  if (!now) return Status();
+  if (!now->SameFile(id)) return SystemErrorStatus(ERROR_FILE_EXISTS);
+  if (!DeleteFileA(name.c_str())) return LastErrorStatus();
+  return Status();
+}
+
+bool MayMakeFilesBeside(const std::string& /*path*/) { return true; }
+
+uint32_t HardLinkCount(const std::string& path) {
+  const HANDLE h =
+      CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  BY_HANDLE_FILE_INFORMATION info = {};
+  const bool got = GetFileInformationByHandle(h, &info) != 0;
+  CloseHandle(h);
+  return got ? info.nNumberOfLinks : 0;
+}
+
+Status KeepBackup(const std::string& path, const std::string& backup, bool* linked,
+                  FileStamp* kept) {
+  *linked = false;
+  *kept = FileStamp();
+  if (FaultInjected(FileOp::kLink, backup)) return InjectedFailure(FileOp::kLink);
+  if (NameTaken(backup)) return SystemErrorStatus(ERROR_FILE_EXISTS);
+  *linked = CreateHardLinkA(backup.c_str(), path.c_str(), nullptr) != 0;
+  if (!*linked) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
+      return SystemErrorStatus(error);
+    }
+    // CopyFileA with bFailIfExists: an existing backup is never replaced.
+    if (!CopyFileA(path.c_str(), backup.c_str(), TRUE)) return LastErrorStatus();
+  }
+  const auto made = IdOfName(backup);
+  if (!made) {
+    // The name was made just now and holds what it was given; it cannot be told apart, so it goes.
+    const Status s = LastErrorStatus();
+    DeleteFileA(backup.c_str());
+    return s;
+  }
+  *kept = *made;
+  if (*linked) return Status();
+  File copy;
+  Status s = copy.Open(backup, OpenMode::kReadWriteExisting);
+  if (s.ok()) {
+    s = copy.Flush();
+    if (Status closed = copy.Close(); s.ok()) s = closed;
+  }
+  if (!s.ok()) RemoveIfSame(backup, *kept);
+  return s;
+}
+
+std::string LinkTarget(const std::string& path, bool* link) {
+  *link = false;
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    return path;
+  }
+  *link = true;
+  const HANDLE h =
+      CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return path;
+  char buffer[MAX_PATH * 4];
+  const DWORD n = GetFinalPathNameByHandleA(h, buffer, sizeof buffer, FILE_NAME_NORMALIZED);
+  CloseHandle(h);
+  if (n == 0 || n >= sizeof buffer) return path;
+  std::string target(buffer, n);
+  // "\\?\C:\..." for a drive, "\\?\UNC\server\..." for a share.
+  if (target.starts_with(R"(\\?\UNC\)")) return R"(\\)" + target.substr(8);
+  if (target.starts_with(R"(\\?\)")) return target.substr(4);
+  return target;
+}
+
+Status CreateNewFile(const std::string& name, File* out, bool* named, FileStamp* id) {
+  *named = true;
+  if (FaultInjected(FileOp::kOpen, name)) return InjectedFailure(FileOp::kOpen);
+  if (NameTaken(name)) return SystemErrorStatus(ERROR_FILE_EXISTS);
+  // CREATE_NEW: an existing name, a link included, is an error, never opened.
+  const HANDLE h =
+      CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE | WRITE_DAC, FILE_SHARE_READ, nullptr,
+                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return LastErrorStatus();
+  const auto stamp = StampOfHandle(h);
+  if (!stamp) {
+    const Status s = LastErrorStatus();
+    CloseHandle(h);
+    return s;
+  }
+  *id = *stamp;
+  out->Adopt(reinterpret_cast<intptr_t>(h), name);
+  return Status();
+}
+
+// Every new file has its name from the start on Windows.
+Status NameNewFile(const File& /*made*/, const std::string& /*name*/) { return Status(); }
 
 // The rename over the original keeps the mended file's own security and attributes (ReplaceFileA,
 // where it is used instead, copies them itself): the original's access list and the attributes
-// the board may set are given to it. The owner stays the one who runs the repair, as only an
-// administrator may give a file away.
-Status TakeOwnerAndMode(const std::string& original, const std::string& made) {
+// the board may set are given to it through its handle. The owner stays the one who runs the
+// repair, as only an administrator may give a file away.
+Status TakeOwnerAndMode(const std::string& original, const FileStamp& judged, const File& made) {
+  const auto now = StampOf(original);
+  if (!now) return LastErrorStatus();
+  if (!now->SameFile(judged)) return SystemErrorStatus(ERROR_FILE_INVALID);
+  const HANDLE h = reinterpret_cast<HANDLE>(made.NativeHandle());
   const SECURITY_INFORMATION which = DACL_SECURITY_INFORMATION;
   DWORD needed = 0;
   GetFileSecurityA(original.c_str(), which, nullptr, 0, &needed);
   if (needed > 0) {
     std::vector<char> descriptor(needed);
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    PACL dacl = nullptr;
     if (!GetFileSecurityA(original.c_str(), which, descriptor.data(), needed, &needed) ||
-        !SetFileSecurityA(made.c_str(), which, descriptor.data())) {
+        !GetSecurityDescriptorDacl(descriptor.data(), &present, &dacl, &defaulted)) {
       return LastErrorStatus();
+    }
+    if (present) {
+      const DWORD error =
+          SetSecurityInfo(h, SE_FILE_OBJECT, which, nullptr, nullptr, dacl, nullptr);
+      if (error != ERROR_SUCCESS) return SystemErrorStatus(error);
     }
   }
   const DWORD attributes = GetFileAttributesA(original.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return LastErrorStatus();
   constexpr DWORD kKept = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                           FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-  const DWORD own = GetFileAttributesA(made.c_str());
-  if (own == INVALID_FILE_ATTRIBUTES) return LastErrorStatus();
-  const DWORD wanted = (own & ~kKept) | (attributes & kKept);
-  if (wanted != own &&
-      !SetFileAttributesA(made.c_str(), wanted == 0 ? FILE_ATTRIBUTE_NORMAL : wanted)) {
+  FILE_BASIC_INFO info = {};
+  if (!GetFileInformationByHandleEx(h, FileBasicInfo, &info, sizeof info)) {
     return LastErrorStatus();
+  }
+  const DWORD wanted = (info.FileAttributes & ~kKept) | (attributes & kKept);
+  if (wanted != info.FileAttributes) {
+    info.FileAttributes = wanted == 0 ? FILE_ATTRIBUTE_NORMAL : wanted;
+    // Zero times are left as they are.
+    info.CreationTime.QuadPart = info.LastAccessTime.QuadPart = 0;
+    info.LastWriteTime.QuadPart = info.ChangeTime.QuadPart = 0;
+    if (!SetFileInformationByHandle(h, FileBasicInfo, &info, sizeof info)) {
+      return LastErrorStatus();
+    }
   }
   return Status();
 }
@@ -129,7 +265,8 @@ SwapResult ReplaceAfterClosing(const std::string& path, const std::string& made)
 
 }  // namespace
 
-SwapResult SwapIn(const std::string& path, const std::string& made, const FileStamp& judged) {
+SwapResult SwapIn(const std::string& path, const std::string& made, const FileStamp& judged,
+                  const FileStamp& made_id) {
   if (FaultInjected(FileOp::kOpen, path)) return {SwapOutcome::kGone, Status()};
   // Sharing reading and deletion only: no handle that writes can be opened while it is held, and
   // the rename below may still replace the file it holds.
@@ -147,6 +284,10 @@ SwapResult SwapIn(const std::string& path, const std::string& made, const FileSt
                             FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!mended.ok()) return {SwapOutcome::kFailed, LastErrorStatus()};
+  // The name beside must hold the copy this run made, not a file put there since.
+  if (const auto copy = StampOfHandle(mended.h); !copy || !copy->SameFile(made_id)) {
+    return {SwapOutcome::kCopyTaken, Status()};
+  }
   if (FaultInjected(FileOp::kRename, path)) {
     return {SwapOutcome::kFailed, InjectedFailure(FileOp::kRename)};
   }

@@ -33,11 +33,7 @@ Status NotOpen() { return SystemErrorStatus(ERROR_INVALID_HANDLE); }
 
 uint64_t Join(DWORD high, DWORD low) { return (static_cast<uint64_t>(high) << 32) | low; }
 
-const File* held_file = nullptr;  // HeldFile
-
 }  // namespace
-
-const File* HeldFile() { return held_file; }
 
 std::optional<FileStamp> StampOfHandle(HANDLE h) {
   BY_HANDLE_FILE_INFORMATION info = {};
@@ -310,21 +306,30 @@ bool File::Reopen(bool share_writing) {
   return true;
 }
 
-bool File::Hold() {
-  if (!IsOpen() || append_ || FaultInjected(FileOp::kHold, path_)) return false;
-  if (guarded_) return true;
+bool HoldKeepsReadersOut() { return false; }
+
+File::HoldAnswer File::TryHold() {
+  if (!IsOpen() || append_ || FaultInjected(FileOp::kHold, path_)) return HoldAnswer::kUnavailable;
+  if (guarded_) return HoldAnswer::kHeld;
   // A share mode binds from the open on, so the handle is opened anew denying writers. Where
   // another handle may write, that open fails, and the file is opened again as it was.
   if (Reopen(false)) {
-    held_file = this;
-    return guarded_ = true;
+    NoteHeld(this, true);
+    guarded_ = true;
+    return HoldAnswer::kHeld;
   }
+  const DWORD error = GetLastError();
   Reopen(true);
-  return false;
+  return error == ERROR_SHARING_VIOLATION ? HoldAnswer::kOpenElsewhere : HoldAnswer::kUnavailable;
+}
+
+// A handle that shares reading only is never taken back by the system.
+bool File::HoldStands() const {
+  return guarded_ && IsOpen() && !FaultInjected(FileOp::kHoldCheck, path_);
 }
 
 void File::ReleaseHold() {
-  if (held_file == this) held_file = nullptr;
+  NoteHeld(this, false);
   if (IsOpen() && std::exchange(guarded_, false)) Reopen(true);
 }
 
@@ -348,7 +353,7 @@ Status File::Close() {
   if (!IsOpen()) return NotOpen();
   const bool injected = FaultInjected(FileOp::kClose, path_);
   guarded_ = false;
-  if (held_file == this) held_file = nullptr;
+  NoteHeld(this, false);
   if (Status closed = Checked(CloseHandle(AsHandle(std::exchange(handle_, -1)))); !closed.ok()) {
     return closed;
   }

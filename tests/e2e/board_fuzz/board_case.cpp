@@ -675,6 +675,12 @@ class Generator {
         w.text = "Imported\r\n" + Text(&draw_, draw_.Between(1, 500));
         w.bytes = Header(&draw_, "GENERAL", 0, static_cast<int32_t>(w.text.size()), sequence_++,
                          "Imported");
+        // Now and then in two pieces, the file held open between them, as a record written in
+        // parts; chosen without a draw, so that the cases of the fixed seeds stay as they were.
+        if (w.text.size() % 2 == 0) {
+          w.split = 300;
+          w.pause_ms = 2 + static_cast<int>(w.text.size() % 40);
+        }
         break;
       }
       default:
@@ -756,16 +762,28 @@ class Generator {
     }
   }
 
-  // The run as an unprivileged user owning the board, with one file or folder left to root and
-  // unreadable or read-only to it.
+  // The run as an unprivileged user, with one file or folder left to root and unreadable or
+  // read-only to it. The user owns the board, or (chosen without a draw, so that the cases of the
+  // fixed seeds stay as they were) may write every file of root's, as on a board shared by two
+  // users: no hold can be had on another owner's file.
   void OtherUser() {
     case_.other_user = true;
+    const bool owner = sequence_ % 2 == 0;
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(root_, ec);
          it != fs::recursive_directory_iterator(); it.increment(ec)) {
-      lchown(it->path().c_str(), kOtherUser, kOtherUser);
+      if (owner) {
+        lchown(it->path().c_str(), kOtherUser, kOtherUser);
+      } else if (!it->is_symlink(ec)) {
+        chmod(it->path().c_str(), it->is_directory(ec) ? 0777 : 0666);
+      }
     }
-    lchown(root_.c_str(), kOtherUser, kOtherUser);
+    if (owner) {
+      lchown(root_.c_str(), kOtherUser, kOtherUser);
+    } else {
+      chmod(root_.c_str(), 0777);
+      case_.damage.push_back("the board's files are root's, writable to the unprivileged poster");
+    }
     const std::vector<std::string> targets = {
         "DATA/USERFILE.DAT", "DATABASE.CFG",   "MAIN.CFG",
         "DATA/STATKORB.DAT", "DATA/DBSEQ.DAT", "KQZDATA.DAT",

@@ -28,15 +28,22 @@ int64_t Append(const std::string& path, const std::string& bytes) {
 }
 
 // Writes a 582-byte header as the board does: as the record after the last whole one, over a torn
-// record at the end. False on failure.
-bool PutHeader(const std::string& path, const std::string& header) {
+// record at the end; in two pieces, `split` bytes first and the rest `pause_ms` later on the same
+// open file, where `split` is not 0. False on failure.
+bool PutHeader(const std::string& path, const std::string& header, size_t split, int pause_ms) {
   const int fd = open(path.c_str(), O_RDWR | O_CREAT, 0644);
   if (fd < 0) return false;
   const off_t length = lseek(fd, 0, SEEK_END);
   const off_t at =
       length / static_cast<off_t>(offsets::kHeaderSize) * static_cast<off_t>(offsets::kHeaderSize);
-  const bool ok = length >= 0 && pwrite(fd, header.data(), header.size(), at) ==
-                                     static_cast<ssize_t>(header.size());
+  const size_t first = split == 0 ? header.size() : split;
+  bool ok = length >= 0 && pwrite(fd, header.data(), first, at) == static_cast<ssize_t>(first);
+  if (ok && first < header.size()) {
+    Pause(pause_ms);
+    const size_t rest = header.size() - first;
+    ok = pwrite(fd, header.data() + first, rest, at + static_cast<off_t>(first)) ==
+         static_cast<ssize_t>(rest);
+  }
   close(fd);
   return ok;
 }
@@ -87,7 +94,7 @@ void BoardWriter::Act() {
       record_.text = plan.text;
       record_.bytes =
           WithInt32At(plan.bytes, offsets::kHeaderTextOffset, static_cast<int32_t>(at + 1));
-      record_.done = PutHeader(path, record_.bytes);
+      record_.done = PutHeader(path, record_.bytes, plan.split, plan.pause_ms);
       break;
     }
     case WriterAct::kTakeSpool: {

@@ -37,10 +37,11 @@ struct OutcomeRow {
 };
 
 // sysexits.h's values where they fit: fix the command, fix the board's setup, a read or write
-// failed with nothing posted; 1 for a message posted with an error line, or posted with a warning
+// failed with nothing posted, try again later; 1 for a message posted with an error line, or posted with a warning
 // that a step the run went on from failed.
 constexpr int kUsage = 64;
 constexpr int kIoError = 74;
+constexpr int kTryAgain = 75;
 constexpr int kSetup = 78;
 constexpr int kPostedWithError = 1;
 
@@ -60,6 +61,9 @@ constexpr OutcomeRow kOutcomes[] = {
     {"Cannot find ", "! Check your path settings in Setwise.", Kind::kRefused, kSetup, 0, 0},
     {"The file to post is a terminal.", "", Kind::kRefused, kUsage, 0, 0},
     {"An error has occurred.", "", Kind::kFailed, kIoError, 0, 0},
+    // Another program kept open a file the post must hold (a torn record to write over, a spool
+    // whose writer is at work): try again, nothing written.
+    {"An error has occurred.", "", Kind::kFailed, kTryAgain, 0, 0},
     // A /FROM number past 32 bits: the command, before anything.
     {"An error has occurred.", "", Kind::kRefused, kUsage, 0, 0},
     // The user file cannot be opened for the run lock: the board's setup, before anything.

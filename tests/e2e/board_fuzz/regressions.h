@@ -224,18 +224,12 @@ struct OpenRule {
 };
 
 // The interleavings where the board's own writing loses the post's; any loss of a board piece
-// fails.
+// fails. (The spool is held from the post's look to its flush, so neither an entry of the board's
+// nor the export's take goes between them.)
 inline constexpr OpenRule kOpenRules[] = {
-    {"the new message reads back: no whole spool entry holds it (the export took",
-     "the export takes the spool between the post's look at the path and its write: the entry "
-     "goes into the file the export has already read (seed 1304, now and then): open"},
     {"a post adds exactly one message: 0 added: the board's header went over the post's",
      "the board writes its imported header at the record boundary it measured, without append "
      "mode, and the post's header landed there in between: open"},
-    {"nothing whole is lost: the board's entry split by the post's entry in",
-     "a spool entry the board writes in two pieces, the file held open, split by the post's entry "
-     "when no cut is proposed and the board's first piece comes after the post has looked (where "
-     "it comes before, the post waits for it): open"},
 };
 
 // Whether every broken rule of a run is an open rule.
