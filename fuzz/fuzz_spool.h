@@ -17,6 +17,7 @@ namespace fuzz_spool {
 inline std::string EntryOf(std::string_view text, int32_t sequence) {
   namespace mh = tovak::message_header;
   tovak::MessageHeaderRecord header;
+  header.SetInt16(mh::kMarker, 1);  // as in every header the board or a post writes
   header.SetInt32(mh::kSequenceNumber, sequence);
   header.SetText(mh::kDatabaseName, "GENERAL");
   header.SetText(mh::kSubject, "Fuzz");
@@ -25,23 +26,19 @@ inline std::string EntryOf(std::string_view text, int32_t sequence) {
   return tovak::Bytes(header) + std::string(text);
 }
 
-// A read of `file` at an offset, short at its end, as the spool's walk asks for one.
+// A read of `file` at an offset, short at its end, as the spool's walk asks for one: bytes in
+// memory never fail.
 inline auto ReaderOf(const std::string& file) {
   return [&file](int64_t offset, char* out, size_t n, size_t* got) {
     const size_t from = static_cast<size_t>(std::min<int64_t>(offset, std::ssize(file)));
     *got = std::min(n, file.size() - from);
     std::memcpy(out, file.data() + from, *got);
-    return true;
-  };
-}
-
-// The same read answering a Status, as the repair's readers do: bytes in memory never fail.
-inline auto StatusReaderOf(const std::string& file) {
-  return [read = ReaderOf(file)](int64_t offset, char* out, size_t n, size_t* got) {
-    read(offset, out, n, got);
     return tovak::platform::Status();
   };
 }
+
+// The same read, by the name the repair's targets use.
+inline auto StatusReaderOf(const std::string& file) { return ReaderOf(file); }
 
 }  // namespace fuzz_spool
 

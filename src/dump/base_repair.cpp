@@ -16,6 +16,7 @@
 #include "dump/repair_checks.h"
 #include "dump/spool_repair.h"
 #include "platform/file_system.h"
+#include "spool/spool_survey.h"
 
 namespace tovak::dump {
 namespace {
@@ -52,12 +53,12 @@ std::string MessageLine(const std::string& name, int64_t record, const std::stri
 
 class Planner {
  public:
-  Planner(const std::string& name, int64_t bin_size, const spool_view::ReadAt& read_bin,
+  Planner(const std::string& name, int64_t bin_size, const spool::ReadAt& read_bin,
           BaseRepairPlan* plan, RepairFailure* failure)
       : name_(name), bin_size_(bin_size), read_bin_(read_bin), plan_(plan), failure_(failure) {}
 
   // Reads the headers, keeping the candidates.
-  bool Judge(int64_t records, const spool_view::ReadAt& read_dat) {
+  bool Judge(int64_t records, const spool::ReadAt& read_dat) {
     return EachHeader(records, read_dat, [this](int64_t record, const char* bytes) {
       return JudgeHeader(record, bytes);
     });
@@ -65,7 +66,7 @@ class Planner {
 
   // Reads the headers again, noting for each candidate the first other header that claims a byte
   // of its text: the candidates sorted by where their texts begin, each claim is looked up there.
-  bool FindClaimants(int64_t records, const spool_view::ReadAt& read_dat) {
+  bool FindClaimants(int64_t records, const spool::ReadAt& read_dat) {
     if (candidates_.empty()) return true;
     std::vector<Candidate*> by_begin;
     for (Candidate& c : candidates_) by_begin.push_back(&c);
@@ -142,7 +143,7 @@ class Planner {
     for (Candidate* c : mended) {
       plan_->lines.push_back(MessageLine(
           name_, c->record,
-          spool_view::NameOf(c->header) + ": text mended from its whole copy in the spool"));
+          spool::NameMessage(c->header) + ": text mended from its whole copy in the spool"));
       plan_->text_size = std::max(plan_->text_size, c->text.end);
       plan_->mends.push_back({c->text.begin, std::move(c->copy)});
     }
@@ -151,7 +152,7 @@ class Planner {
  private:
   // Calls `each(record, bytes)` for every whole header of <db>.DAT, read in blocks.
   template <typename Each>
-  bool EachHeader(int64_t records, const spool_view::ReadAt& read_dat, const Each& each) {
+  bool EachHeader(int64_t records, const spool::ReadAt& read_dat, const Each& each) {
     std::string block;
     for (int64_t first = 0; first < records; first += kRecordsPerBlock) {
       const int64_t n = std::min(kRecordsPerBlock, records - first);
@@ -197,7 +198,7 @@ class Planner {
     if (offset < 1 || length < 0) {
       plan_->lines.push_back(MessageLine(
           name_, record,
-          spool_view::NameOf(header) + ": a header that cannot be (text at " +
+          spool::NameMessage(header) + ": a header that cannot be (text at " +
               std::to_string(offset) + ", " + std::to_string(length) +
               " bytes): remove the message with the board's tools, or restore the base from a "
               "backup"));
@@ -253,7 +254,7 @@ class Planner {
     const bool past = c.text.end > bin_size_;
     plan_->lines.push_back(MessageLine(
         name_, c.record,
-        spool_view::NameOf(c.header) + ": " +
+        spool::NameMessage(c.header) + ": " +
             (past ? "text past the end of the .BIN" : "text holds NUL bytes (lost, or posted so)") +
             ", not mended: " + why +
             "; restore the base from a backup, or post the message again"));
@@ -262,7 +263,7 @@ class Planner {
 
   const std::string& name_;
   const int64_t bin_size_;
-  const spool_view::ReadAt& read_bin_;
+  const spool::ReadAt& read_bin_;
   BaseRepairPlan* plan_;
   RepairFailure* failure_;
   std::vector<Candidate> candidates_;
@@ -270,25 +271,134 @@ class Planner {
 
 }  // namespace
 
-bool PlanBaseRepair(const std::string& name, int64_t dat_size, const spool_view::ReadAt& read_dat,
-                    int64_t bin_size, const spool_view::ReadAt& read_bin, const SpoolCopies& copies,
+namespace {
+
+// Whether `bytes` (582 of them) are a header the board wrote: a text place and length inside
+// <db>.BIN of `bin_size` bytes, the marker field every header has, a DatabaseName as one is
+// written. Bytes of two records read across a tear rarely are.
+bool WholeHeader(std::string_view bytes, int64_t bin_size) {
+  const MessageHeaderRecord header = spool::HeaderAt(bytes, 0);
+  const int64_t offset = header.Int32(mh::kTextOffset);
+  const int64_t length = header.Int32(mh::kTextLength);
+  return offset >= 1 && length >= 0 && offset - 1 + length <= bin_size &&
+         header.Int16(mh::kMarker) == 1 && spool::NameIsShaped(spool::DatabaseNameAt(bytes, 0));
+}
+
+std::string ReadBytes(const spool::ReadAt& read, int64_t at, int64_t n, platform::Status* s) {
+  std::string bytes(static_cast<size_t>(n), '\0');
+  size_t got = 0;
+  *s = read(at, bytes.data(), bytes.size(), &got);
+  if (!s->ok() || got != bytes.size()) return {};
+  return bytes;
+}
+
+}  // namespace
+
+// The torn record: completed from the spool, cut, or completed with NUL bytes.
+bool PlanTornRecord(const std::string& name, int64_t dat_size, const spool::ReadAt& read_dat,
+                    int64_t bin_size, const spool::ReadAt& read_bin, const SpoolHeaders& headers,
                     BaseRepairPlan* plan, RepairFailure* failure) {
+  const int64_t torn = dat_size % kHeader;
+  platform::Status s;
+  // A whole header after the torn record, at the end: the records the board reads today stay
+  // where they are, and that header starts on the next boundary.
+  bool header_after = false;
+  if (dat_size > kHeader) {
+    const std::string last = ReadBytes(read_dat, dat_size - kHeader, kHeader, &s);
+    if (last.empty()) {
+      *failure = {name + ": cannot be read", std::move(s)};
+      return false;
+    }
+    header_after = WholeHeader(last, bin_size);
+  }
+  const int64_t torn_at = header_after ? dat_size - kHeader - torn : dat_size - torn;
+  const std::string bytes = ReadBytes(read_dat, torn_at, torn, &s);
+  if (bytes.empty()) {
+    *failure = {name + ": cannot be read", std::move(s)};
+    return false;
+  }
+  const int64_t record = torn_at / kHeader;
+  std::vector<spool::SpoolEntry> found;
+  if (headers && bytes.find_first_not_of('\0') != std::string::npos) found = headers(bytes);
+  const std::optional<spool::SpoolEntry> entry =
+      spool::EntryCompletingRecord(std::move(found), read_dat, dat_size, torn_at,
+                                   header_after ? dat_size - kHeader : -1, read_bin, bin_size);
+  if (entry) {
+    plan->torn_at = torn_at;
+    plan->completion = Bytes(entry->header).substr(static_cast<size_t>(torn));
+    plan->lines.push_back(MessageLine(name, record,
+                                      spool::NameMessage(entry->header) + ": the torn record (" +
+                                          Count(torn, "byte", "bytes") +
+                                          ") completed from its whole entry in the spool"));
+    return true;
+  }
+  if (!header_after) {
+    plan->torn_tail = torn;
+    plan->lines.push_back(name + ": " + Count(torn, "byte", "bytes") +
+                          " of a torn record at the end cut" +
+                          (torn >= spool::kRestorePrefix
+                               ? " (" + spool::NameTorn(bytes) + ": no whole copy in the spools)"
+                               : ""));
+    return true;
+  }
+  plan->torn_at = torn_at;
+  plan->completion.assign(static_cast<size_t>(kHeader - torn), '\0');
+  plan->lines.push_back(MessageLine(
+      name, record,
+      "a torn record (" + Count(torn, "byte", "bytes") +
+          (torn >= spool::kRestorePrefix ? ", " + spool::NameTorn(bytes) : "") +
+          ") before the whole header at the end, completed with NUL bytes so that header starts "
+          "on a record boundary; no spool holds it whole: the board shows it as an empty "
+          "message; remove it with the board's tools"));
+  ++plan->not_mended;
+  return true;
+}
+
+bool PlanBaseRepair(const std::string& name, int64_t dat_size, const spool::ReadAt& read_dat,
+                    int64_t bin_size, const spool::ReadAt& read_bin, const SpoolCopies& copies,
+                    BaseRepairPlan* plan, RepairFailure* failure, const SpoolHeaders& headers) {
   plan->records = dat_size / kHeader;
-  plan->torn_tail = dat_size % kHeader;
   Planner planner(name, bin_size, read_bin, plan, failure);
   if (!planner.Judge(plan->records, read_dat) || !planner.FindClaimants(plan->records, read_dat)) {
     return false;
   }
   planner.Decide(copies);
-  if (plan->torn_tail > 0) {
-    plan->lines.push_back(name + ": " + Count(plan->torn_tail, "byte", "bytes") +
-                          " of a torn record at the end cut");
+  if (dat_size % kHeader > 0 &&
+      !PlanTornRecord(name, dat_size, read_dat, bin_size, read_bin, headers, plan, failure)) {
+    return false;
   }
   return true;
 }
 
-bool WriteMendedText(int64_t bin_size, const spool_view::ReadAt& read_bin,
-                     const BaseRepairPlan& plan,
+bool WriteMendedHeaders(int64_t dat_size, const spool::ReadAt& read_dat, const BaseRepairPlan& plan,
+                        const std::function<platform::Status(int64_t, const std::string&)>& write,
+                        platform::Status* failed) {
+  const int64_t keep = dat_size - plan.torn_tail;
+  const int64_t split = plan.completion.empty() ? keep : plan.torn_at + dat_size % kHeader;
+  int64_t out = 0;
+  const auto copy = [&](int64_t from, int64_t to) {
+    std::string block;
+    for (int64_t at = from; at < to; at += kCopyBlock) {
+      block.resize(static_cast<size_t>(std::min(kCopyBlock, to - at)));
+      size_t got = 0;
+      *failed = read_dat(at, block.data(), block.size(), &got);
+      if (!failed->ok() || got != block.size()) return false;
+      *failed = write(out, block);
+      if (!failed->ok()) return false;
+      out += std::ssize(block);
+    }
+    return true;
+  };
+  if (!copy(0, split)) return false;
+  if (!plan.completion.empty()) {
+    *failed = write(out, plan.completion);
+    if (!failed->ok()) return false;
+    out += std::ssize(plan.completion);
+  }
+  return copy(split, keep);
+}
+
+bool WriteMendedText(int64_t bin_size, const spool::ReadAt& read_bin, const BaseRepairPlan& plan,
                      const std::function<platform::Status(int64_t, const std::string&)>& write,
                      platform::Status* failed) {
   std::string block;
@@ -324,27 +434,8 @@ namespace {
 std::string Summary(const BaseRepairPlan& p) {
   return Count(static_cast<int64_t>(p.mends.size()), "text", "texts") +
          " mended from the spools, " + Count(p.torn_tail, "byte", "bytes") +
-         " of a torn record cut, " + Count(p.not_mended, "message", "messages") + " not mended";
-}
-
-// Copies the first `length` bytes read through `read` to `out`, made at `made`, in blocks.
-bool CopyPrefix(int64_t length, const spool_view::ReadAt& read, platform::File* out,
-                const std::string& made, RepairFailure* failure) {
-  std::string block;
-  for (int64_t at = 0; at < length; at += kCopyBlock) {
-    block.resize(static_cast<size_t>(std::min(kCopyBlock, length - at)));
-    size_t got = 0;
-    if (platform::Status s = read(at, block.data(), block.size(), &got);
-        !s.ok() || got != block.size()) {
-      *failure = {"the original cannot be read", std::move(s)};
-      return false;
-    }
-    if (platform::Status s = out->WriteAt(at, block.data(), block.size()); !s.ok()) {
-      *failure = {"the repaired copy cannot be written", s.Of("write", made)};
-      return false;
-    }
-  }
-  return true;
+         " of a torn record cut, " + (p.completion.empty() ? "" : "1 torn record completed, ") +
+         Count(p.not_mended, "message", "messages") + " not mended";
 }
 
 class BaseFileRepair {
@@ -384,10 +475,10 @@ class BaseFileRepair {
     if (!dat_judged || !bin_judged) return Refuse(kStatusUnreadable, {"cannot be measured", {}});
     // The passes walk the .DAT from its start; the .BIN is read where each header points, so
     // only the walk tells how far a long repair has come.
-    const spool_view::ReadAt read_dat =
+    const spool::ReadAt read_dat =
         WithProgress(ReaderOf(dat, dat_), dat_, dat_judged->size, options_);
-    const spool_view::ReadAt read_bin =
-        bin_missing ? spool_view::ReadAt([](int64_t, char*, size_t, size_t* got) {
+    const spool::ReadAt read_bin =
+        bin_missing ? spool::ReadAt([](int64_t, char*, size_t, size_t* got) {
           *got = 0;
           return platform::Status();
         })
@@ -399,13 +490,19 @@ class BaseFileRepair {
     if (board_) {
       copies = [&](const std::vector<MessageHeaderRecord>& headers,
                    std::vector<std::string>* texts) {
-        spool_view::WholeSpoolTexts(*board_, headers, texts, &unread);
+        spool::WholeSpoolTexts(*board_, headers, texts, &unread);
       };
     }
     BaseRepairPlan plan;
     RepairFailure failure;
+    SpoolHeaders headers;
+    if (board_) {
+      headers = [&](std::string_view first_bytes) {
+        return spool::WholeSpoolEntriesStartingWith(*board_, first_bytes, &unread);
+      };
+    }
     if (!PlanBaseRepair(dat_, dat_judged->size, read_dat, bin_judged->size, read_bin, copies, &plan,
-                        &failure)) {
+                        &failure, headers)) {
       return Refuse(kStatusUnreadable, std::move(failure));
     }
     if (!unread.empty()) say_(dat_ + ": the spool " + unread + " could not be read whole");
@@ -471,12 +568,24 @@ class BaseFileRepair {
       late = replaced.late_writer;
       held += bin_judged->size;
     }
-    if (plan.torn_tail > 0) {
+    if (plan.torn_tail > 0 || !plan.completion.empty()) {
       Replaced replaced;
       const int swapped = ReplaceWithMended(
           dat_, *dat_judged,
           [&](platform::File* out, RepairFailure* failed) {
-            return CopyPrefix(plan.records * kHeader, read_dat, out, MendedName(dat_), failed);
+            const std::string made = MendedName(dat_);
+            platform::Status s;
+            if (WriteMendedHeaders(
+                    dat_judged->size, read_dat, plan,
+                    [&](int64_t at, const std::string& bytes) {
+                      const platform::Status w = out->WriteAt(at, bytes.data(), bytes.size());
+                      return w.ok() ? w : w.Of("write", made);
+                    },
+                    &s)) {
+              return true;
+            }
+            *failed = {"the repaired copy of " + dat_ + " cannot be written", std::move(s)};
+            return false;
           },
           &replaced, &failure);
       if (swapped != kStatusWhole) {
@@ -491,9 +600,9 @@ class BaseFileRepair {
         // The line of the cut (the plan's last) is not said: the cut was not made.
         for (size_t i = 0; i + 1 < plan.lines.size(); ++i) say_(plan.lines[i]);
         say_(dat_ + ": the texts are mended (the original .BIN is kept as " + kept +
-             "), but the torn record was not cut: " + failure.Line() + "; run the repair again");
+             "), but the torn record was not mended: " + failure.Line() + "; run the repair again");
         // The cause is told in the line above.
-        *failure_ = {dat_ + ": the torn record at the end was not cut", {}};
+        *failure_ = {dat_ + ": the torn record was not mended", {}};
         return swapped == kStatusBusy ? kStatusBusy : kStatusDamaged;
       }
       SayAfterSwap(dat_, replaced, say_);

@@ -10,14 +10,16 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bbsdata/message_header.h"
 #include "bbsdata/sys_paths.h"
 #include "dump/repair.h"
 #include "dump/repair_failure.h"
-#include "dump/repair_spool_view.h"
 #include "platform/status.h"
+#include "spool/spool_format.h"
+#include "spool/spool_survey.h"
 
 namespace tovak::dump {
 
@@ -31,10 +33,14 @@ struct BaseRepairPlan {
   std::vector<std::string> lines;  // one per action, for an operator
   int64_t records = 0;             // whole records of <db>.DAT
   int64_t torn_tail = 0;           // bytes of a part-record at its end, to cut
-  std::vector<TextMend> mends;     // in the order of their offsets, none overlapping
-  int64_t text_size = 0;           // <db>.BIN's length after the mends
-  int64_t not_mended = 0;          // messages no copy holds whole (named in `lines`)
-  bool Needed() const { return torn_tail > 0 || !mends.empty(); }
+  // A torn record completed instead: `completion` goes in after its `torn_at` + its bytes, so a
+  // whole header after it starts on the next record boundary.
+  int64_t torn_at = -1;
+  std::string completion;
+  std::vector<TextMend> mends;  // in the order of their offsets, none overlapping
+  int64_t text_size = 0;        // <db>.BIN's length after the mends
+  int64_t not_mended = 0;       // messages no copy holds whole (named in `lines`)
+  bool Needed() const { return torn_tail > 0 || !completion.empty() || !mends.empty(); }
 };
 
 // Finds whole spool copies: `(*texts)[i]` the text of a whole spool entry whose header is
@@ -42,17 +48,38 @@ struct BaseRepairPlan {
 using SpoolCopies = std::function<void(const std::vector<MessageHeaderRecord>& headers,
                                        std::vector<std::string>* texts)>;
 
-// Judges the base of `dat_size` header bytes and `bin_size` text bytes. `copies` is null where
-// the spools cannot be looked at. False on a read error (`*failure` says which).
-bool PlanBaseRepair(const std::string& name, int64_t dat_size, const spool_view::ReadAt& read_dat,
-                    int64_t bin_size, const spool_view::ReadAt& read_bin, const SpoolCopies& copies,
+// Finds the whole spool entries whose header begins with `first_bytes` (a torn record's).
+using SpoolHeaders = std::function<std::vector<spool::SpoolEntry>(std::string_view first_bytes)>;
+
+// Judges the base of `dat_size` header bytes and `bin_size` text bytes. `copies` and `headers` are
+// null where the spools cannot be looked at. A torn record at the end of <db>.DAT, or before a
+// whole header at its end (an appending tool wrote on after a tear), is completed from a whole
+// spool entry whose header begins with its bytes, whose text <db>.BIN holds at that header's
+// place and which no whole header of <db>.DAT equals; else the one at the end is cut and the one
+// before a whole header is completed with NUL bytes (named). False on a read error (`*failure`
+// says which).
+bool PlanBaseRepair(const std::string& name, int64_t dat_size, const spool::ReadAt& read_dat,
+                    int64_t bin_size, const spool::ReadAt& read_bin, const SpoolCopies& copies,
+                    BaseRepairPlan* plan, RepairFailure* failure,
+                    const SpoolHeaders& headers = nullptr);
+
+// PlanBaseRepair's judgement of a torn record of <db>.DAT alone (`dat_size` is no whole number of
+// records): its lines and not_mended, and torn_tail or torn_at and completion. For --check, which
+// says what the repair does with it.
+bool PlanTornRecord(const std::string& name, int64_t dat_size, const spool::ReadAt& read_dat,
+                    int64_t bin_size, const spool::ReadAt& read_bin, const SpoolHeaders& headers,
                     BaseRepairPlan* plan, RepairFailure* failure);
+
+// Writes the mended <db>.DAT of `plan` from the original of `dat_size` bytes read through
+// `read_dat` to `write` (offset, bytes), in blocks; as WriteMendedText.
+bool WriteMendedHeaders(int64_t dat_size, const spool::ReadAt& read_dat, const BaseRepairPlan& plan,
+                        const std::function<platform::Status(int64_t, const std::string&)>& write,
+                        platform::Status* failed);
 
 // Writes the mended <db>.BIN of `plan` from the original read through `read_bin` to `write`
 // (offset, bytes), in blocks. False on a failure, with the read or write that failed in `*failed`
 // (left a success for a read cut short, which is no failure of the system).
-bool WriteMendedText(int64_t bin_size, const spool_view::ReadAt& read_bin,
-                     const BaseRepairPlan& plan,
+bool WriteMendedText(int64_t bin_size, const spool::ReadAt& read_bin, const BaseRepairPlan& plan,
                      const std::function<platform::Status(int64_t, const std::string&)>& write,
                      platform::Status* failed);
 

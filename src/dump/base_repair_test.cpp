@@ -29,7 +29,7 @@ namespace {
 
 constexpr size_t kHeader = MessageHeaderRecord::kSize;
 
-spool_view::ReadAt ReaderOfBytes(const std::string& bytes) {
+spool::ReadAt ReaderOfBytes(const std::string& bytes) {
   return [&bytes](int64_t at, char* out, size_t n, size_t* got) {
     const auto from = static_cast<size_t>(std::min<int64_t>(at, std::ssize(bytes)));
     *got = std::min(n, bytes.size() - from);
@@ -58,11 +58,25 @@ Mended Repair(const std::string& dat, const std::string& bin,
       texts->push_back(found == spool.end() ? "" : found->second);
     }
   };
+  const SpoolHeaders headers = [&](std::string_view first_bytes) {
+    std::vector<spool::SpoolEntry> found;
+    for (const auto& [header, text] : spool) {
+      if (header.starts_with(first_bytes)) found.push_back({spool::HeaderAt(header, 0), text});
+    }
+    return found;
+  };
   EXPECT_TRUE(PlanBaseRepair("B.DAT", std::ssize(dat), ReaderOfBytes(dat), std::ssize(bin),
-                             ReaderOfBytes(bin), copies, &m.plan, &failure))
+                             ReaderOfBytes(bin), copies, &m.plan, &failure, headers))
       << failure.Line();
-  m.dat = dat.substr(0, static_cast<size_t>(m.plan.records) * kHeader);
   platform::Status failed;
+  EXPECT_TRUE(WriteMendedHeaders(
+      std::ssize(dat), ReaderOfBytes(dat), m.plan,
+      [&](int64_t at, const std::string& bytes) {
+        EXPECT_EQ(at, std::ssize(m.dat));
+        m.dat += bytes;
+        return platform::Status();
+      },
+      &failed));
   EXPECT_TRUE(WriteMendedText(
       std::ssize(bin), ReaderOfBytes(bin), m.plan,
       [&](int64_t at, const std::string& bytes) {
@@ -72,6 +86,49 @@ Mended Repair(const std::string& dat, const std::string& bin,
       },
       &failed));
   return m;
+}
+
+// A torn record is completed from the spool where the spool holds its header whole with the text
+// the .BIN holds; otherwise one at the end is cut, and one before a whole header (an appending
+// tool wrote on after the tear) is completed with NUL bytes. No record the board reads moves.
+TEST(BaseRepairPlanTest, ATornRecordIsCompletedFromTheSpoolOrCut) {
+  const std::vector<std::string> texts = {"first text\r\n", "second text\r\n", "third\r\n"};
+  const BaseBytes whole = BaseOf(texts);
+  const std::string h0 = HeaderAt(whole.dat, 0);
+  const std::string h1 = HeaderAt(whole.dat, 1);
+  const std::string h2 = HeaderAt(whole.dat, 2);
+  const std::map<std::string, std::string> spool = {{h1, texts[1]}, {h2, texts[2]}};
+  const std::map<std::string, std::string> spool_other_text = {{h1, "other text\r\n"}};
+  const struct {
+    const char* name;
+    std::string dat;
+    std::map<std::string, std::string> spool;
+    std::string mended;
+    int64_t not_mended;
+  } cases[] = {
+      {"torn at the end, whole in the spool", h0 + h1.substr(0, 500), spool, h0 + h1, 0},
+      {"torn at the end, the spool's text differs", h0 + h1.substr(0, 500), spool_other_text, h0,
+       0},
+      {"torn at the end, no spool", h0 + h1.substr(0, 500), {}, h0, 0},
+      {"torn at the end, its header already in the .DAT", h0 + h1 + h1.substr(0, 300), spool,
+       h0 + h1, 0},
+      {"a whole header after the tear, whole in the spool", h0 + h1.substr(0, 500) + h2, spool,
+       h0 + h1 + h2, 0},
+      {"a whole header after the tear, no spool",
+       h0 + h1.substr(0, 500) + h2,
+       {},
+       h0 + h1.substr(0, 500) + std::string(82, '\0') + h2,
+       1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Mended m = Repair(c.dat, whole.bin, c.spool);
+    EXPECT_TRUE(m.dat == c.mended) << m.dat.size() << " bytes, wanted " << c.mended.size();
+    EXPECT_EQ(m.plan.not_mended, c.not_mended);
+    EXPECT_TRUE(m.plan.Needed());
+    // The records before the tear keep their places.
+    EXPECT_EQ(m.dat.substr(0, kHeader), h0);
+  }
 }
 
 TEST(BaseRepairPlanTest, MendsOnlyWhereTheSpoolCopyOverwritesNothing) {

@@ -4,13 +4,19 @@
 #include "dump/checks.h"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bbsdata/board_files.h"
+#include "bbsdata/databases.h"
 #include "bbsdata/sys_paths.h"
+#include "dump/base_repair.h"
+#include "dump/spool_repair.h"
 #include "platform/file_system.h"
 #include "spool/spool_judge.h"
+#include "spool/spool_survey.h"
 
 namespace tovak::dump {
 namespace {
@@ -68,9 +74,6 @@ std::string Plural(int64_t n, const char* word) {
   return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
 }
 
-// How far back from the end an old tear's following entries are looked for.
-constexpr int64_t kOldTearWindow = int64_t{64} << 20;
-
 class Checker {
  public:
   Checker(const MessageReader& reader, const FindingSink& report, CheckCounts* counts)
@@ -93,11 +96,7 @@ class Checker {
 
   void Add(const Message& m) {
     ++counts_->messages;
-    if (reader_.kind() == FileKind::kBase) {
-      CheckBaseText(m);
-    } else {
-      CheckSpoolText(m);
-    }
+    if (reader_.kind() == FileKind::kBase) CheckBaseText(m);
     const bool span = reader_.kind() == FileKind::kBase && m.text_inside;
     spans_.push_back({span ? static_cast<int32_t>(m.text_at) : 0, span ? m.text_length : -1,
                       static_cast<int32_t>(m.number), m.header.Int32(mh::kSequenceNumber)});
@@ -111,8 +110,11 @@ class Checker {
     if (nul.count == 0) return;
     if (posted_so) {
       Warning(reader_.path(), m.number,
-              "its text holds " + Plural(nul.count, "NUL byte") + ", as the spool's entry of the " +
-                  "same message does: the file posted held them");
+              "its text holds " + Plural(nul.count, "NUL byte") +
+                  (reader_.kind() == FileKind::kBase
+                       ? ", as the spool's entry of the same message does"
+                       : ", as its base's copy of the same message does") +
+                  ": the file posted held them");
       return;
     }
     if (nul.longest_run >= kLostTextRun) {
@@ -122,7 +124,10 @@ class Checker {
                   reader_.text_path() +
                   (nul.count > nul.longest_run ? " (" + Plural(nul.count, "NUL byte") + " in all)"
                                                : "") +
-                  kLostOrPosted);
+                  kLostOrPosted +
+                  (reader_.kind() == FileKind::kSpool
+                       ? " (--repair keeps a whole entry as it is: it cannot mend this)"
+                       : ""));
       return;
     }
     Warning(reader_.path(), m.number,
@@ -131,46 +136,29 @@ class Checker {
                 ": text may be lost");
   }
 
-  void Finish() {
+  // `repair` says what --repair does with a torn record.
+  void Finish(const std::string& repair = "") {
     const TornHeader& torn = reader_.torn_header();
+    // A spool's torn entries are the survey's (CheckSpool).
     if (torn.bytes > 0) {
-      Problem(
-          torn.number,
-          std::string(reader_.kind() == FileKind::kBase ? "torn record at the end of the file: "
-                                                        : "torn entry: the header is cut short, ") +
-              std::to_string(torn.bytes) + " of " + std::to_string(MessageHeaderRecord::kSize) +
-              " bytes at byte " + std::to_string(torn.at + 1));
+      Problem(torn.number, "torn record at the end of the file: " + std::to_string(torn.bytes) +
+                               " of " + std::to_string(MessageHeaderRecord::kSize) +
+                               " bytes at byte " + std::to_string(torn.at + 1) + repair);
     }
     if (reader_.kind() == FileKind::kBase) CheckSpans();
     CheckSequenceNumbers();
   }
 
-  // After a tear in a spool: whole entries appended after it, which no post cuts. Each is named
-  // with the message it belongs to, so an operator can tell what the network has not received.
-  void CheckOldTear() {
-    if (reader_.kind() != FileKind::kSpool || counts_->problems == 0) return;
-    platform::File file;
-    if (!file.Open(reader_.path(), platform::OpenMode::kRead)) return;
-    if (const auto into = spool::EntryIntoTail(file)) {
-      Problem(0, "the walk lost step inside the whole entry at byte " +
-                     std::to_string(into->first + 1) + " (" + spool::NameMessage(into->second) +
-                     "): it runs into what reads as a torn end, which a post does not cut");
-    }
-    const auto tear = spool::FindOldTear(file, kOldTearWindow);
-    if (!tear) return;
-    const int64_t torn = tear->run.start - tear->walk.whole_end;
-    Problem(0,
-            "old tear: " + Plural(torn, "byte") + " from byte " +
-                std::to_string(tear->walk.whole_end + 1) + " are no whole entry, and " +
-                std::to_string(tear->following.size()) +
-                (tear->following.size() == 1 ? " whole entry follows" : " whole entries follow") +
-                " them to the end of the file; a post appends after them and cuts "
-                "nothing");
-    for (const auto& [at, header] : tear->following) {
-      Warning(reader_.path(), 0,
-              "whole entry after the tear at byte " + std::to_string(at + 1) + ": " +
-                  spool::NameMessage(header));
-    }
+  // A piece of damage the spool's survey found, in the words --repair uses for it.
+  void Damage(const spool::Piece& piece, bool bases) {
+    Problem(piece.entry_number, DamageWords(piece, bases, reader_.file_size(), false));
+  }
+  // Whole entries after damage, which the repair keeps.
+  void AfterDamage(const spool::Piece& piece) {
+    Warning(reader_.path(), 0,
+            Count(piece.entries, "whole entry", "whole entries") + " after the damage, bytes " +
+                std::to_string(piece.at + 1) + "-" + std::to_string(piece.end) +
+                ": --repair keeps them");
   }
 
  private:
@@ -187,28 +175,6 @@ class Checker {
                             (reader_.text_file_exists()
                                  ? ", which has " + Plural(reader_.text_file_size(), "byte")
                                  : ", which is missing (read as empty)"));
-    }
-  }
-
-  void CheckSpoolText(const Message& m) {
-    if (!spool::PlausibleHeader(m.header)) {
-      const std::string why =
-          m.text_length < 0 ? "text length " + std::to_string(m.text_length) + " is negative"
-          : m.text_length > spool::kMaxEntryText
-              ? "text length " + std::to_string(m.text_length) + " is longer than any entry's (" +
-                    std::to_string(spool::kMaxEntryText) + " bytes)"
-              : "text offset " + std::to_string(m.header.Int32(mh::kTextOffset)) +
-                    " is no position";
-      Problem(m.number, why + ": the entry's end is unknown, so the " +
-                            Plural(reader_.unreadable_bytes(), "byte") +
-                            " after its header cannot be read as entries; the entry starts at "
-                            "byte " +
-                            std::to_string(m.text_at - MessageHeaderRecord::kSize + 1));
-    } else if (!m.text_inside) {
-      Problem(m.number, "torn entry: the text is cut short, " +
-                            std::to_string(reader_.file_size() - m.text_at) + " of " +
-                            std::to_string(m.text_length) + " bytes; the entry starts at byte " +
-                            std::to_string(m.text_at - MessageHeaderRecord::kSize + 1));
     }
   }
 
@@ -306,11 +272,138 @@ bool SpoolHoldsSame(MessageReader* base, const Message& m) {
   return false;
 }
 
+// The board's directory table of the current folder, where one is whole and its database table
+// can be opened: the spool's messages are then looked up in their bases, as --repair does.
+std::optional<SysPathsRecord> BoardOfCurrentFolder() {
+  platform::File table;
+  SysPathsRecord paths;
+  size_t got = 0;
+  if (!table.Open(board_files::kSysPaths, platform::OpenMode::kRead).ok() ||
+      !table.ReadAt(0, paths.bytes.data(), paths.bytes.size(), &got).ok() ||
+      got != paths.bytes.size()) {
+    return std::nullopt;
+  }
+  if (platform::File databases; !databases.Open(DatabaseFile(paths), platform::OpenMode::kRead)) {
+    return std::nullopt;
+  }
+  return paths;
+}
+
+// What --repair does with a torn record at the end of the base read by `reader`, as it would
+// judge it from this folder: "; --repair ..." or empty.
+std::string TornRecordRepair(MessageReader* reader) {
+  const int64_t dat_size = reader->file_size();
+  if (dat_size % MessageHeaderRecord::kSize == 0) return "";
+  const std::optional<SysPathsRecord> board = BoardOfCurrentFolder();
+  platform::File bin;
+  int64_t bin_size = 0;
+  if (reader->text_file_exists() &&
+      (!bin.Open(reader->text_path(), platform::OpenMode::kRead).ok() ||
+       !bin.Size(&bin_size).ok())) {
+    return "";
+  }
+  const spool::ReadAt read_dat = [reader](int64_t at, char* out, size_t n, size_t* got) {
+    return reader->ReadAt(at, out, n, got);
+  };
+  std::string unread;
+  SpoolHeaders headers;
+  if (board) {
+    headers = [&](std::string_view first_bytes) {
+      return spool::WholeSpoolEntriesStartingWith(*board, first_bytes, &unread);
+    };
+  }
+  BaseRepairPlan plan;
+  RepairFailure failure;
+  if (!PlanTornRecord(reader->path(), dat_size, read_dat, bin_size, spool::ReaderOf(bin), headers,
+                      &plan, &failure) ||
+      plan.lines.empty()) {
+    return "";
+  }
+  if (!plan.completion.empty() && plan.not_mended == 0) {
+    return "; --repair completes it from its whole entry in the spool";
+  }
+  if (!plan.completion.empty()) {
+    return "; a whole header follows it: --repair completes it with NUL bytes so that header "
+           "starts on a record boundary";
+  }
+  return std::string("; --repair cuts it") +
+         (board ? "" : " (the spools are looked at only in the board's main folder)");
+}
+
+// A spool, judged by the spool unit's survey as --repair judges it: each piece of damage is a
+// problem worded as what the repair does with it; each whole entry is checked for NUL bytes in
+// its text, which are a warning only where its base holds the same bytes (a file posted so).
+bool CheckSpool(MessageReader* reader, bool read_texts, const FindingSink& report,
+                CheckCounts* counts) {
+  Checker checker(*reader, report, counts);
+  const std::optional<SysPathsRecord> board = BoardOfCurrentFolder();
+  const std::unique_ptr<spool::Bases> bases = board ? spool::BoardBases(*board) : nullptr;
+  const spool::ReadAt read = [reader](int64_t at, char* out, size_t n, size_t* got) {
+    return reader->ReadAt(at, out, n, got);
+  };
+  platform::Status failed;
+  const bool surveyed = spool::Survey(
+      reader->file_size(), read, bases.get(),
+      [&](const spool::Piece& piece) {
+        if (piece.kind != spool::Piece::Kind::kWhole) {
+          // A torn entry whose header is whole counts among the messages, as a .DAT's does.
+          if (std::ssize(piece.header) == spool::kHeaderSize) ++counts->messages;
+          checker.Damage(piece, bases != nullptr);
+          return true;
+        }
+        if (piece.after_damage) checker.AfterDamage(piece);
+        int64_t number = piece.entry_number;
+        for (int64_t at = piece.at; at < piece.end; ++number) {
+          Message m;
+          size_t got = 0;
+          if (!reader
+                   ->ReadAt(at, reinterpret_cast<char*>(m.header.bytes.data()),
+                            m.header.bytes.size(), &got)
+                   .ok() ||
+              got != m.header.bytes.size()) {
+            return false;
+          }
+          m.number = number;
+          m.text_length = m.header.Int32(mh::kTextLength);
+          m.text_at = at + MessageHeaderRecord::kSize;
+          m.text_inside = true;
+          checker.Add(m);
+          at = m.text_at + m.text_length;
+          if (!read_texts) continue;
+          NulBytes nul;
+          std::string text;
+          if (!reader->ReadText(m, [&](std::string_view bytes) {
+                nul.Add(bytes);
+                text += bytes;
+              })) {
+            return false;
+          }
+          checker.CheckTextBytes(
+              m, nul, nul.count > 0 && bases != nullptr && bases->Proven(m.header, text));
+        }
+        return true;
+      },
+      &failed);
+  if (!surveyed || reader->failed()) return false;
+  checker.Finish();
+  // The repair refuses while a writer is at work: said where there is something to repair.
+  if (counts->problems > 0) {
+    platform::File probe;
+    if (probe.OpenDenyingWriters(reader->path()) == platform::WriterState::kWriting) {
+      checker.Warning(reader->path(), 0,
+                      "another program holds it open for writing: --repair refuses until it has "
+                      "closed it");
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool CheckMessages(MessageReader* reader, bool read_texts, const FindingSink& report,
                    CheckCounts* counts) {
   *counts = {};
+  if (reader->kind() == FileKind::kSpool) return CheckSpool(reader, read_texts, report, counts);
   Checker checker(*reader, report, counts);
   Message m;
   while (reader->Next(&m)) {
@@ -326,8 +419,7 @@ bool CheckMessages(MessageReader* reader, bool read_texts, const FindingSink& re
     checker.CheckTextBytes(m, nul, posted_so);
   }
   if (reader->failed()) return false;
-  checker.Finish();
-  checker.CheckOldTear();
+  checker.Finish(TornRecordRepair(reader));
   return true;
 }
 

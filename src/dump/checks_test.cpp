@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -75,7 +76,8 @@ TEST(ChecksTest, BaseFindings) {
       {"torn .DAT tail",
        whole.dat + Header(41, 5, 45).substr(0, 100),
        whole.bin + "Four\n",
-       {"GENERAL.DAT: message 4: torn record at the end of the file: 100 of 582 bytes at byte 1747",
+       {"GENERAL.DAT: message 4: torn record at the end of the file: 100 of 582 bytes at byte "
+        "1747; --repair cuts it (the spools are looked at only in the board's main folder)",
         "GENERAL.BIN: warning: 5 bytes in 1 run are no message's text (the first at byte 41)"},
        kStatusDamaged},
       {"two headers sharing one text",
@@ -188,8 +190,14 @@ TEST(ChecksTest, NulBytesTheSpoolHoldsTooWerePosted) {
   }
 }
 
+// The spool's findings are the repair's: the same pieces, byte ranges and counts, each said with
+// what --repair does with it (outside the board's main folder no base is looked at).
 TEST(ChecksTest, SpoolFindings) {
   const std::string whole = SpoolOf(kTexts);  // entries of 594, 603 and 589 bytes
+  const std::string by_hand = "; by hand, where the repair cannot run: cut the file to its first ";
+  const std::string not_looked =
+      "; --repair drops them: its base is looked at only in the board's main folder; check it "
+      "there";
   const struct {
     const char* name;
     std::string spool;
@@ -199,56 +207,56 @@ TEST(ChecksTest, SpoolFindings) {
       {"whole", whole, {}, 3},
       {"torn header",
        whole + Header(41, 5, 45).substr(0, 100),
-       {"SPOOL.NET: message 4: torn entry: the header is cut short, 100 of 582 bytes at byte 1787"},
+       {"SPOOL.NET: message 4: no whole entry, 100 bytes from byte 1787: --repair drops them" +
+        by_hand + "1786 bytes"},
+       3},
+      {"torn header through its sequence number",
+       whole + Header(41, 5, 45).substr(0, 300),
+       {"SPOOL.NET: message 4: torn entry of message 45 from Sysop, subject \"Test\" (cut "
+        "short), 300 bytes from byte 1787: the header is cut short, 300 of 582 bytes" +
+        not_looked + by_hand + "1786 bytes"},
        3},
       {"torn text",
        whole.substr(0, whole.size() - 3),
-       {"SPOOL.NET: message 3: torn entry: the text is cut short, 4 of 7 bytes; the entry starts "
-        "at byte 1198"},
+       {"SPOOL.NET: message 3: torn entry of message 44 of GENERAL, subject \"Test\", 586 bytes "
+        "from byte 1198: the text is cut short, 4 of 7 bytes" +
+        not_looked + by_hand + "1197 bytes"},
        3},
       {"negative length",
        whole.substr(0, 594) + Header(13, -1, 43) + "rest of the file",
-       {"SPOOL.NET: message 2: text length -1 is negative: the entry's end is unknown, so the 16 "
-        "bytes after its header cannot be read as entries; the entry starts at byte 595"},
-       2},
+       {"SPOOL.NET: message 2: no whole entry, 598 bytes from byte 595: --repair drops them" +
+        by_hand + "594 bytes"},
+       1},
       {"a length no entry has",
        whole.substr(0, 594) + Header(13, (1 << 20) + 1, 43) + "rest",
-       {"SPOOL.NET: message 2: text length 1048577 is longer than any entry's (1048576 bytes): "
-        "the entry's end is unknown, so the 4 bytes after its header cannot be read as entries; "
-        "the entry starts at byte 595"},
-       2},
+       {"SPOOL.NET: message 2: no whole entry, 586 bytes from byte 595: --repair drops them" +
+        by_hand + "594 bytes"},
+       1},
       // An old tear: a program that appended at the end wrote whole entries after a torn one.
       {"old tear",
        whole.substr(0, 594) + Header(13, 5000, 99) + std::string(10, 't') + whole.substr(594),
-       {"SPOOL.NET: message 2: torn entry: the text is cut short, 1202 of 5000 bytes; the "
-        "entry starts at byte 595",
-        "SPOOL.NET: old tear: 592 bytes from byte 595 are no whole entry, and 2 whole entries "
-        "follow them to the end of the file; a post appends after them and cuts nothing",
-        "SPOOL.NET: warning: whole entry after the tear at byte 1187: message 43 of GENERAL, "
-        "subject \"Test\"",
-        "SPOOL.NET: warning: whole entry after the tear at byte 1790: message 44 of GENERAL, "
-        "subject \"Test\""},
-       2},
-      // An old tear claims 616 text bytes and holds 50; a whole entry of a database the board no
-      // longer has follows, then a fresh tear. The walk lands 566 bytes into that entry.
-      {"an entry the walk lost step in",
-       whole.substr(0, 594) + Header(13, 616, 60) + std::string(50, 't') +
-           Header(13, 150, 61).replace(470, 8, "OLDAREA ") + std::string(150, 'r') +
-           Header(41, 5, 62).substr(0, 50),
-       {"SPOOL.NET: message 2: text lost: its text holds a run of 83 NUL bytes from byte 1710 of "
-        "SPOOL.NET (129 NUL bytes in all); or the file posted held them (tovak warns of a file "
-        "with NUL bytes): compare with what was posted",
-        "SPOOL.NET: message 3: torn entry: the header is cut short, 216 of 582 bytes at byte 1793",
-        "SPOOL.NET: the walk lost step inside the whole entry at byte 1227 (message 61 of OLDAREA, "
-        "subject \"Test\"): it runs into what reads as a torn end, which a post does not cut"},
-       2},
+       {"SPOOL.NET: message 2: torn entry of message 99 of GENERAL, subject \"Test\", 592 bytes "
+        "from byte 595: the text is cut short, 10 of 5000 bytes" +
+            not_looked,
+        "SPOOL.NET: warning: 2 whole entries after the damage, bytes 1187-2378: --repair keeps "
+        "them"},
+       4},
+      // A tear in the middle: an entry cut to 400 bytes, the two whole entries after it kept.
+      {"a tear in the middle",
+       whole.substr(0, 594) + Header(13, 5, 50).substr(0, 400) + whole.substr(594),
+       {"SPOOL.NET: message 2: torn entry of message 50 from Sysop, subject \"Test\", 400 bytes "
+        "from byte 595: the header is cut short, 400 of 582 bytes" +
+            not_looked,
+        "SPOOL.NET: warning: 2 whole entries after the damage, bytes 995-2186: --repair keeps "
+        "them"},
+       3},
       // What a power cut can leave: an append's length kept, its bytes read as NUL.
       {"NUL tail",
        whole + std::string(1000, '\0'),
-       {"SPOOL.NET: message 4: text offset 0 is no position: the entry's end is unknown, so the "
-        "418 "
-        "bytes after its header cannot be read as entries; the entry starts at byte 1787"},
-       4},
+       {"SPOOL.NET: message 4: no whole entry, 1000 bytes from byte 1787, only NUL bytes: "
+        "--repair drops them" +
+        by_hand + "1786 bytes"},
+       3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -260,6 +268,22 @@ TEST(ChecksTest, SpoolFindings) {
     EXPECT_EQ(outcome.counts.messages, c.messages);
     EXPECT_EQ(StatusOf(outcome.counts), c.lines.empty() ? kStatusWhole : kStatusDamaged);
   }
+}
+
+// Where the repair would refuse (a program holds the damaged spool open for writing), the check
+// says so.
+TEST(ChecksTest, ASpoolAWriterHoldsOpenIsSaidToWaitForTheRepair) {
+  ScopedTempDir dir;
+  const std::string whole = SpoolOf(kTexts);
+  ASSERT_TRUE(WriteFileBytes(dir.File("SPOOL.NET"), whole.substr(0, whole.size() - 3)));
+  std::FILE* writer = std::fopen(dir.File("SPOOL.NET").c_str(), "ab");
+  ASSERT_NE(writer, nullptr);
+  const Outcome outcome = Check(dir, "SPOOL.NET");
+  std::fclose(writer);
+  ASSERT_FALSE(outcome.lines.empty());
+  EXPECT_EQ(outcome.lines.back(),
+            "SPOOL.NET: warning: another program holds it open for writing: --repair refuses "
+            "until it has closed it");
 }
 
 TEST(ChecksTest, ReadErrorsStopTheCheckAndSayWhere) {

@@ -173,11 +173,7 @@ void SayAfterSwap(const std::string& path, const Replaced& replaced,
   }
 }
 
-spool_view::ReadAt ReaderOf(const platform::File& file, const std::string& path) {
-  return [&file, &path](int64_t at, char* out, size_t n, size_t* got) {
-    const platform::Status s = file.ReadAt(at, out, n, got);
-    return s.ok() ? s : s.Of("read", path);
-  };
+spool::ReadAt ReaderOf(const platform::File& file, const std::string& path) {
+  return spool::ReaderOf(file, &path);
 }
-
 }  // namespace tovak::dump

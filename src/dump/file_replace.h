@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "dump/repair_failure.h"
-#include "dump/repair_spool_view.h"
+#include "spool/spool_format.h"
 #include "platform/file_system.h"
 
 namespace tovak::dump {
@@ -31,7 +31,7 @@ void SayAfterSwap(const std::string& path, const Replaced& replaced,
 
 // Reads through `file`, opened at `path`, for the walks of the repair: a failed read is said of
 // that file.
-spool_view::ReadAt ReaderOf(const platform::File& file, const std::string& path);
+spool::ReadAt ReaderOf(const platform::File& file, const std::string& path);
 
 // The name beside `path` the mended copy is given before the swap: "<path>.repair-new", or with
 // "-2", "-3", ... where that name is taken in any letter case.

@@ -82,7 +82,10 @@ TEST(JsonWriterTest, SpoolTextsArePlacedInTheSpoolItself) {
   EXPECT_EQ(doc["messages"][1]["text_position"]["byte"], 583 + 5 + 582);
   EXPECT_TRUE(doc["messages"][1]["text"].is_null());
   EXPECT_EQ(doc["problems"][0]["what"],
-            "torn entry: the text is cut short, 4 of 5 bytes; the entry starts at byte 588");
+            "torn entry of message 43 of GENERAL, subject \"Test\", 586 bytes from byte 588: the "
+            "text is cut short, 4 of 5 bytes; --repair drops them: its base is looked at only in "
+            "the board's main folder; check it there; by hand, where the repair cannot run: cut "
+            "the file to its first 587 bytes");
 }
 
 TEST(JsonWriterTest, NothingIsWrittenForAFileThatCannotBeOpened) {

@@ -154,4 +154,14 @@ bool MessageReader::ReadText(const Message& m, const std::function<void(std::str
   return true;
 }
 
+platform::Status MessageReader::ReadAt(int64_t at, char* out, size_t n, size_t* got) {
+  platform::Status s = headers_.Read(at, out, n, got);
+  if (!s.ok()) {
+    ReadFailed(s, at);
+  } else if (*got < n && at + static_cast<int64_t>(n) <= headers_.size()) {
+    ReadFailed(platform::Status().Of("read", headers_.path()), at + static_cast<int64_t>(*got));
+  }
+  return s;
+}
+
 }  // namespace tovak::dump

@@ -75,6 +75,11 @@ class MessageReader {
   // does not lie inside the file, or on a read error (status() set).
   bool ReadText(const Message& m, const std::function<void(std::string_view)>& piece);
 
+  // Reads the file itself (the .DAT, or the spool) at `at`, as the spool unit's walks ask: a
+  // failed read, and a read cut short inside the length measured at the open (the file was cut
+  // since), is kept as status(), as Next's are.
+  platform::Status ReadAt(int64_t at, char* out, size_t n, size_t* got);
+
   // Whether a call has failed: a file call, or a read that found a text cut short since the open,
   // which is no failure of the system (its status() is then a success that names the step).
   bool failed() const { return !status_.step().empty(); }

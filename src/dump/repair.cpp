@@ -4,6 +4,7 @@
 #include "dump/repair.h"
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -24,6 +25,7 @@
 #include "platform/file_swap.h"
 #include "platform/file_system.h"
 #include "platform/run_lock.h"
+#include "spool/spool_survey.h"
 
 namespace tovak::dump {
 namespace {
@@ -94,7 +96,8 @@ class SpoolFileRepair {
                   RepairFailure* failure)
       : path_(path), options_(options), say_(say), failure_(failure) {}
 
-  int Run(const SysPathsRecord* tables) {
+  int Run(const SysPathsRecord* board) {
+    const std::unique_ptr<spool::Bases> tables = board ? spool::BoardBases(*board) : nullptr;
     // A writer at work now would make any judgement stale.
     {
       platform::File probe;
@@ -109,11 +112,13 @@ class SpoolFileRepair {
     const auto judged = file.StampAtOpen();
     // The query the open made tells no cause of its own.
     if (!judged) return Refuse(kStatusUnreadable, {"cannot be measured", {}});
-    const spool_view::ReadAt read =
+    const spool::ReadAt read =
         WithProgress(ReaderOf(file, path_), path_, judged->size, options_);
 
-    const spool_view::Stop walk = spool_view::WalkWholeEntries(judged->size, read, 0);
-    if (walk.unreadable) return Refuse(kStatusUnreadable, {"cannot be read", walk.failed});
+    const spool::Walk walk = spool::WalkSpool(judged->size, read);
+    if (walk.tail == spool::Tail::kUnreadable) {
+      return Refuse(kStatusUnreadable, {"cannot be read", walk.failed});
+    }
     if (walk.whole_end == judged->size) {
       say_(path_ + ": " + Count(walk.entries, "whole entry", "whole entries") +
            ", nothing to repair");
@@ -124,7 +129,7 @@ class SpoolFileRepair {
     RepairFailure failure;
     // What the mended spool will hold, measured by a pass that writes nothing, against the room:
     // a dry run tells the same refusal.
-    if (!RepairSpool(path_, judged->size, read, tables, nullptr, &report, &failure)) {
+    if (!RepairSpool(path_, judged->size, read, tables.get(), nullptr, &report, &failure)) {
       return Refuse(kStatusUnreadable, std::move(failure));
     }
     const bool torn_end_only = report.salvaged == 0 && report.dropped_runs + report.restored == 1;
@@ -142,7 +147,7 @@ class SpoolFileRepair {
     const int swapped = ReplaceWithMended(
         path_, *judged,
         [&](platform::File* out, RepairFailure* failed) {
-          return Write(out, judged->size, read, tables, &report, failed);
+          return Write(out, judged->size, read, tables.get(), &report, failed);
         },
         &replaced, &failure);
     if (swapped != kStatusWhole) return Refuse(swapped, std::move(failure));
@@ -162,8 +167,8 @@ class SpoolFileRepair {
   }
 
   // Writes the mended spool into `out`.
-  bool Write(platform::File* out, int64_t size, const spool_view::ReadAt& read,
-             const SysPathsRecord* tables, SpoolRepairReport* report,
+  bool Write(platform::File* out, int64_t size, const spool::ReadAt& read,
+             spool::Bases* tables, SpoolRepairReport* report,
              RepairFailure* failure) const {
     int64_t at = 0;
     const std::string made = MendedName(path_);

@@ -76,7 +76,7 @@ std::string CheckRoom(const std::vector<Rewrite>& rewrites, bool torn_tail_only)
                      FolderOf(rewrites.front().path), torn_tail_only);
 }
 
-spool_view::ReadAt WithProgress(const spool_view::ReadAt& read, const std::string& path,
+spool::ReadAt WithProgress(const spool::ReadAt& read, const std::string& path,
                                 int64_t total, const RepairOptions& options) {
   if (!options.progress) return read;
   using Clock = std::chrono::steady_clock;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "dump/repair.h"
-#include "dump/repair_spool_view.h"
+#include "spool/spool_format.h"
 
 namespace tovak::dump {
 
@@ -44,7 +44,7 @@ std::string CheckRoom(const std::vector<Rewrite>& rewrites, bool torn_tail_only)
 
 // `read` telling RepairOptions::progress how far it has read `path` of `total` bytes, at most
 // about once a second; `read` itself where no progress is asked for.
-spool_view::ReadAt WithProgress(const spool_view::ReadAt& read, const std::string& path,
+spool::ReadAt WithProgress(const spool::ReadAt& read, const std::string& path,
                                 int64_t total, const RepairOptions& options);
 
 // "N bytes (M MB)" for what the backups hold, for the report.

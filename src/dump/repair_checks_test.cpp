@@ -64,7 +64,7 @@ TEST(RepairChecksTest, TheRoomCountsMendedCopiesAndBackupCopiesWithoutLinks) {
 // A long repair's progress is told at most about once a second, with how far the read got; no
 // progress asked for leaves the read as it was.
 TEST(RepairChecksTest, ProgressIsToldAboutOnceASecond) {
-  const spool_view::ReadAt read = [](int64_t, char*, size_t n, size_t* got) {
+  const spool::ReadAt read = [](int64_t, char*, size_t n, size_t* got) {
     *got = n;
     return platform::Status();
   };
@@ -74,7 +74,7 @@ TEST(RepairChecksTest, ProgressIsToldAboutOnceASecond) {
     EXPECT_EQ(path, "SPOOL.NET");
     told.emplace_back(done, total);
   };
-  const spool_view::ReadAt shown = WithProgress(read, "SPOOL.NET", 1000, options);
+  const spool::ReadAt shown = WithProgress(read, "SPOOL.NET", 1000, options);
   char buffer[100];
   size_t got = 0;
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(shown(i * 100, buffer, 100, &got).ok());

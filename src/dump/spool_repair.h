@@ -1,15 +1,8 @@
-// The mended form of a spool: every whole entry of the original in its order, including the
-// entries after a tear; each torn entry whose message is whole in its base written whole from
-// there; nothing else. The bytes that are no whole entry leave the spool (the backup keeps them)
-// and each run of them is named.
-//
-// An entry after damage is kept only on evidence that it is a board's entry and not bytes of a
-// text that happen to read as a header: where the board's tables are at hand, its DatabaseName
-// names one of the board's databases; without them, its DatabaseName is text and a chain of such
-// entries from it ends exactly at the end of the file. Inside a torn header that is one stored in
-// its base no entry is looked for: it is surely a header, and its own fields, read a few bytes on,
-// make the header of a short text (inside any other, such a "header" holds binary bytes in its
-// DatabaseName, which the evidence refuses).
+// The mended form of a spool, as the spool unit's survey tells it (spool/spool_survey.h): every
+// whole entry of the original in its order, including the entries after damage; each torn entry
+// whose message is whole in its base written whole from there; nothing else. The bytes that are
+// no whole entry leave the spool (the backup keeps them) and each run of them is named. The words
+// for what the survey finds are here too, so that --check says what --repair does.
 #ifndef TOVAK_DUMP_SPOOL_REPAIR_H_
 #define TOVAK_DUMP_SPOOL_REPAIR_H_
 
@@ -21,8 +14,9 @@
 
 #include "bbsdata/sys_paths.h"
 #include "dump/repair_failure.h"
-#include "dump/repair_spool_view.h"
 #include "platform/status.h"
+#include "spool/spool_format.h"
+#include "spool/spool_survey.h"
 
 namespace tovak::dump {
 
@@ -41,13 +35,23 @@ struct SpoolRepairReport {
 // Receives the mended spool's bytes in order; a failed write stops the repair.
 using SpoolSink = std::function<platform::Status(std::string_view bytes)>;
 
-// Mends the spool of `size` bytes read through `read`. `board` is the board's directory table,
-// or null where it could not be read (then no message is looked up in its base). `name` names
-// the spool in the lines. Writes the mended bytes to `write` when it is given. False on a read
-// error or a failed write (`*failure` says which).
-bool RepairSpool(const std::string& name, int64_t size, const spool_view::ReadAt& read,
-                 const SysPathsRecord* board, const SpoolSink& write, SpoolRepairReport* report,
+// Mends the spool of `size` bytes read through `read`. `bases` are the board's message bases, or
+// null where the board's tables could not be read (then no message is looked up in its base).
+// `name` names the spool in the lines. Writes the mended bytes to `write` when it is given. False
+// on a read error or a failed write (`*failure` says which).
+bool RepairSpool(const std::string& name, int64_t size, const spool::ReadAt& read,
+                 spool::Bases* bases, const SpoolSink& write, SpoolRepairReport* report,
                  RepairFailure* failure);
+
+// What the repair does with a piece of damage, as --check says it beforehand and the repair says
+// it `done`: where it is, what it holds, and for damage that reaches the end of the file (`size`)
+// the byte to cut the file at by hand where the repair cannot run (a full disk), said by --check
+// and by a `dry_run`, not by a repair that ran.
+std::string DamageWords(const spool::Piece& piece, bool bases, int64_t size, bool done,
+                        bool dry_run = false);
+
+// Whether the repair drops bytes that may hold a message no copy has whole.
+bool DamageLoses(const spool::Piece& piece);
 
 // "1 entry", "2 entries": `many` is the plural of `one`. For the repair's lines.
 std::string Count(int64_t n, const char* one, const char* many);

@@ -20,9 +20,15 @@ constexpr size_t kHeader = MessageHeaderRecord::kSize;
 
 // Message 5's text holds NUL bytes in its base, where a power cut lost it: no copy of it is whole
 // there, so its torn entry cannot be restored.
-const std::vector<std::string> kTexts = {"first text\r\n",       "second text\r\n",
-                                         std::string(3000, 'm'), "fourth\r\n",
-                                         std::string(700, 'v'),  "sixth text\r\n"};
+// Message 6's text is a posted file that holds a whole spool entry.
+const std::vector<std::string> kTexts = {
+    "first text\r\n",
+    "second text\r\n",
+    std::string(3000, 'm'),
+    "fourth\r\n",
+    std::string(700, 'v'),
+    "sixth text\r\n",
+    "attached:" + BaseOf({"an entry in a text\r\n"}).dat + "an entry in a text\r\n"};
 
 // One piece of a spool as laid: a whole entry, the first bytes of one, or other bytes.
 struct Piece {
@@ -40,14 +46,14 @@ class SpoolRepairTest : public ::testing::Test {
   SpoolRepairTest() : board_(BuildBoard(dir_.path())) {
     BaseBytes base = BaseOf(kTexts);
     // Message 5: the spool holds its text; the base lost it.
-    base.bin.replace(base.bin.size() - kTexts[5].size(), kTexts[5].size(),
+    const size_t fifth_at = base.bin.find(kTexts[5]);
+    base.bin.replace(fifth_at, kTexts[5].size(),
                      "sixth " + std::string(kTexts[5].size() - 6, '\0'));
     WriteFileBytes(board_.MessageBaseFile("GENERAL.DAT"), base.dat);
     WriteFileBytes(board_.MessageBaseFile("GENERAL.BIN"), base.bin);
     const BaseBytes spool_base = BaseOf(kTexts);
     for (size_t i = 0; i < kTexts.size(); ++i) {
-      entries_.push_back(spool_base.dat.substr(i * kHeader, kHeader) +
-                         (i == 5 ? kTexts[5] : kTexts[i]));
+      entries_.push_back(spool_base.dat.substr(i * kHeader, kHeader) + kTexts[i]);
     }
   }
 
@@ -76,15 +82,15 @@ class SpoolRepairTest : public ::testing::Test {
   std::string Repair(const std::string& spool, bool with_board, SpoolRepairReport* report) const {
     std::string out;
     RepairFailure failure;
-    const spool_view::ReadAt read = [&spool](int64_t at, char* to, size_t n, size_t* got) {
+    const spool::ReadAt read = [&spool](int64_t at, char* to, size_t n, size_t* got) {
       const auto from = static_cast<size_t>(at);
       *got = from >= spool.size() ? 0 : std::min(n, spool.size() - from);
       std::copy_n(spool.data() + from, *got, to);
       return platform::Status();
     };
+    const auto bases = spool::BoardBases(board_.sys_paths);
     EXPECT_TRUE(RepairSpool(
-        "SPOOL.NET", static_cast<int64_t>(spool.size()), read,
-        with_board ? &board_.sys_paths : nullptr,
+        "SPOOL.NET", static_cast<int64_t>(spool.size()), read, with_board ? bases.get() : nullptr,
         [&out](std::string_view bytes) {
           out += bytes;
           return platform::Status();
@@ -128,10 +134,26 @@ TEST_F(SpoolRepairTest, EveryWholeEntryOnceInOrderAndTornMessagesFromTheirBase) 
   };
   const Case cases[] = {
       {"torn text at the end", {W(0), W(1), T(2, kHeader + 100)}, {0, 1, 2}, false, {0, 1}, true},
-      {"header cut short at the end", {W(0), T(1, 300)}, {0}, true, {0}, true},
+      // Through its sequence number a header cut short still names the one header of the base
+      // it began; shorter, it is dropped.
+      {"header cut short at the end", {W(0), T(1, 300)}, {0, 1}, false, {0}, true},
+      {"header cut short before its sequence number", {W(0), T(1, 259)}, {0}, true, {0}, true},
       {"only NUL bytes at the end", {W(0), W(1), B(900, '\0')}, {0, 1}, false, {0, 1}, false},
       {"old tear", {W(0), T(1, kHeader + 5), W(2), W(3)}, {0, 1, 2, 3}, false, {0, 2, 3}, true},
-      {"old tear of a header", {W(0), T(2, 200), W(1), W(3)}, {0, 1, 3}, true, {0, 1, 3}, true},
+      {"old tear of a short header",
+       {W(0), T(2, 200), W(1), W(3)},
+       {0, 1, 3},
+       true,
+       {0, 1, 3},
+       true},
+      {"old tear of a header", {W(0), T(2, 400), W(1), W(3)}, {0, 2, 1, 3}, false, {0, 1, 3}, true},
+      // Entry 1's text is a whole spool entry (a posted file that holds one): it stays one entry.
+      {"an entry inside a text, then a torn end",
+       {W(0), W(6), T(2, kHeader + 40)},
+       {0, 6, 2},
+       false,
+       {0, 6},
+       true},
       // Without the board's tables the first torn entry, whose claimed length ends inside the
       // next entry's header, cannot be told from a whole one: no chain reaches the end from the
       // entry after it (the second tear is in the way), and a text name alone is no evidence.

@@ -13,6 +13,7 @@
 #include "platform/file_system.h"
 #include "posting/posting_failure.h"
 #include "spool/spool_format.h"
+#include "spool/spool_survey.h"
 
 namespace tovak {
 namespace {
@@ -202,6 +203,27 @@ void TakeDatEnd(const std::string& dat_path, const DatEnd& dat, TextPlacement* p
   }
 }
 
+// A torn last record whose header the spool holds whole, with the text <db>.BIN holds at its
+// place, is completed from there before the new header, which then goes after it
+// (spool::CompleteTornRecord). Read under the hold the torn record takes.
+void CompleteFromSpool(const MessagePaths& files, TextPlacement* placement) {
+  placement->dat_completion.clear();
+  const int64_t torn = placement->dat_length - placement->header_at;
+  if (torn <= 0 || torn >= kHeaderSize) return;
+  // <db>.BIN is open for appending only: its texts are read through a handle of their own.
+  platform::File bin;
+  int64_t bin_length = 0;
+  if (!bin.Open(files.bin, platform::OpenMode::kRead).ok() || !bin.Size(&bin_length).ok()) return;
+  placement->dat_completion = spool::CompleteTornRecord(
+      placement->spool.file(), spool::ReaderOf(placement->dat.file(), &files.dat),
+      placement->dat_length, placement->header_at, spool::ReaderOf(bin, &files.bin), bin_length);
+  if (placement->dat_completion.empty()) return;
+  placement->dat_note = files.dat + " ends in a torn header record: " + std::to_string(torn) +
+                        " bytes from byte " + std::to_string(placement->header_at + 1) +
+                        "; the spool holds its header whole, so it was completed from there and "
+                        "the new header written after it";
+}
+
 // <db>.DAT measured again just before a header goes in at its end: a writer that began a record
 // since the look (the board writes one in pieces, the file held open) leaves the end torn, and an
 // append would land off the record boundary, between that writer's pieces. The end is then read
@@ -217,6 +239,7 @@ void LookAgainBeforeTheHeader(const MessagePaths& files, int settle_ms, TextPlac
   RefuseWholeHeaderAfterTear(placement->dat.file(), files.dat, dat, bin_length);
   if (dat.length == dat.header_at) placement->dat.ReleaseHold();  // finished meanwhile
   TakeDatEnd(files.dat, dat, placement);
+  CompleteFromSpool(files, placement);
 }
 
 }  // namespace
@@ -250,6 +273,7 @@ TextPlacement PlaceText(const MessagePaths& files, const spool::Timing& timing) 
     if (dat.length == dat.header_at) placement.dat.ReleaseHold();  // finished meanwhile
   }
   TakeDatEnd(files.dat, dat, &placement);
+  CompleteFromSpool(files, &placement);
   if (const auto& claim = dat.claim) {
     const std::string claimed = "text at offset " + std::to_string(claim->offset) + " of length " +
                                 std::to_string(claim->length);
@@ -317,8 +341,11 @@ void AppendMessage(const MessagePaths& files, TextPlacement placement,
     // Over the torn or NUL records measured, under the hold PlaceText took, and only while the
     // file is still as measured.
     bool written = false;
-    wrote = dat.WriteOver(placement.header_at, Bytes(header), 0, false, *placement.dat_stamp, true,
-                          &written);
+    // A torn record completed from the spool stays: the new header goes after it.
+    const std::string& completion = placement.dat_completion;
+    wrote = dat.WriteOver(completion.empty() ? placement.header_at : placement.dat_length,
+                          completion + Bytes(header), std::ssize(completion), false,
+                          *placement.dat_stamp, true, &written);
     if (wrote.ok() && !written) {
       // Never appended instead: off its record boundary the board would not find it.
       TakeBackText(&text);

@@ -37,6 +37,7 @@ struct TextPlacement {
   std::optional<platform::FileStamp> dat_stamp;  // the same, whole
   int64_t header_at = 0;  // where the new header goes: after the last record that is not torn
   std::string dat_note;   // a line for the error log about a torn tail the header goes over
+  std::string dat_completion;  // the rest of a torn last record the spool holds whole (below)
   // <db>.BIN, <db>.DAT and the spool, open for reading and writing (created when missing).
   // <db>.DAT is held where the header goes over a torn tail, and the spool wherever a hold can
   // be had, from here until the message is whole.

@@ -16,6 +16,7 @@
 #include "posting/posting_failure.h"
 #include "tests/board_offsets.h"
 #include "tests/fixture_board.h"
+#include "tests/message_files.h"
 #include "tests/scoped_temp_dir.h"
 
 namespace tovak {
@@ -466,6 +467,48 @@ TEST_F(MessageBaseTest, EveryFileIsOpenedForWritingOnceBeforeTheFirstByte) {
       EXPECT_EQ(ReadFileBytes(files_.bin), stored_bin);
       EXPECT_EQ(ReadFileBytes(files_.spool), "");
     }
+  }
+}
+
+// A torn last record of <db>.DAT whose header the spool holds whole, with the text <db>.BIN holds
+// at its place, is completed from the spool and the new header goes after it; one the spool does
+// not hold so is written over, as before.
+TEST_F(MessageBaseTest, ATornRecordTheSpoolHoldsWholeIsCompletedNotWrittenOver) {
+  ScopedCurrentDir in(dir_.path());
+  const std::string first = MessageHeaderBytes(1, 10, 42);
+  const std::string second = MessageHeaderBytes(11, 5, 43);
+  const struct {
+    const char* name;
+    std::string spool;
+    bool completed;
+  } cases[] = {
+      {"the spool holds it", second + "bbbbb", true},
+      {"the spool's text differs", second + "ccccc", false},
+      {"no spool", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFileBytes(files_.dat, first + second.substr(0, 400));
+    WriteFileBytes(files_.bin, std::string(10, 'a') + "bbbbb");
+    WriteFileBytes(files_.spool, c.spool);
+    std::remove(dir_.File("KQZERROR.LOG").c_str());
+    TextPlacement placement = PlaceText(files_);
+    MessageHeaderRecord header;
+    header.SetInt32(message_header::kTextOffset, placement.position);
+    header.SetInt32(message_header::kTextLength, 3);
+    Append(files_, std::move(placement), header, "new");
+    const std::string dat = ReadFileBytes(files_.dat);
+    ASSERT_EQ(dat.size(), (c.completed ? 3 : 2) * offsets::kHeaderSize);
+    EXPECT_EQ(dat.substr(0, offsets::kHeaderSize), first);
+    if (c.completed) {
+      EXPECT_EQ(dat.substr(offsets::kHeaderSize, offsets::kHeaderSize), second);
+    }
+    EXPECT_EQ(Int32At(dat, dat.size() - offsets::kHeaderSize + offsets::kHeaderTextOffset), 16);
+    const std::vector<std::string> log = ErrorLogEntries(dir_.File("KQZERROR.LOG"));
+    ASSERT_GE(log.size(), 1u);
+    EXPECT_NE(log[0].find(c.completed ? "completed from there" : "written over them"),
+              std::string::npos)
+        << log[0];
   }
 }
 

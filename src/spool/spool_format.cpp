@@ -1,4 +1,4 @@
-// The spool's layout read from bytes: the walk, the backward scan and the old tear. The offsets
+// The spool's layout read from bytes: the block window, the walk and the backward scan. The offsets
 // are message_header's own fields; nothing here names a byte position of its own.
 #include "spool/spool_format.h"
 
@@ -14,60 +14,64 @@ namespace {
 
 namespace mh = message_header;
 constexpr size_t kBlockSize = 64 * 1024;
-
-// A window onto the file: a header is read from the block that holds it, and a new block is read
-// only where a header starts outside it, so a walk over short entries reads each byte once.
-class Blocks {
- public:
-  // Reads the file up to `size` from `from` on. No read is longer than that: a small spool gets a
-  // small buffer, not 64 KiB to clear.
-  Blocks(int64_t size, const ReadAt& read, int64_t from)
-      : size_(size),
-        read_(read),
-        block_(static_cast<size_t>(std::clamp<int64_t>(size - from, 0, kBlockSize))) {}
-
-  // Copies `n` bytes at `at` into `out`. False on a read error or a file cut since it was measured.
-  bool Get(int64_t at, size_t n, char* out) {
-    if (at < start_ || at + static_cast<int64_t>(n) > start_ + static_cast<int64_t>(length_)) {
-      start_ = at;
-      const auto want = static_cast<size_t>(std::min<int64_t>(size_ - at, kBlockSize));
-      if (!read_(at, block_.data(), want, &length_) || length_ < n) return false;
-    }
-    std::copy_n(block_.data() + (at - start_), n, out);
-    return true;
-  }
-
-  // Whether every byte from `at` to the end is NUL.
-  bool AllNul(int64_t at, bool* ok) {
-    *ok = true;
-    while (at < size_) {
-      const auto n = static_cast<size_t>(std::min<int64_t>(size_ - at, kBlockSize));
-      size_t got = 0;
-      if (!read_(at, block_.data(), n, &got) || got != n) return !(*ok = false);
-      if (std::any_of(block_.begin(), block_.begin() + static_cast<int64_t>(n),
-                      [](char c) { return c != '\0'; })) {
-        length_ = 0;
-        return false;
-      }
-      at += static_cast<int64_t>(n);
-    }
-    length_ = 0;  // the block no longer holds what start_ says
-    return true;
-  }
-
- private:
-  int64_t size_;
-  const ReadAt& read_;
-  std::vector<char> block_;
-  int64_t start_ = 0;
-  size_t length_ = 0;
-};
+constexpr auto kHeader = static_cast<size_t>(kHeaderSize);
 
 int32_t Int32At(std::string_view bytes, size_t at) {
   return DecodeInt32(reinterpret_cast<const uint8_t*>(bytes.data() + at));
 }
 
 }  // namespace
+
+Blocks::Blocks(int64_t size, const ReadAt& read, int64_t from)
+    : size_(size),
+      read_(read),
+      block_(static_cast<size_t>(std::clamp<int64_t>(size - from, 0, kBlockSize))) {}
+
+const char* Blocks::At(int64_t at, size_t n) {
+  if (at < 0 || at + static_cast<int64_t>(n) > size_) return nullptr;
+  if (at < start_ || at + static_cast<int64_t>(n) > start_ + static_cast<int64_t>(length_)) {
+    start_ = at;
+    const auto want = static_cast<size_t>(std::min<int64_t>(size_ - at, kBlockSize));
+    if (block_.size() < want) block_.resize(want);
+    length_ = 0;
+    platform::Status s = read_(at, block_.data(), want, &length_);
+    if (!s.ok() || length_ < n) {
+      if (!s.ok()) failed_ = std::move(s);
+      broken_ = true;
+      length_ = 0;
+      return nullptr;
+    }
+  }
+  return block_.data() + (at - start_);
+}
+
+bool Blocks::Get(int64_t at, size_t n, char* out) {
+  const char* bytes = At(at, n);
+  if (bytes == nullptr) return false;
+  std::copy_n(bytes, n, out);
+  return true;
+}
+
+bool Blocks::AllNul(int64_t at, bool* ok) {
+  *ok = true;
+  for (; at < size_;) {
+    const auto n = static_cast<size_t>(std::min<int64_t>(size_ - at, kBlockSize));
+    const char* bytes = At(at, n);
+    if (bytes == nullptr) return !(*ok = false);
+    if (std::any_of(bytes, bytes + n, [](char c) { return c != '\0'; })) return false;
+    at += static_cast<int64_t>(n);
+  }
+  return true;
+}
+
+int64_t Blocks::WholeEntryEnd(int64_t at) {
+  if (size_ - at < kHeaderSize) return -1;
+  const char* bytes = At(at, static_cast<size_t>(kHeaderSize));
+  if (bytes == nullptr) return -1;
+  const int64_t end = EntryEnd(std::string_view(bytes, static_cast<size_t>(kHeaderSize)), 0);
+  if (end < 0) return -1;
+  return end + at > size_ ? -1 : end + at;
+}
 
 bool PlausibleHeader(const MessageHeaderRecord& header) {
   const int32_t length = header.Int32(mh::kTextLength);
@@ -101,9 +105,22 @@ bool NameIsText(std::string_view name) {
                      [](char c) { return static_cast<uint8_t>(c) >= 0x20; });
 }
 
-ReadAt ReaderOf(const platform::File& file) {
-  return [&file](int64_t at, char* out, size_t n, size_t* got) {
-    return file.ReadAt(at, out, n, got).ok();
+int64_t HeaderReach(std::string_view header) {
+  const size_t last = header.substr(0, kHeader).find_last_not_of('\0');
+  return last == std::string_view::npos ? 0 : static_cast<int64_t>(last) + 1;
+}
+
+bool NameIsShaped(std::string_view name) {
+  const size_t text = name.find('\0');
+  return NameIsText(name.substr(0, text)) &&
+         (text == std::string_view::npos ||
+          name.find_first_not_of('\0', text) == std::string_view::npos);
+}
+
+ReadAt ReaderOf(const platform::File& file, const std::string* path) {
+  return [&file, path](int64_t at, char* out, size_t n, size_t* got) {
+    platform::Status s = file.ReadAt(at, out, n, got);
+    return s.ok() || path == nullptr ? s : s.Of("read", *path);
   };
 }
 
@@ -129,6 +146,7 @@ Walk WalkSpool(int64_t size, const ReadAt& read, int64_t from) {
     }
     if (!blocks.Get(at, kHeaderSize, reinterpret_cast<char*>(header.bytes.data()))) {
       walk.tail = Tail::kUnreadable;
+      walk.failed = blocks.failed();
       break;
     }
     const int64_t end = EntryEnd(header, at);
@@ -136,6 +154,7 @@ Walk WalkSpool(int64_t size, const ReadAt& read, int64_t from) {
       bool ok = true;
       const bool nul = blocks.AllNul(at, &ok);
       walk.tail = !ok ? Tail::kUnreadable : nul ? Tail::kTorn : Tail::kLostStep;
+      walk.failed = blocks.failed();
       break;
     }
     if (end > size) {
@@ -183,32 +202,26 @@ WholeRun FindWholeRun(std::string_view bytes, int64_t bytes_at, int64_t after) {
   return run;
 }
 
-std::optional<OldTear> FindOldTear(const platform::File& file, int64_t window) {
-  int64_t size = 0;
-  if (!file.Size(&size).ok()) return std::nullopt;
-  OldTear tear;
-  tear.walk = WalkSpool(size, ReaderOf(file));
-  if (tear.walk.tail == Tail::kNone || tear.walk.tail == Tail::kUnreadable) return std::nullopt;
-  const int64_t at = std::max(tear.walk.whole_end + 1, size - window);
-  const auto bytes = ReadExactly(file, at, size - at);
-  if (!bytes) return std::nullopt;
-  // Inside the 582 bytes read as the tail's header, its zero fields shifted a few bytes read as the
-  // header of an empty text that reaches the end. Such starts are not named: an operator is better
-  // told of no entry than of one that is not there. (A post, which may cut, counts them.)
-  const bool header_read = tear.walk.header_whole || tear.walk.tail == Tail::kLostStep;
-  tear.run = FindWholeRun(*bytes, at, tear.walk.whole_end + (header_read ? kHeaderSize - 1 : 0));
-  if (tear.run.start < 0) return std::nullopt;
-  for (int64_t entry = tear.run.start - at; entry < std::ssize(*bytes);) {
-    tear.following.emplace_back(entry + at, HeaderAt(*bytes, static_cast<size_t>(entry)));
-    entry = EntryEnd(*bytes, static_cast<size_t>(entry));
-  }
-  return tear;
-}
-
 std::string NameMessage(const MessageHeaderRecord& header) {
   return "message " + std::to_string(header.Int32(mh::kSequenceNumber)) + " of " +
          Trim(header.Text(mh::kDatabaseName)) + ", subject \"" +
          TrimRight(header.Text(mh::kSubject)) + "\"";
+}
+
+std::string NameTorn(std::string_view header) {
+  if (std::ssize(header) >= kHeaderSize) return NameMessage(HeaderAt(header, 0));
+  MessageHeaderRecord known;
+  std::copy(header.begin(), header.end(), known.bytes.begin());
+  std::string name = "message " + std::to_string(known.Int32(mh::kSequenceNumber)) + " from " +
+                     Trim(known.Text(mh::kPosterName));
+  const auto subject_at = static_cast<size_t>(mh::kSubject.offset);
+  if (header.size() > subject_at) {
+    std::string subject(header.substr(subject_at, mh::kSubject.width));
+    const bool cut = subject.size() < mh::kSubject.width;
+    subject = TrimRight(subject.substr(0, subject.find('\0')));
+    name += ", subject \"" + subject + "\"" + (cut ? " (cut short)" : "");
+  }
+  return name;
 }
 
 std::string DescribeTail(const std::string& path, const Walk& walk) {

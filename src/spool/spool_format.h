@@ -1,6 +1,7 @@
 // The spool files SPOOL.NET and VALIDATE.0 as bytes: their layout, the walk over their entries, the
-// one backward scan for entries that reach the end, and the old tear. Nothing here judges or
-// writes; both the post (spool_judge.h, spool_writer.h) and tovak-dump read spools through this.
+// block window the walks read through, and the one backward scan for entries that reach the end.
+// Nothing here judges or writes; both the post (spool_judge.h, spool_writer.h) and tovak-dump
+// (spool_survey.h) read spools through this.
 //
 // Layout. Entries one after the other, nothing before, between or after them. An entry is one
 // message header (582 bytes, message_header.h) followed by exactly its TextLength bytes of text.
@@ -25,6 +26,7 @@
 
 #include "bbsdata/message_header.h"
 #include "platform/file_system.h"
+#include "platform/status.h"
 
 namespace tovak::spool {
 
@@ -58,6 +60,17 @@ std::string_view DatabaseNameAt(std::string_view bytes, size_t at);
 // fields of a header read a few bytes off mostly are not.
 bool NameIsText(std::string_view name);
 
+// How many of a header's bytes an entry starting inside it would read as its own fields: up to
+// its last byte that is not NUL. A header's last bytes are NUL, so one cut among them and read
+// with the next entry's first bytes (NUL too) reads as whole; that entry starts after these.
+int64_t HeaderReach(std::string_view header);
+
+// Whether a DatabaseName is shaped as a post or the board writes one: text, then NUL bytes to the
+// end (8 NUL bytes where a post's lookup failed). A name whatever its database, but not the bytes
+// a start a few bytes before a header reads: NUL bytes of the fields before that header's name,
+// then its first letters.
+bool NameIsShaped(std::string_view name);
+
 enum class Tail {
   kNone,        // the file ends with a whole entry (or is empty)
   kTorn,        // the shape of one append stopped short: a header cut short, a text cut short,
@@ -75,13 +88,49 @@ struct Walk {
   // For a torn tail whose header is whole: that header.
   bool header_whole = false;
   MessageHeaderRecord torn_header;
+  platform::Status failed;  // kUnreadable: the read that failed (ok for a file cut since measured)
 };
 
-// Reads up to `n` bytes at `offset`; `*got` is short only at the end. False on a read error.
-using ReadAt = std::function<bool(int64_t offset, char* out, size_t n, size_t* got)>;
+// Reads up to `n` bytes at `offset`; `*got` is short only at the end. A read error is the file
+// call's Status, naming the step and the file.
+using ReadAt = std::function<platform::Status(int64_t offset, char* out, size_t n, size_t* got)>;
 
-// A ReadAt onto `file`, which must outlive it.
-ReadAt ReaderOf(const platform::File& file);
+// A ReadAt onto `file`, which must outlive it; with `path`, a failed read names that file.
+ReadAt ReaderOf(const platform::File& file, const std::string* path = nullptr);
+
+// A window onto a file read through a ReadAt: bytes are served from the block that holds them,
+// and a new block (64 KiB) is read only where asked bytes lie outside it, so a walk over short
+// entries, or a scan byte by byte, reads each byte once.
+class Blocks {
+ public:
+  // Reads the file up to `size` from `from` on. No read is longer than that: a small spool gets a
+  // small buffer, not 64 KiB to clear.
+  Blocks(int64_t size, const ReadAt& read, int64_t from = 0);
+
+  // The `n` bytes at `at` (n <= 64 KiB), valid until the next call; null past the end, on a read
+  // error (failed() then says which) or in a file cut since it was measured.
+  const char* At(int64_t at, size_t n);
+  // Copies `n` bytes at `at` into `out`; false where At answers null.
+  bool Get(int64_t at, size_t n, char* out);
+  // Whether every byte from `at` to the end is NUL; `*ok` false on a read error.
+  bool AllNul(int64_t at, bool* ok);
+  // The end of the entry whose header starts at `at`, when it is whole inside the file; else -1
+  // (also on a read error).
+  int64_t WholeEntryEnd(int64_t at);
+
+  int64_t size() const { return size_; }
+  const platform::Status& failed() const { return failed_; }
+  bool broken() const { return broken_; }
+
+ private:
+  int64_t size_;
+  const ReadAt& read_;
+  std::vector<char> block_;
+  int64_t start_ = 0;
+  size_t length_ = 0;
+  platform::Status failed_;
+  bool broken_ = false;  // a read failed or came short
+};
 
 // `n` bytes of `file` at `at`, all of them, or nullopt.
 std::optional<std::string> ReadExactly(const platform::File& file, int64_t at, int64_t n);
@@ -112,20 +161,12 @@ struct WholeRun {
 // start after `after` of a chain of whole entries that ends exactly at the end.
 WholeRun FindWholeRun(std::string_view bytes, int64_t bytes_at, int64_t after);
 
-// An old tear: whole entries that were appended after a torn one, reaching the end of the file.
-struct OldTear {
-  Walk walk;  // the walk up to the tear: its whole_end is where the tear starts
-  WholeRun run;
-  std::vector<std::pair<int64_t, MessageHeaderRecord>> following;  // each entry with its start
-};
-
-// Walks the spool in `file` and, when it ends in a tail, looks in its last `window` bytes (and
-// after the tail's start) for whole entries that follow the tear to the end. Nullopt when the
-// spool ends whole, cannot be read, or no whole entry follows its tail.
-std::optional<OldTear> FindOldTear(const platform::File& file, int64_t window);
-
 // "message 12 of GENERAL, subject "News"": a header named for an operator.
 std::string NameMessage(const MessageHeaderRecord& header);
+
+// A torn header's message by what survives of it: NameMessage for a whole header, else from
+// its first bytes "message 12 from JOHN SMITH, subject "Ne" (cut short)".
+std::string NameTorn(std::string_view header);
 
 // What lies after the last whole entry, for an operator: the file, how many bytes from which
 // 1-based byte, and for a torn entry with a whole header the message it holds.

@@ -27,7 +27,7 @@ Walk WalkBytes(const std::string& bytes, int64_t from = 0) {
         const auto left = static_cast<size_t>(std::max<int64_t>(0, std::ssize(bytes) - at));
         *got = std::min(n, left);
         std::copy_n(bytes.data() + at, *got, out);
-        return true;
+        return platform::Status();
       },
       from);
 }

@@ -3,6 +3,7 @@
 #include "spool/spool_judge.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "bbsdata/databases.h"
 #include "bbsdata/message_base_files.h"
@@ -92,7 +93,10 @@ Structure JudgeStructure(const Walk& walk, std::string_view window, int64_t wind
   // header, its own TextOffset and TextLength read a few bytes on make the header of a short
   // text; those "entries" hold the binary TextOffset in their DatabaseName, so there only entries
   // whose DatabaseName is text count.
-  const int64_t skip_to = header_stored ? w + kHeaderSize : w + 1;
+  const int64_t skip_to =
+      header_stored && window_at <= w
+          ? w + std::max<int64_t>(1, HeaderReach(window.substr(static_cast<size_t>(w - window_at))))
+          : w + 1;
   const int64_t named_to = walk.header_whole ? w + kHeaderSize : w;
   int64_t inside = -1;  // the earliest whole entry inside the tail
   int64_t across = -1;  // the earliest board entry that starts before the tail and ends in it
@@ -119,23 +123,6 @@ Structure JudgeStructure(const Walk& walk, std::string_view window, int64_t wind
   // Bytes after it (a stray NUL byte, another tear) keep its chain from the end.
   if (across >= 0) return {false, Reason::kEntryRunsInto, across, named};
   return {true};
-}
-
-std::optional<std::pair<int64_t, MessageHeaderRecord>> EntryIntoTail(const platform::File& file) {
-  int64_t size = 0;
-  if (!file.Size(&size).ok()) return std::nullopt;
-  const Walk walk = WalkSpool(size, ReaderOf(file));
-  if (walk.tail != Tail::kTorn || walk.size - walk.whole_end > kHeaderSize + kMaxEntryText) {
-    return std::nullopt;
-  }
-  const int64_t window_at = TailWindowStart(walk.whole_end);
-  const auto window = ReadExactly(file, window_at, walk.size - window_at);
-  if (!window) return std::nullopt;
-  const Structure structure =
-      JudgeStructure(walk, *window, window_at, false, [](std::string_view) { return false; });
-  if (structure.runs_into < 0) return std::nullopt;
-  return std::pair{structure.runs_into,
-                   HeaderAt(*window, static_cast<size_t>(structure.runs_into - window_at))};
 }
 
 BaseCopy EntryFromBase(const SysPathsRecord& paths, const MessageHeaderRecord& header,
@@ -203,6 +190,47 @@ BaseCopy EntryFromBase(const SysPathsRecord& paths, const MessageHeaderRecord& h
   return copy;
 }
 
+BaseCopy EntryFromHeaderStart(const SysPathsRecord& paths, std::string_view first_bytes) {
+  platform::File table;
+  int64_t table_size = 0;
+  const std::string table_path = DatabaseFile(paths);
+  if (!table.Open(table_path, platform::OpenMode::kRead).ok() || !table.Size(&table_size).ok()) {
+    return {"", table_path + " cannot be read"};
+  }
+  std::vector<std::string> names;
+  for (int32_t n = 1; n <= table_size / int64_t{DatabaseRecord::kSize}; ++n) {
+    ErrorFlag flag = 0;
+    const std::string name = Trim(GetDatabaseCfg(paths, n, &flag).Text(databases::kDatabaseName));
+    if (flag == 0 && !name.empty() && std::find(names.begin(), names.end(), name) == names.end()) {
+      names.push_back(name);
+    }
+  }
+  int found = 0;
+  MessageHeaderRecord header;
+  for (const std::string& name : names) {
+    const MessagePaths files = MessageBasePaths(paths, name, 0);
+    platform::File dat;
+    int64_t size = 0;
+    if (!dat.Open(files.dat, platform::OpenMode::kRead).ok() || !dat.Size(&size).ok()) continue;
+    const int64_t end = size / kHeaderSize * kHeaderSize;
+    const int64_t start = std::max<int64_t>(0, end - kRestoreRecords * kHeaderSize);
+    const auto bytes = ReadExactly(dat, start, end - start);
+    if (!bytes) continue;
+    for (int64_t at = 0; at < end - start; at += kHeaderSize) {
+      if (bytes->compare(static_cast<size_t>(at), first_bytes.size(), first_bytes) == 0) {
+        if (++found == 1) header = HeaderAt(*bytes, static_cast<size_t>(at));
+      }
+    }
+  }
+  if (found != 1) {
+    return {"", found == 0 ? "no header among the last records of the bases begins with its bytes"
+                           : std::to_string(found) +
+                                 " headers among the last records of the bases begin with its "
+                                 "bytes"};
+  }
+  return EntryFromBase(paths, header, "");
+}
+
 namespace {
 
 // Judges the spool once. Without `may_wait` the one wait has been spent: a cut or restore is
@@ -235,6 +263,15 @@ Plan JudgeOnce(const std::string& path, const SysPathsRecord& paths, const Timin
         ReadExactly(file, walk.whole_end + kHeaderSize, walk.size - walk.whole_end - kHeaderSize);
     copy = torn_text ? EntryFromBase(paths, walk.torn_header, *torn_text)
                      : BaseCopy{"", "it cannot be read"};
+  } else if (const int64_t torn = walk.size - walk.whole_end;
+             walk.tail == Tail::kTorn && torn >= kRestorePrefix && torn < kHeaderSize) {
+    // A header cut short through its SequenceNumber still tells its message: its bytes are the
+    // start of the one header of the bases that begins with them.
+    const auto first_bytes = ReadExactly(file, walk.whole_end, torn);
+    if (first_bytes && first_bytes->find_first_not_of('\0') != std::string::npos) {
+      decision.torn_name = NameTorn(*first_bytes);
+      copy = EntryFromHeaderStart(paths, *first_bytes);
+    }
   }
   const int64_t window_at = TailWindowStart(walk.whole_end);
   const auto window = walk.tail == Tail::kTorn ? ReadExactly(file, window_at, walk.size - window_at)
@@ -287,7 +324,8 @@ Plan JudgeOnce(const std::string& path, const SysPathsRecord& paths, const Timin
     plan.restored = std::move(copy.entry);
   } else {
     decision.action = Action::kCut;
-    decision.reason = walk.header_whole ? Reason::kTornCutMessageLost : Reason::kTornCut;
+    decision.reason = walk.header_whole || !decision.torn_name.empty() ? Reason::kTornCutMessageLost
+                                                                       : Reason::kTornCut;
     decision.base_why = std::move(copy.why_not);
   }
   return plan;
@@ -322,6 +360,9 @@ void WaitForWholeEnd(const platform::File& file, std::initializer_list<int64_t> 
 
 std::string Describe(const Decision& d) {
   const auto byte = [&d] { return std::to_string(d.byte + 1); };
+  const auto DescribeTail = [&d](const std::string& path, const Walk& walk) {
+    return spool::DescribeTail(path, walk) + (d.torn_name.empty() ? "" : " (" + d.torn_name + ")");
+  };
   const char* why = nullptr;  // why nothing was cut
   std::string why_at;         // the same, naming a byte
   switch (d.reason) {

@@ -36,7 +36,9 @@
 //    all 582 bytes, no other header of <db>.DAT claims a byte of the text that header claims (a
 //    power cut lost the text and the board's imports since landed there), and that text lies
 //    wholly inside <db>.BIN, begins with the torn text bytes and holds no NUL byte (where a power
-//    cut lost text). So the network gets
+//    cut lost text). A header cut short through its SequenceNumber (kRestorePrefix bytes or more)
+//    is that of the one header among the last records of the bases that begins with its bytes;
+//    its message is named in the log by what survives either way. So the network gets
 //    every message the base holds. Only for a cut does the log say the message must be posted
 //    again.
 // Rules 4 and 5, the writing of the post's entry, are spool_writer.h's.
@@ -92,9 +94,10 @@ struct Decision {
   Action action = Action::kAppend;
   Reason reason = Reason::kWholeSpool;
   std::string path;
-  Walk walk;             // the spool as judged
-  int64_t byte = -1;     // 0-based: the entry that kEntryInside, kChainAcross, kEntryRunsInto name
-  std::string base_why;  // kTornCutMessageLost: why its base does not hold the message whole
+  Walk walk;              // the spool as judged
+  int64_t byte = -1;      // 0-based: the entry that kEntryInside, kChainAcross, kEntryRunsInto name
+  std::string base_why;   // kTornCutMessageLost: why its base does not hold the message whole
+  std::string torn_name;  // a torn header cut short through its SequenceNumber: its message
 };
 
 // The error log's sentence for `decision`; empty for kWholeSpool.
@@ -116,11 +119,6 @@ using NamesDatabase = std::function<bool(std::string_view name)>;
 Structure JudgeStructure(const Walk& walk, std::string_view window, int64_t window_at,
                          bool header_stored, const NamesDatabase& names_database);
 
-// For tovak-dump: the whole entry that starts before the torn tail of the spool in `file` and ends
-// inside it, by evidence that holds for any entry (no database names are known), with its start;
-// nullopt when there is none.
-std::optional<std::pair<int64_t, MessageHeaderRecord>> EntryIntoTail(const platform::File& file);
-
 // The torn entry's message from its base, when the base holds it whole (rule 3).
 struct BaseCopy {
   std::string entry;    // header and text, or empty when the base does not hold the message whole
@@ -129,6 +127,19 @@ struct BaseCopy {
 };
 BaseCopy EntryFromBase(const SysPathsRecord& paths, const MessageHeaderRecord& header,
                        std::string_view torn_text);
+
+// The fewest bytes of a torn header that tell its message: through its SequenceNumber.
+inline constexpr int64_t kRestorePrefix = 260;
+
+// How many of the last records of each base a header's first bytes are looked for in: a torn
+// entry is the newest post, and the board posts into its other bases meanwhile.
+inline constexpr int64_t kRestoreRecords = 64;
+
+// The torn entry whose surviving bytes are `first_bytes`, the start of its header (at least
+// through its SequenceNumber, kRestorePrefix bytes), whole from its base: where they equal the
+// start of exactly one header among the last kRestoreRecords records of the bases DATABASE.CFG
+// names, the entry of that header by rule 3.
+BaseCopy EntryFromHeaderStart(const SysPathsRecord& paths, std::string_view first_bytes);
 
 // The waits, and whether the system is asked about writers; tests shorten the one and leave out
 // the other.

@@ -322,16 +322,18 @@ TEST_F(CrashTest, APostMendsASpoolCutShortAndLeavesOneThatLostStep) {
   auto check = [&] { return dump_.Run(board.main_dir, {"--check", dump_.Seen("DATA/SPOOL.NET")}); };
 
   cut_by_40();
-  const DumpResult torn = check();
-  EXPECT_EQ(torn.exit_code, 1);
-  const std::string starts = "the entry starts at byte ";
-  const size_t at = torn.output.find(starts);
-  ASSERT_NE(at, std::string::npos) << torn.output;
-  const long byte = std::stol(torn.output.substr(at + starts.size()));
-  EXPECT_EQ(byte, static_cast<long>(first_entry.size()) + 1);
-  EXPECT_EQ(RunCommand(board.main_dir, {"truncate", "-s", std::to_string(byte - 1), spool_path})
-                .exit_code,
-            0);
+  EXPECT_EQ(check().exit_code, 1);
+  // The by-hand fix where the repair cannot run: the byte to cut at, from a dry run.
+  const DumpResult dry =
+      dump_.Run(board.main_dir, {"--repair", "--dry-run", dump_.Seen("DATA/SPOOL.NET")});
+  const std::string cut = "cut the file to its first ";
+  const size_t at = dry.output.find(cut);
+  ASSERT_NE(at, std::string::npos) << dry.output;
+  const long bytes = std::stol(dry.output.substr(at + cut.size()));
+  EXPECT_EQ(bytes, static_cast<long>(first_entry.size()));
+  EXPECT_EQ(
+      RunCommand(board.main_dir, {"truncate", "-s", std::to_string(bytes), spool_path}).exit_code,
+      0);
   EXPECT_EQ(check().exit_code, 0);
   EXPECT_EQ(ReadFileBytes(spool_path), first_entry);
 

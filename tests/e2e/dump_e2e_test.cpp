@@ -135,15 +135,20 @@ TEST_F(DumpTest, CheckAndJsonNameEachDamageAndExitOne) {
       {"torn-dat/GENERAL.DAT",
        dat.substr(0, dat.size() - 100),
        bin,
-       {"message 2: torn record at the end of the file: 482 of 582 bytes at byte 583",
+       {"message 2: torn record at the end of the file: 482 of 582 bytes at byte 583; --repair "
+        "completes it from its whole entry in the spool",
         "warning: " + n(length2) + " bytes in 1 run are no message's text (the first at byte " +
             n(offset2) + ")"},
        1},
       {"torn-spool/SPOOL.NET",
        spool.substr(0, spool.size() - 10),
        "",
-       {"message 2: torn entry: the text is cut short, " + n(length2 - 10) + " of " + n(length2) +
-        " bytes; the entry starts at byte " + n(582 + length1 + 1)},
+       {"message 2: torn entry of message 43 of GENERAL, subject \"Two\", " +
+        n(582 + length2 - 10) + " bytes from byte " + n(582 + length1 + 1) +
+        ": the text is cut short, " + n(length2 - 10) + " of " + n(length2) +
+        " bytes; --repair writes it whole from its base in their place; by hand, where the "
+        "repair cannot run: cut the file to its first " +
+        n(582 + length1) + " bytes"},
        1},
       {"shared/GENERAL.DAT",
        shared,
