@@ -263,11 +263,21 @@ SwapResult ReplaceAfterClosing(const std::string& path, const std::string& made)
   return {SwapOutcome::kSwapped, Status()};
 }
 
+// The whole name of `name`: a name without its folder ("SPOOL.NET", as a sysop types it in the
+// board's folder) is refused by the rename and the replace under wine (ERROR_DIRECTORY).
+std::string FullName(const std::string& name) {
+  char full[MAX_PATH];
+  const DWORD length = GetFullPathNameA(name.c_str(), MAX_PATH, full, nullptr);
+  return length == 0 || length >= MAX_PATH ? name : std::string(full, length);
+}
+
 }  // namespace
 
-SwapResult SwapIn(const std::string& path, const std::string& made, const FileStamp& judged,
-                  const FileStamp& made_id) {
-  if (FaultInjected(FileOp::kOpen, path)) return {SwapOutcome::kGone, Status()};
+SwapResult SwapIn(const std::string& path_as_given, const std::string& made_as_given,
+                  const FileStamp& judged, const FileStamp& made_id) {
+  const std::string path = FullName(path_as_given);
+  const std::string made = FullName(made_as_given);
+  if (FaultInjected(FileOp::kOpen, path_as_given)) return {SwapOutcome::kGone, Status()};
   // Sharing reading and deletion only: no handle that writes can be opened while it is held, and
   // the rename below may still replace the file it holds.
   Handle guard(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
@@ -288,7 +298,7 @@ SwapResult SwapIn(const std::string& path, const std::string& made, const FileSt
   if (const auto copy = StampOfHandle(mended.h); !copy || !copy->SameFile(made_id)) {
     return {SwapOutcome::kCopyTaken, Status()};
   }
-  if (FaultInjected(FileOp::kRename, path)) {
+  if (FaultInjected(FileOp::kRename, path_as_given)) {
     return {SwapOutcome::kFailed, InjectedFailure(FileOp::kRename)};
   }
   // The export may still move or delete the original (deletion is shared, or the rename could not
