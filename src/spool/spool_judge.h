@@ -28,8 +28,10 @@
 //      time is compared with the local clock.
 // 2. The wait comes only when a cut or a restore is proposed, or when the spool ends torn and the
 //    system says another process holds it open for writing (a writer in the middle of an entry
-//    where nothing is cut; the spool is judged again after it). Never on a whole spool, at most
-//    once, and before the post writes anything, so no header of the post waits in <db>.DAT.
+//    where nothing is cut; the spool is judged again after it). This judgement never waits on a
+//    whole spool, waits at most once, and before the post writes anything, so no header of the
+//    post waits in <db>.DAT. (The hold of rule 4, taken for every entry, has its own one wait for
+//    a file another process holds open, whole or not: spool_writer.h.)
 // 3. A torn entry whose message is whole in its base is restored, not cut: written whole from the
 //    base in place of its torn bytes, before the new entry. Whole in its base means: DatabaseName
 //    names a database of DATABASE.CFG, its <db>.DAT holds a header equal to the torn entry's in
