@@ -438,6 +438,28 @@ std::string Summary(const BaseRepairPlan& p) {
          Count(p.not_mended, "message", "messages") + " not mended";
 }
 
+// WriteMendedText or WriteMendedHeaders.
+using LayMended = bool (*)(int64_t, const spool::ReadAt&, const BaseRepairPlan&,
+                           const std::function<platform::Status(int64_t, const std::string&)>&,
+                           platform::Status*);
+
+// The writer of the mended copy of `path` (the original of `size` bytes read through `read`),
+// whose bytes `lay` lays; a failed write names the copy.
+MendedWriter CopyWriter(const std::string& path, int64_t size, const spool::ReadAt& read,
+                        const BaseRepairPlan& plan, LayMended lay) {
+  return [&path, size, &read, &plan, lay](platform::File* out, RepairFailure* failed) {
+    const std::string made = MendedName(path);
+    platform::Status s;
+    const auto write = [&](int64_t at, const std::string& bytes) {
+      const platform::Status w = out->WriteAt(at, bytes.data(), bytes.size());
+      return w.ok() ? w : w.Of("write", made);
+    };
+    if (lay(size, read, plan, write, &s)) return true;
+    *failed = {"the repaired copy of " + path + " cannot be written", std::move(s)};
+    return false;
+  };
+}
+
 class BaseFileRepair {
  public:
   BaseFileRepair(const std::string& dat, const std::string& bin, const SysPathsRecord* board,
@@ -543,21 +565,7 @@ class BaseFileRepair {
       Replaced replaced;
       const int swapped = ReplaceWithMended(
           bin_, *bin_judged,
-          [&](platform::File* out, RepairFailure* failed) {
-            const std::string made = MendedName(bin_);
-            platform::Status s;
-            if (WriteMendedText(
-                    bin_judged->size, read_bin, plan,
-                    [&](int64_t at, const std::string& bytes) {
-                      const platform::Status w = out->WriteAt(at, bytes.data(), bytes.size());
-                      return w.ok() ? w : w.Of("write", made);
-                    },
-                    &s)) {
-              return true;
-            }
-            *failed = {"the repaired copy of " + bin_ + " cannot be written", std::move(s)};
-            return false;
-          },
+          CopyWriter(bin_, bin_judged->size, read_bin, plan, WriteMendedText),
           &replaced, &failure);
       if (swapped != kStatusWhole) {
         failure.why = bin_ + ": " + failure.why;
@@ -572,21 +580,7 @@ class BaseFileRepair {
       Replaced replaced;
       const int swapped = ReplaceWithMended(
           dat_, *dat_judged,
-          [&](platform::File* out, RepairFailure* failed) {
-            const std::string made = MendedName(dat_);
-            platform::Status s;
-            if (WriteMendedHeaders(
-                    dat_judged->size, read_dat, plan,
-                    [&](int64_t at, const std::string& bytes) {
-                      const platform::Status w = out->WriteAt(at, bytes.data(), bytes.size());
-                      return w.ok() ? w : w.Of("write", made);
-                    },
-                    &s)) {
-              return true;
-            }
-            *failed = {"the repaired copy of " + dat_ + " cannot be written", std::move(s)};
-            return false;
-          },
+          CopyWriter(dat_, dat_judged->size, read_dat, plan, WriteMendedHeaders),
           &replaced, &failure);
       if (swapped != kStatusWhole) {
         // Nothing done at all: one refusal, and no line of a step not taken.

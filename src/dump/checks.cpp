@@ -238,6 +238,19 @@ class Checker {
   std::vector<Span> spans_;
 };
 
+// The directory table of the current folder, where one is there whole; it is only read.
+std::optional<SysPathsRecord> SysPathsOfCurrentFolder() {
+  platform::File table;
+  SysPathsRecord paths;
+  size_t got = 0;
+  if (!table.Open(board_files::kSysPaths, platform::OpenMode::kRead).ok() ||
+      !table.ReadAt(0, paths.bytes.data(), paths.bytes.size(), &got).ok() ||
+      got != paths.bytes.size()) {
+    return std::nullopt;
+  }
+  return paths;
+}
+
 // Whether the board's spool holds message `m` of the base read by `base` as it was posted: an
 // entry with the same header and the same text bytes. Then NUL bytes in the text were posted, not
 // left by a cut or a power cut since. The spool is the one the directory table of the current
@@ -245,16 +258,10 @@ class Checker {
 bool SpoolHoldsSame(MessageReader* base, const Message& m) {
   // No entry holds a longer text: such a text is never read whole here.
   if (m.text_length > spool::kMaxEntryText) return false;
-  platform::File table;
-  SysPathsRecord paths;
-  size_t got = 0;
-  if (!table.Open(board_files::kSysPaths, platform::OpenMode::kRead).ok() ||
-      !table.ReadAt(0, paths.bytes.data(), paths.bytes.size(), &got).ok() ||
-      got != paths.bytes.size()) {
-    return false;
-  }
+  const std::optional<SysPathsRecord> paths = SysPathsOfCurrentFolder();
+  if (!paths) return false;
   MessageReader spool;
-  if (!spool.Open(DirPath(paths, sys_paths::kDataDir, board_files::kSpool)).ok() ||
+  if (!spool.Open(DirPath(*paths, sys_paths::kDataDir, board_files::kSpool)).ok() ||
       spool.kind() != FileKind::kSpool) {
     return false;
   }
@@ -275,15 +282,9 @@ bool SpoolHoldsSame(MessageReader* base, const Message& m) {
 // The board's directory table of the current folder, where one is whole and its database table
 // can be opened: the spool's messages are then looked up in their bases, as --repair does.
 std::optional<SysPathsRecord> BoardOfCurrentFolder() {
-  platform::File table;
-  SysPathsRecord paths;
-  size_t got = 0;
-  if (!table.Open(board_files::kSysPaths, platform::OpenMode::kRead).ok() ||
-      !table.ReadAt(0, paths.bytes.data(), paths.bytes.size(), &got).ok() ||
-      got != paths.bytes.size()) {
-    return std::nullopt;
-  }
-  if (platform::File databases; !databases.Open(DatabaseFile(paths), platform::OpenMode::kRead)) {
+  std::optional<SysPathsRecord> paths = SysPathsOfCurrentFolder();
+  if (platform::File databases;
+      !paths || !databases.Open(DatabaseFile(*paths), platform::OpenMode::kRead)) {
     return std::nullopt;
   }
   return paths;
