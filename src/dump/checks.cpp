@@ -12,6 +12,7 @@
 #include "bbsdata/board_files.h"
 #include "bbsdata/databases.h"
 #include "bbsdata/sys_paths.h"
+#include "dump/backup_name.h"
 #include "dump/base_repair.h"
 #include "dump/spool_repair.h"
 #include "platform/file_system.h"
@@ -151,14 +152,22 @@ class Checker {
 
   // A piece of damage the spool's survey found, in the words --repair uses for it.
   void Damage(const spool::Piece& piece, bool bases) {
-    Problem(piece.entry_number, DamageWords(piece, bases, reader_.file_size(), false));
+    Problem(piece.entry_number,
+            WithoutRepairForBackup(DamageWords(piece, bases, reader_.file_size(), false)));
   }
   // Whole entries after damage, which the repair keeps.
   void AfterDamage(const spool::Piece& piece) {
     Warning(reader_.path(), 0,
-            Count(piece.entries, "whole entry", "whole entries") + " after the damage, bytes " +
-                std::to_string(piece.at + 1) + "-" + std::to_string(piece.end) +
-                ": --repair keeps them");
+            WithoutRepairForBackup(Count(piece.entries, "whole entry", "whole entries") +
+                                   " after the damage, bytes " + std::to_string(piece.at + 1) +
+                                   "-" + std::to_string(piece.end) + ": --repair keeps them"));
+  }
+  // A repair's backup is read as it was kept and never repaired: its lines end before the clause
+  // that says what --repair does.
+  std::string WithoutRepairForBackup(std::string words) const {
+    if (!IsBackupName(reader_.path())) return words;
+    const size_t clause = words.find(" --repair");
+    return clause == std::string::npos || clause == 0 ? words : words.substr(0, clause - 1);
   }
 
  private:
@@ -388,7 +397,7 @@ bool CheckSpool(MessageReader* reader, bool read_texts, const FindingSink& repor
   if (!surveyed || reader->failed()) return false;
   checker.Finish();
   // The repair refuses while a writer is at work: said where there is something to repair.
-  if (counts->problems > 0) {
+  if (counts->problems > 0 && !IsBackupName(reader->path())) {
     platform::File probe;
     if (probe.OpenDenyingWriters(reader->path()) == platform::WriterState::kWriting) {
       checker.Warning(reader->path(), 0,
@@ -420,7 +429,8 @@ bool CheckMessages(MessageReader* reader, bool read_texts, const FindingSink& re
     checker.CheckTextBytes(m, nul, posted_so);
   }
   if (reader->failed()) return false;
-  checker.Finish(TornRecordRepair(reader));
+  // A repair's backup is read as it was kept, never repaired: no line promises a repair.
+  checker.Finish(IsBackupName(reader->path()) ? "" : TornRecordRepair(reader));
   return true;
 }
 

@@ -223,7 +223,10 @@ TEST_F(RootRunTest, NoRootOnlyByteLeaksNoRootFileChangesAndEveryNewFileIsTheOwne
        },
        2,
        [](RootRunTest& t, const std::string& output) {
-         EXPECT_NE(output.find("in a folder this run may not write in"), std::string::npos)
+         // The target is root's own file, so its write access refuses it before its folder does;
+         // either refusal names it and changes nothing.
+         EXPECT_TRUE(output.find("in a folder this run may not write in") != std::string::npos ||
+                     output.find("is read-only to this run") != std::string::npos)
              << output;
          EXPECT_EQ(fs::directory_iterator(t.root_ + "/rooted")->path().filename(), "SPOOL.NET");
          EXPECT_EQ(LStat(t.root_ + "/rooted/SPOOL.NET").uid, 0u);
