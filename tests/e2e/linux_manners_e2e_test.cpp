@@ -430,6 +430,9 @@ TEST_F(LinuxMannersTest, BoardTextOnStandardErrorFollowsTheLocale) {
         << c.locale.back();
   }
 
+  // Under faketime the preloaded library opens a file of its own at start, which takes the free
+  // descriptor 0: the program then sees a standard input, so only the real clock's runs tell.
+  if (runner_.clock_frozen()) return;
   const RunResult closed = runner_.Wrapped({"sh", "-c", "exec \"$0\" \"$@\" <&-"})
                                .Run(board.main_dir, "/FILE=- /DB=SYSOP");
   EXPECT_EQ(closed.exit_code, exit_status::kUsage);
